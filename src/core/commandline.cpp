@@ -1,0 +1,3 @@
+#include "commandline.h"
+
+// Filled in with the command-line work.

@@ -1,0 +1,46 @@
+// The command-line rules: which arguments count, the silent switch, what the start does
+// with them, and the texts it shows. Pure functions, no I/O.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace commandline {
+
+// The arguments after the program's name as the OS hands them, empty ones dropped.
+std::vector<std::string> argumentsFrom(int argc, const char* const* argv);
+
+// Splits a whole command line by the Windows run-time rules: characters 1 to 32 separate
+// words, double quotes group and are dropped, the backslash is ordinary, empty words do not
+// count. The first word is the program's name. For a Windows build; Linux uses the vector.
+std::vector<std::string> splitWindowsCommandLine(const std::string& line);
+
+// True when the argument begins with "-s" or "/s" (case-sensitive).
+bool isSilentSwitch(const std::string& argument);
+
+enum class StartAction {
+    OpenWindow,      // no arguments
+    CopyFile,        // two or more: copy argument 1 to argument 2
+    EndAtOnce,       // one argument, the silent switch
+    UsageThenWindow, // one other argument
+};
+
+struct StartPlan {
+    StartAction action = StartAction::OpenWindow;
+    bool silent = false; // decided by the last argument
+    std::string source;
+    std::string target;
+};
+
+StartPlan planStart(const std::vector<std::string>& arguments);
+
+// Exact message texts; line breaks are the two bytes LF then CR.
+std::string successText(const std::string& source, const std::string& target);
+std::string errorText(const std::string& source, const std::string& target);
+std::string usageText();
+
+constexpr const char* kSuccessCaption = "Success";
+constexpr const char* kErrorCaption = "Error";
+constexpr const char* kUsageCaption = "Parameter mismatch";
+
+} // namespace commandline

@@ -1,0 +1,61 @@
+#include "doKestrinUnit.h"
+
+#include "platform/files.h"
+
+#include <cstdint>
+
+namespace {
+
+// One byte fewer than the buffer holds: the end of the source is recognised only by a read
+// that delivers fewer bytes than this, never by asking for the file's size.
+constexpr std::int32_t kBlockRequest = 65535;
+constexpr std::size_t kBufferSize = 65536;
+
+} // namespace
+
+bool IsExistingFile(const std::string& path) {
+    return platform::lookUpEntry(path) == platform::EntryKind::File;
+}
+
+bool CopyOneFile(const std::string& source, const std::string& target) {
+    if (IsExistingFile(target))
+        return BlockCopyFile(source, target);
+    return platform::systemCopy(source, target);
+}
+
+bool BlockCopyFile(const std::string& source, const std::string& target) {
+    char buffer[kBufferSize]; // belongs to this call; nothing from the heap per block
+
+    platform::File in = platform::openForReading(source);
+    platform::File out = IsExistingFile(target) ? platform::openExistingForReadWrite(target)
+                                                : platform::createForReadWrite(target);
+    if (!in.isOpen() || !out.isOpen()) {
+        in.close();
+        out.close();
+        return false;
+    }
+
+    bool transferFailed = false;
+    std::int32_t n = 0;
+    std::int32_t w = 0;
+    do {
+        n = in.read(buffer, kBlockRequest);
+        if (n < 0) {
+            transferFailed = true;
+            break;
+        }
+        w = out.write(buffer, n);
+        if (w < 0) {
+            transferFailed = true;
+            break;
+        }
+    } while (n == kBlockRequest && w == n);
+
+    // A failed or short transfer leaves the target uncut: its old tail stays behind the
+    // bytes written so far rather than the file being shortened to a torn prefix.
+    const bool complete = !transferFailed && w == n;
+    const bool cut = complete && out.cutHere();
+    const bool sourceClosed = in.close();
+    const bool targetClosed = out.close();
+    return complete && cut && sourceClosed && targetClosed;
+}

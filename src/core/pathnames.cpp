@@ -1,0 +1,40 @@
+#include "pathnames.h"
+
+#include "platform/files.h"
+
+namespace pathnames {
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t cut = path.rfind(kSeparator);
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string folderPartOf(const std::string& path) {
+    const std::size_t cut = path.rfind(kSeparator);
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string targetPathFor(const std::string& folder, const std::string& fileName) {
+    std::string target;
+    target.reserve(folder.size() + 1 + fileName.size());
+    target += folder;
+    target += kSeparator;
+    target += fileName;
+    return target;
+}
+
+std::string programFolder() {
+    return folderPartOf(platform::programPath());
+}
+
+std::string iniPathIn(const std::string& programFolder) {
+    return programFolder + "Kestrin.ini";
+}
+
+std::string withoutFinalSeparator(const std::string& folder) {
+    if (folder.size() > 1 && folder.back() == kSeparator)
+        return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
+} // namespace pathnames

@@ -1,0 +1,62 @@
+// The one place where Kestrin talks to the operating system about files and processes.
+// Everything here behaves like the Windows calls the copy engine was designed around: reads
+// deliver the full request unless they reach the end or fail, writes take all bytes or fail,
+// and a failing close counts. Paths are byte strings handed to the OS unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// An open file. Closes itself when it goes out of scope; close() reports whether the
+// close succeeded, which the engine counts as part of a copy.
+class File {
+public:
+    File() = default;
+    explicit File(int descriptor) : fd_(descriptor) {}
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+
+    // Up to `count` bytes at the current position. Returns the number delivered, fewer
+    // than asked only at the end of the file, or -1 when the read failed.
+    std::int32_t read(char* buffer, std::int32_t count);
+    // All `count` bytes at the current position: returns `count`, or -1 when the write failed.
+    std::int32_t write(const char* buffer, std::int32_t count);
+    // Ends the file at the current position.
+    bool cutHere();
+    // Closes the file; false when the close failed. A second call does nothing and
+    // returns true.
+    bool close();
+
+private:
+    int fd_ = -1;
+};
+
+// The source of a copy, read only, at its start. A folder cannot be opened.
+File openForReading(const std::string& path);
+// An existing file for reading and writing at its start; nothing is emptied or created.
+File openExistingForReadWrite(const std::string& path);
+// A new empty file for reading and writing, replacing one that appeared meanwhile.
+File createForReadWrite(const std::string& path);
+
+// Copies the content of `source` into a new file at `target` (replacing a file that is
+// there). The new file gets the source's permission bits and modification time. A file
+// that this call created is removed again when the copy fails.
+bool systemCopy(const std::string& source, const std::string& target);
+
+enum class EntryKind { None, File, Folder };
+// What the file system holds under `path`: no entry, a folder (or a link to one), or any
+// other entry (a dangling link included).
+EntryKind lookUpEntry(const std::string& path);
+
+// The full path of the running program file.
+std::string programPath();
+
+} // namespace platform

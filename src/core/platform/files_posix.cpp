@@ -1,0 +1,235 @@
+// POSIX backend of the platform layer.
+#include "files.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+int closeIgnoringInterrupts(int fd) {
+    // On Linux the descriptor is gone even when close reports EINTR; retrying could close
+    // a descriptor another part of the program has just been given.
+    const int rc = ::close(fd);
+    return (rc == 0 || errno == EINTR) ? 0 : -1;
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Copies the rest of `in` to `out` through a buffer, looping over short transfers.
+bool copyByReadWrite(File& in, File& out) {
+    std::vector<char> buffer(128 * 1024);
+    const auto size = static_cast<std::int32_t>(buffer.size());
+    for (;;) {
+        const std::int32_t n = in.read(buffer.data(), size);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.write(buffer.data(), n) != n)
+            return false;
+        if (n < size)
+            return true;
+    }
+}
+
+enum class KernelCopy { Done, Failed, Unsupported };
+
+// Lets the kernel move the data without a trip through user space. Some file systems and
+// pairs of file systems refuse; the caller then falls back to read and write from where
+// the kernel stopped (the offsets of both files have moved with what was copied).
+KernelCopy copyInKernel(int in, int out) {
+    bool first = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            first = false;
+            continue;
+        }
+        if (n == 0) {
+            // Files such as those in /proc claim to be empty to the kernel copy but have
+            // content when read: an immediate end is confirmed by a read.
+            return first ? KernelCopy::Unsupported : KernelCopy::Done;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == EPERM || errno == ETXTBSY)
+            return KernelCopy::Unsupported;
+        return KernelCopy::Failed;
+    }
+}
+
+} // namespace
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+std::int32_t File::read(char* buffer, std::int32_t count) {
+    std::int32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::read(fd_, buffer + total, static_cast<size_t>(count - total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::int32_t>(n);
+    }
+    return total;
+}
+
+std::int32_t File::write(const char* buffer, std::int32_t count) {
+    std::int32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::write(fd_, buffer + total, static_cast<size_t>(count - total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        total += static_cast<std::int32_t>(n);
+    }
+    return total;
+}
+
+bool File::cutHere() {
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, position);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool File::close() {
+    if (fd_ < 0)
+        return true;
+    const int fd = std::exchange(fd_, -1);
+    return closeIgnoringInterrupts(fd) == 0;
+}
+
+File openForReading(const std::string& path) {
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NOCTTY);
+    if (fd < 0)
+        return File();
+    File file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return File();
+    return file;
+}
+
+File openExistingForReadWrite(const std::string& path) {
+    return File(openRetrying(path.c_str(), O_RDWR | O_NOCTTY));
+}
+
+File createForReadWrite(const std::string& path) {
+    return File(openRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0666));
+}
+
+bool systemCopy(const std::string& source, const std::string& target) {
+    File in = openForReading(source);
+    struct stat st;
+    if (!in.isOpen() || ::fstat(in.descriptor(), &st) != 0)
+        return false;
+
+    const mode_t permissions = st.st_mode & 0777;
+    bool created = true;
+    int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, permissions);
+    if (fd < 0 && errno == EEXIST) {
+        // Something appeared at the target path since the caller looked: replace its
+        // content, but it is not ours to remove if the copy fails.
+        created = false;
+        fd = openRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
+    }
+    if (fd < 0)
+        return false;
+    File out(fd);
+
+    bool ok;
+    switch (copyInKernel(in.descriptor(), out.descriptor())) {
+    case KernelCopy::Done:
+        ok = true;
+        break;
+    case KernelCopy::Unsupported:
+        ok = copyByReadWrite(in, out);
+        break;
+    default:
+        ok = false;
+        break;
+    }
+
+    if (ok) {
+        // Attributes are carried over as far as the file system allows; the copy is judged
+        // by its content alone. The umask must not narrow what the source allowed.
+        (void)::fchmod(out.descriptor(), permissions);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        (void)::futimens(out.descriptor(), times);
+    }
+    ok = out.close() && ok;
+    if (!ok && created)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+EntryKind lookUpEntry(const std::string& path) {
+    if (path.empty())
+        return EntryKind::None;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return EntryKind::None;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            return EntryKind::Folder;
+    }
+    return EntryKind::File;
+}
+
+std::string programPath() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

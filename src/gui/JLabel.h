@@ -1,0 +1,64 @@
+// A text label that takes colours and font styles of its own while the pointer is over it:
+// the links in the window's credit line.
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+
+// A 32-bit colour value: RGB with red in the lowest byte, or a system colour (top byte
+// 0x80, lowest byte the system colour index) resolved when drawn.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clGray = 0x00808080;
+constexpr TColor clBlue = 0x00FF0000;
+constexpr TColor clWindowText = 0x80000008;
+constexpr TColor clBtnFace = 0x8000000F;
+
+// Font styles as a set held in one byte.
+using TFontStyles = std::uint8_t;
+constexpr TFontStyles fsBold = 0x01;
+constexpr TFontStyles fsItalic = 0x02;
+constexpr TFontStyles fsUnderline = 0x04;
+constexpr TFontStyles fsStrikeOut = 0x08;
+
+// The colour a TColor stands for, system colours taken from the widget's palette.
+QColor toQColor(TColor color, const QPalette& palette);
+
+class TJLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(uint OnMoveBColor READ OnMoveBColor WRITE setOnMoveBColor)
+    Q_PROPERTY(uint OffMoveBColor READ OffMoveBColor WRITE setOffMoveBColor)
+    Q_PROPERTY(uint OnMoveFColor READ OnMoveFColor WRITE setOnMoveFColor)
+    Q_PROPERTY(uint OffMoveFColor READ OffMoveFColor WRITE setOffMoveFColor)
+    Q_PROPERTY(uint OnStyles READ OnStyles WRITE setOnStyles)
+    Q_PROPERTY(bool OnEnabled READ OnEnabled WRITE setOnEnabled)
+
+public:
+    explicit TJLabel(QWidget* parent = nullptr);
+
+    TColor OnMoveBColor() const { return FOnMoveBColor; }
+    TColor OffMoveBColor() const { return FOffMoveBColor; }
+    TColor OnMoveFColor() const { return FOnMoveFColor; }
+    TColor OffMoveFColor() const { return FOffMoveFColor; }
+    uint OnStyles() const { return FOnStyles; }
+    bool OnEnabled() const { return FOnEnabled; }
+
+    void setOnMoveBColor(uint color);
+    void setOffMoveBColor(uint color);
+    void setOnMoveFColor(uint color);
+    void setOffMoveFColor(uint color);
+    void setOnStyles(uint styles);
+    void setOnEnabled(bool enabled);
+
+signals:
+    void clicked();
+
+private:
+    TColor FOnMoveBColor = 0;
+    TColor FOffMoveBColor = 0;
+    TColor FOnMoveFColor = 0;
+    TColor FOffMoveFColor = 0;
+    TFontStyles FOnStyles = 0;
+    bool FOnEnabled = false;
+    bool FMouseInside = false;
+};

@@ -1,0 +1,275 @@
+#include "kestrin_u1.h"
+
+#include "JLabel.h"
+#include "dialogs.h"
+#include "directoryedit.h"
+#include "doKestrinUnit.h"
+#include "inifile.h"
+#include "listbox.h"
+#include "pathnames.h"
+#include "platform/files.h"
+#include "ui_kestrin_u1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Kestrin V 0.01c");
+const QString kCaptionCopying = QStringLiteral("Kestrin V 0.01c (copying)");
+const QString kStop = QStringLiteral("&Stop");
+const QString kExit = QStringLiteral("&Exit");
+
+const QString kWaiting = QStringLiteral("waiting");
+const QString kCopying = QStringLiteral("copy ...");
+const QString kDone = QStringLiteral("done");
+const QString kError = QStringLiteral("error");
+const QString kExists = QStringLiteral("exists");
+
+const char* const kSection = "Init";
+const char* const kTargetKey = "LastTargetPath";
+const char* const kSourceKey = "LastSourcePath";
+
+// Paths are byte strings to the file system; the window shows them as local 8-bit text.
+std::string toPath(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+QString fromPath(const std::string& path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+} // namespace
+
+const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
+const char* const TForm1::kWebAddress = "http://kestrin.example.org";
+
+void TOpenDialog::setInitialDir(const QString& folder) {
+    InitialDir = fromPath(pathnames::withoutFinalSeparator(toPath(folder)));
+}
+
+TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
+      programFolder_(std::move(programFolder)) {
+    ui->setupUi(this);
+    ListBox1 = ui->ListBox1;
+    ListBox2 = ui->ListBox2;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    CheckBox1 = ui->CheckBox1;
+    CheckBox2 = ui->CheckBox2;
+    DirectoryEdit1 = ui->DirectoryEdit1;
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    JLabel1 = ui->JLabel1;
+    JLabel2 = ui->JLabel2;
+    SelectFiles1 = ui->SelectFiles1;
+    ClearList1 = ui->ClearList1;
+    N1 = ui->N1;
+    Exit1 = ui->Exit1;
+    N1->setSeparator(true);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({SelectFiles1, ClearList1, N1, Exit1});
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
+
+    OpenDialog1.Title = QStringLiteral("Kestrin - Select Files");
+    DirectoryEdit1->setDialogs(dialogs_);
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::iniPath() const {
+    return pathnames::iniPathIn(programFolder_);
+}
+
+QString TForm1::targetFolder() const {
+    return DirectoryEdit1->LongName();
+}
+
+void TForm1::FormCreate() {
+    setWindowTitle(kCaption);
+
+    const inifile::IniFile ini(iniPath());
+    const QString target = fromPath(ini.readString(kSection, kTargetKey));
+    DirectoryEdit1->setInitialDir(target);
+    DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
+    OpenDialog1.setInitialDir(fromPath(ini.readString(kSection, kSourceKey)));
+}
+
+void TForm1::FormClose() {
+    inifile::IniFile ini(iniPath());
+    const bool stored =
+        ini.writeString(kSection, kTargetKey, toPath(targetFolder())) &&
+        ini.writeString(kSection, kSourceKey, pathnames::folderPartOf(toPath(OpenDialog1.FileName)));
+    if (!stored)
+        dialogs_->showError(this,
+                            QStringLiteral("nach %1 kann nicht geschrieben werden.")
+                                .arg(fromPath(ini.path())),
+                            QStringLiteral("Kestrin"));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    FormClose();
+    if (inRun_) {
+        // The file being copied has already finished (events are handled only between
+        // files): the run ends before the next one and then closes the window.
+        closeRequested_ = true;
+        FRunning = false;
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+}
+
+void TForm1::Button1Click() {
+    QStringList files;
+    FileSelectionRequest request{OpenDialog1.Title, OpenDialog1.InitialDir};
+    if (!dialogs_->selectFiles(this, request, &files))
+        return;
+    OpenDialog1.Files = files;
+    OpenDialog1.FileName = files.first();
+    ListBox1->Items()->assign(files);
+    QStringList statuses;
+    statuses.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        statuses.append(kWaiting);
+    ListBox2->Items()->assign(statuses);
+}
+
+void TForm1::Button3Click() {
+    ListBox1->Items()->clear();
+    ListBox2->Items()->clear();
+}
+
+void TForm1::Button4Click() {
+    if (FRunning) {
+        FRunning = false;
+        return;
+    }
+    if (Button4->text() == kExit)
+        close();
+}
+
+void TForm1::Button2Click() {
+    if (inRun_)
+        return; // a run never starts another inside its own event handling
+    if (targetFolder().isEmpty()) {
+        dialogs_->showMessage(this, QStringLiteral("Please select Targetpath ..."),
+                              QStringLiteral("Kestrin"));
+        return;
+    }
+    inRun_ = true;
+    FRunning = true;
+    Button4->setText(kStop);
+    setWindowTitle(kCaptionCopying);
+
+    runPasses();
+
+    setWindowTitle(kCaption);
+    FRunning = false;
+    Button4->setText(kExit);
+    inRun_ = false;
+
+    if (closeRequested_) {
+        closing_ = true;
+        close();
+    }
+}
+
+void TForm1::runPasses() {
+    ListItems* sources = ListBox1->Items();
+    ListItems* statuses = ListBox2->Items();
+    while (sources->count() > 0) {
+        const int n = sources->count();
+        for (int i = 0; i < n; ++i) {
+            QCoreApplication::processEvents();
+            // The lists may have been cleared or replaced meanwhile; the pass never reaches
+            // past their ends, and a close request ends it before the next file.
+            if (closeRequested_ || i >= sources->count())
+                break;
+            statuses->replace(i, kCopying);
+            const std::string source = toPath(sources->at(i));
+            const QString folder = targetFolder();
+            if (folder.isEmpty()) {
+                // Never copy into the root because the field was emptied during the run.
+                statuses->replace(i, kError);
+                continue;
+            }
+            const std::string fileName = pathnames::fileNameOf(source);
+            const std::string target = pathnames::targetPathFor(toPath(folder), fileName);
+            bool copied;
+            if (!IsExistingFile(target)) {
+                copied = platform::systemCopy(source, target);
+            } else {
+                if (!CheckBox1->isChecked() &&
+                    !dialogs_->askYesNo(this,
+                                        QStringLiteral("Overwrite ") + folder +
+                                            QChar(pathnames::kSeparator) + fromPath(fileName) +
+                                            QStringLiteral(" ?"),
+                                        QStringLiteral("Confirm"))) {
+                    statuses->replace(i, kExists);
+                    continue;
+                }
+                copied = BlockCopyFile(source, target);
+            }
+            statuses->replace(i, copied ? kDone : kError);
+        }
+
+        std::vector<bool> done(static_cast<std::size_t>(statuses->count()));
+        bool onlyDeclined = true;
+        for (int i = 0; i < statuses->count(); ++i) {
+            done[static_cast<std::size_t>(i)] = statuses->at(i) == kDone;
+            if (statuses->at(i) != kDone && statuses->at(i) != kExists)
+                onlyDeclined = false;
+        }
+        sources->removeFlagged(done);
+        statuses->removeFlagged(done);
+
+        if (!CheckBox2->isChecked() || !FRunning || closeRequested_)
+            break;
+        // Asking the same questions again and again would leave no moment to press Stop.
+        if (onlyDeclined)
+            break;
+    }
+}
+
+void TForm1::showPopupMenu(const QPoint& position) {
+    PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(position));
+}
+
+void TForm1::JLabel1Click() {
+    dialogs_->openAddress(QString::fromLatin1(kMailAddress));
+}
+
+void TForm1::JLabel2Click() {
+    dialogs_->openAddress(QString::fromLatin1(kWebAddress));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::dispatchMnemonic(QChar) {
+    return false;
+}
+
+QChar TForm1::mnemonicFor(const QKeyEvent*) const {
+    return QChar();
+}

@@ -1,0 +1,118 @@
+#include "listbox.h"
+
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(const TListBox* list, QObject* parent)
+        : QStyledItemDelegate(parent), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(list_->ItemHeight());
+        return size;
+    }
+
+private:
+    const TListBox* list_;
+};
+
+} // namespace
+
+QStringList ListItems::toStringList() const {
+    QStringList list;
+    list.reserve(count());
+    for (const QString& entry : entries_)
+        list.append(entry);
+    return list;
+}
+
+void ListItems::replace(int index, const QString& text) {
+    entries_[static_cast<std::size_t>(index)] = text;
+    const QModelIndex changed = createIndex(index, 0);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void ListItems::deleteAt(int index) {
+    beginRemoveRows(QModelIndex(), index, index);
+    entries_.erase(entries_.begin() + index);
+    endRemoveRows();
+}
+
+void ListItems::append(const QString& text) {
+    beginInsertRows(QModelIndex(), count(), count());
+    entries_.push_back(text);
+    endInsertRows();
+}
+
+void ListItems::clear() {
+    beginResetModel();
+    entries_.clear();
+    endResetModel();
+}
+
+void ListItems::assign(const QStringList& texts) {
+    beginResetModel();
+    entries_.assign(texts.begin(), texts.end());
+    endResetModel();
+}
+
+void ListItems::removeFlagged(const std::vector<bool>& flags) {
+    std::vector<int> newRowOf(entries_.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i < flags.size() && flags[i])
+            continue;
+        newRowOf[i] = static_cast<int>(kept);
+        if (kept != i)
+            entries_[kept] = std::move(entries_[i]);
+        ++kept;
+    }
+    if (kept == entries_.size())
+        return;
+    // One reset instead of a removal signal per run of rows: views rebuild once.
+    beginResetModel();
+    entries_.resize(kept);
+    endResetModel();
+    emit rowsCompacted(newRowOf);
+}
+
+int ListItems::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant ListItems::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return at(index.row());
+    return QVariant();
+}
+
+TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new ListItems(this)) {
+    setModel(items_);
+    setUniformItemSizes(true); // keeps 100,000 entries cheap to lay out
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new FixedHeightDelegate(this, this));
+    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { rowBeforeReset_ = currentIndex().row(); });
+    connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepCurrentRow);
+}
+
+void TListBox::setItemHeight(int height) {
+    itemHeight_ = height;
+    scheduleDelayedItemsLayout();
+}
+
+void TListBox::keepCurrentRow(const std::vector<int>& newRowOf) {
+    // The model reset forgets the selection; the entry the user had selected stays
+    // selected if it is still in the list.
+    if (rowBeforeReset_ < 0 || rowBeforeReset_ >= static_cast<int>(newRowOf.size()))
+        return;
+    const int row = newRowOf[static_cast<std::size_t>(rowBeforeReset_)];
+    if (row >= 0)
+        setCurrentIndex(items_->index(row));
+}

@@ -1,0 +1,68 @@
+#include "qtdialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+             const QString& caption) {
+    QMessageBox box(icon, caption, QtDialogs::displayText(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+QString QtDialogs::displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    return shown;
+}
+
+void QtDialogs::showMessage(QWidget* parent, const QString& text, const QString& caption) {
+    showBox(parent, QMessageBox::NoIcon, text, caption);
+}
+
+void QtDialogs::showError(QWidget* parent, const QString& text, const QString& caption) {
+    showBox(parent, QMessageBox::Critical, text, caption);
+}
+
+bool QtDialogs::askYesNo(QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::selectFiles(QWidget* parent, const FileSelectionRequest& request,
+                            QStringList* files) {
+    QFileDialog dialog(parent, request.title, request.initialDir);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    *files = chosen;
+    return true;
+}
+
+bool QtDialogs::selectFolder(QWidget* parent, const QString& startDir, QString* folder) {
+    QFileDialog dialog(parent, QString(), startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    *folder = chosen.first();
+    return true;
+}
+
+void QtDialogs::openAddress(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
