@@ -1,0 +1,84 @@
+// A dialog interface that answers from a script instead of showing modal boxes, and records
+// every box it was asked to show. For the window's tests.
+#pragma once
+
+#include "dialogs.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ScriptedDialogs : public DialogInterface {
+public:
+    struct Box {
+        QString kind; // "message", "error", "question"
+        QString text;
+        QString caption;
+    };
+
+    std::vector<Box> boxes;
+
+    // Answers to questions, in order; when they run out, `defaultAnswer`.
+    std::deque<bool> answers;
+    bool defaultAnswer = false;
+    // Called for every question before it is answered (e.g. to press Stop from inside).
+    std::function<void(const QString& text)> onQuestion;
+
+    // Answers to the file dialog, in order; std::nullopt cancels. Empty: cancel.
+    std::deque<std::optional<QStringList>> fileSelections;
+    std::vector<FileSelectionRequest> fileRequests;
+
+    // Answers to the folder dialog, in order; std::nullopt cancels. Empty: cancel.
+    std::deque<std::optional<QString>> folderSelections;
+    std::vector<QString> folderStarts;
+
+    QStringList openedAddresses;
+
+    int count(const QString& kind) const {
+        int n = 0;
+        for (const Box& box : boxes)
+            n += box.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    void showMessage(QWidget*, const QString& text, const QString& caption) override {
+        boxes.push_back({QStringLiteral("message"), text, caption});
+    }
+    void showError(QWidget*, const QString& text, const QString& caption) override {
+        boxes.push_back({QStringLiteral("error"), text, caption});
+    }
+    bool askYesNo(QWidget*, const QString& text, const QString& caption) override {
+        boxes.push_back({QStringLiteral("question"), text, caption});
+        if (onQuestion)
+            onQuestion(text);
+        if (answers.empty())
+            return defaultAnswer;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool selectFiles(QWidget*, const FileSelectionRequest& request, QStringList* files) override {
+        fileRequests.push_back(request);
+        if (fileSelections.empty())
+            return false;
+        const std::optional<QStringList> answer = fileSelections.front();
+        fileSelections.pop_front();
+        if (!answer)
+            return false;
+        *files = *answer;
+        return true;
+    }
+    bool selectFolder(QWidget*, const QString& startDir, QString* folder) override {
+        folderStarts.push_back(startDir);
+        if (folderSelections.empty())
+            return false;
+        const std::optional<QString> answer = folderSelections.front();
+        folderSelections.pop_front();
+        if (!answer)
+            return false;
+        *folder = *answer;
+        return true;
+    }
+    void openAddress(const QString& address) override { openedAddresses.append(address); }
+};
