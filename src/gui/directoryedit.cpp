@@ -9,8 +9,8 @@
 #include <QStyle>
 
 TDirectoryEdit::TDirectoryEdit(QWidget* parent) : QLineEdit(parent) {
-    QAction* browseAction = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                      QLineEdit::TrailingPosition);
+    QAction* browseAction =
+        addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     browseAction->setObjectName(QStringLiteral("browseButton"));
     browseAction->setToolTip(tr("Browse for a folder (Alt+Down)"));
     connect(browseAction, &QAction::triggered, this, &TDirectoryEdit::browse);

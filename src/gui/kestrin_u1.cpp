@@ -10,10 +10,17 @@
 #include "platform/files.h"
 #include "ui_kestrin_u1.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -52,6 +59,12 @@ void TOpenDialog::setInitialDir(const QString& folder) {
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
       programFolder_(std::move(programFolder)) {
+    // The layout names the classic dialog fonts. Where the desktop lacks them, take
+    // metric-compatible ones, so that every text fits the fixed places it was laid out for.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     ui->setupUi(this);
     ListBox1 = ui->ListBox1;
     ListBox2 = ui->ListBox2;
@@ -71,6 +84,10 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     N1 = ui->N1;
     Exit1 = ui->Exit1;
     N1->setSeparator(true);
+    // Labels take the size of their text, as classic labels do.
+    for (QLabel* label :
+         {Label2, Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
+        label->resize(label->sizeHint());
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -84,6 +101,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    ListBox1->setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
 
     FormCreate();
 }
@@ -110,14 +129,30 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     inifile::IniFile ini(iniPath());
-    const bool stored =
-        ini.writeString(kSection, kTargetKey, toPath(targetFolder())) &&
-        ini.writeString(kSection, kSourceKey, pathnames::folderPartOf(toPath(OpenDialog1.FileName)));
+    const bool stored = ini.writeString(kSection, kTargetKey, toPath(targetFolder())) &&
+                        ini.writeString(kSection, kSourceKey,
+                                        pathnames::folderPartOf(toPath(OpenDialog1.FileName)));
     if (!stored)
-        dialogs_->showError(this,
-                            QStringLiteral("nach %1 kann nicht geschrieben werden.")
-                                .arg(fromPath(ini.path())),
-                            QStringLiteral("Kestrin"));
+        dialogs_->showError(
+            this,
+            QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(fromPath(ini.path())),
+            QStringLiteral("Kestrin"));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // Centred on the area of all screens when first shown; where it goes after that is
+        // the user's choice.
+        placed_ = true;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect desktop = screen->virtualGeometry();
+            const QSize frame = frameGeometry().size();
+            move(desktop.left() + qMax(0, (desktop.width() - frame.width()) / 2),
+                 desktop.top() + qMax(0, (desktop.height() - frame.height()) / 2));
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -262,14 +297,87 @@ void TForm1::JLabel2Click() {
     dialogs_->openAddress(QString::fromLatin1(kWebAddress));
 }
 
+// Accelerators work as in a classic dialog: Alt+letter, or the letter alone while a button or
+// check box has the focus, goes to the first control in creation order (labels first) whose
+// text carries the letter. Qt's own shortcut map would instead report two controls with the
+// same letter as ambiguous (during a run "&Select Files" and "&Stop" share the S), so the
+// window takes these keys before the shortcut map sees them.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    const QChar letter = mnemonicFor(static_cast<QKeyEvent*>(event));
+    if (letter.isNull() || !mnemonicTarget(letter))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes back as a key press, to us
+        return true;
+    }
+    dispatchMnemonic(letter);
+    return true;
 }
 
-bool TForm1::dispatchMnemonic(QChar) {
-    return false;
+QChar TForm1::mnemonicFor(const QKeyEvent* event) const {
+    const int key = event->key();
+    if (key < Qt::Key_A || key > Qt::Key_Z)
+        return QChar();
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool alt = modifiers == Qt::AltModifier;
+    const bool plainOnButton =
+        modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (!alt && !plainOnButton)
+        return QChar();
+    return QChar(QLatin1Char(static_cast<char>('a' + (key - Qt::Key_A))));
 }
 
-QChar TForm1::mnemonicFor(const QKeyEvent*) const {
+namespace {
+
+// The letter after a single "&" in a caption ("&&" stands for a plain "&").
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
     return QChar();
+}
+
+bool canTakeFocus(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled() &&
+           widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+QWidget* TForm1::mnemonicTarget(QChar letter) const {
+    for (QObject* child : children()) {
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            if (mnemonicOf(label->text()) == letter && canTakeFocus(label->buddy()))
+                return label;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            if (mnemonicOf(button->text()) == letter && canTakeFocus(button))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+bool TForm1::dispatchMnemonic(QChar letter) {
+    QWidget* target = mnemonicTarget(letter);
+    if (auto* label = qobject_cast<QLabel*>(target)) {
+        label->buddy()->setFocus(Qt::ShortcutFocusReason);
+    } else if (auto* checkBox = qobject_cast<QCheckBox*>(target)) {
+        checkBox->setFocus(Qt::ShortcutFocusReason);
+        checkBox->toggle();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        button->click();
+    }
+    return target != nullptr;
 }

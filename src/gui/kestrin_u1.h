@@ -11,6 +11,7 @@ class QAction;
 class QMenu;
 class QCheckBox;
 class QPushButton;
+class QKeyEvent;
 class QLabel;
 class TDirectoryEdit;
 class TJLabel;
@@ -80,6 +81,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,6 +91,7 @@ private:
     std::string iniPath() const;
     bool dispatchMnemonic(QChar letter);
     QChar mnemonicFor(const QKeyEvent* event) const;
+    QWidget* mnemonicTarget(QChar letter) const;
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
@@ -96,4 +99,5 @@ private:
     bool inRun_ = false;          // Button2Click is on the stack
     bool closeRequested_ = false; // the window was closed during a run
     bool closing_ = false;
+    bool placed_ = false;
 };

@@ -7,8 +7,7 @@
 
 namespace {
 
-void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-             const QString& caption) {
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption) {
     QMessageBox box(icon, caption, QtDialogs::displayText(text), QMessageBox::Ok, parent);
     box.exec();
 }

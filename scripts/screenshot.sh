@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starts build/kestrin in a private X server and saves a picture of its window.
+# Usage: scripts/screenshot.sh [output.png] [whole-screen.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/kestrin-window.png}
+screen_out=${2:-}
+mkdir -p "$(dirname "$out")"
+
+work=$(mktemp -d)
+trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The program reads Kestrin.ini beside its own file: run a copy of it in a scratch folder so
+# the picture does not depend on (or change) the folders remembered in build/.
+cp build/kestrin "$work/kestrin"
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+DISPLAY=$display "$work/kestrin" &
+app=$!
+window=""
+for _ in $(seq 100); do
+    window=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null |
+        awk '/"Kestrin V 0.01c"/ {print $1; exit}')
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 0.5 # let the first paint finish
+DISPLAY=$display /usr/bin/import -window "$window" "$out"
+[ -z "$screen_out" ] || DISPLAY=$display /usr/bin/import -window root "$screen_out"
+echo "saved $out"
