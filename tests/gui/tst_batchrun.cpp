@@ -1,0 +1,405 @@
+// The copy run through the real window, with the dialogs answered by a script.
+#include "JLabel.h"
+#include "directoryedit.h"
+#include "kestrin_u1.h"
+#include "listbox.h"
+#include "scripteddialogs.h"
+#include "tempfiles.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <sys/stat.h>
+
+using testsupport::patternBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+class BatchRunTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    QString sources_; // folder of source files
+    QString target_;  // target folder
+    QString program_; // where Kestrin.ini goes
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+    int sourceCount_ = 0;
+
+    ListItems* sourceItems() { return form_->ListBox1->Items(); }
+    ListItems* statusItems() { return form_->ListBox2->Items(); }
+
+    QString makeSource(const QString& name, const QByteArray& content) {
+        const QString path = sources_ + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, content);
+        return path;
+    }
+
+    // Puts the files into the lists the way the user does: through the file dialog.
+    void select(const QStringList& files) {
+        dialogs_.fileSelections.push_back(files);
+        form_->Button1Click();
+    }
+
+    QStringList statuses() { return statusItems()->toStringList(); }
+
+    // Calls `action` each time the status of the entry showing `source` becomes `status`.
+    QMetaObject::Connection onStatus(const QString& status,
+                                     const std::function<void(int row)>& action) {
+        return connect(statusItems(), &QAbstractItemModel::dataChanged, this,
+                       [this, status, action](const QModelIndex& index) {
+                           if (statusItems()->at(index.row()) == status)
+                               action(index.row());
+                       });
+    }
+
+    void expectIdle() {
+        QCOMPARE(form_->FRunning, false);
+        QCOMPARE(form_->Button4->text(), QStringLiteral("&Exit"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Kestrin V 0.01c"));
+    }
+
+private slots:
+    void init() {
+        QVERIFY(root_.isValid());
+        const QString base = root_.path() + QStringLiteral("/case%1").arg(++sourceCount_);
+        sources_ = base + QStringLiteral("/sources");
+        target_ = base + QStringLiteral("/target");
+        program_ = base + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(sources_) && QDir().mkpath(target_) && QDir().mkpath(program_));
+        dialogs_ = ScriptedDialogs();
+        form_ =
+            std::make_unique<TForm1>(&dialogs_, QFile::encodeName(program_ + "/").toStdString());
+        form_->DirectoryEdit1->setText(target_);
+        form_->show();
+    }
+
+    void cleanup() { form_.reset(); }
+
+    void emptyFolderFieldOnlyShowsTheMessage() {
+        form_->DirectoryEdit1->clear();
+        select({makeSource("a.txt", "a"), makeSource("b.txt", "b")});
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.boxes.back().text, QStringLiteral("Please select Targetpath ..."));
+        QCOMPARE(dialogs_.boxes.back().caption, QStringLiteral("Kestrin"));
+        QCOMPARE(statuses(), QStringList({"waiting", "waiting"}));
+        QCOMPARE(sourceItems()->count(), 2);
+        expectIdle();
+        QVERIFY(!QFile::exists(target_ + "/a.txt"));
+    }
+
+    void allCopiedEmptiesTheListsInOnePass_data() {
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("repeat ticked") << true;
+        QTest::newRow("repeat not ticked") << false;
+    }
+    void allCopiedEmptiesTheListsInOnePass() {
+        QFETCH(bool, repeat);
+        form_->CheckBox2->setChecked(repeat);
+        const QByteArray big = patternBytes(200000, 3);
+        select({makeSource("one.bin", big), makeSource("two.txt", "two"),
+                makeSource("empty", QByteArray())});
+        int passes = 0;
+        onStatus("copy ...", [&](int row) { passes += row == 0 ? 1 : 0; });
+
+        form_->Button2Click();
+
+        QCOMPARE(passes, 1);
+        QCOMPARE(sourceItems()->count(), 0);
+        QCOMPARE(statusItems()->count(), 0);
+        QCOMPARE(readFile(target_ + "/one.bin"), big);
+        QCOMPARE(readFile(target_ + "/two.txt"), QByteArray("two"));
+        QVERIFY(QFileInfo(target_ + "/empty").isFile());
+        expectIdle();
+        QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+    }
+
+    void withoutRepeatExactlyOnePassKeepsFailuresInOrder() {
+        form_->CheckBox1->setChecked(false);
+        form_->CheckBox2->setChecked(false);
+        writeFile(target_ + "/kept.txt", "old content");
+        select({sources_ + "/missing.txt", makeSource("good.txt", "good"),
+                makeSource("kept.txt", "new content"), sources_ + "/missing2.txt"});
+        dialogs_.answers = {false};
+
+        form_->Button2Click();
+
+        QCOMPARE(sourceItems()->toStringList(),
+                 QStringList({sources_ + "/missing.txt", sources_ + "/kept.txt",
+                              sources_ + "/missing2.txt"}));
+        QCOMPARE(statuses(), QStringList({"error", "exists", "error"}));
+        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(readFile(target_ + "/kept.txt"), QByteArray("old content"));
+        QCOMPARE(readFile(target_ + "/good.txt"), QByteArray("good"));
+        expectIdle();
+    }
+
+    // A file that keeps failing is tried pass after pass until Stop; the pass in which Stop
+    // comes is finished; a second Stop does nothing; the next Exit closes the window.
+    void failingFileRetriedUntilStop_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Stop button") << false;
+        QTest::newRow("pop-up item") << true;
+    }
+    void failingFileRetriedUntilStop() {
+        QFETCH(bool, fromMenu);
+        const auto pressStop = [&] {
+            if (fromMenu)
+                form_->Exit1->trigger();
+            else
+                form_->Button4->click();
+        };
+        select({sources_ + "/missing-a", sources_ + "/missing-b", makeSource("ok", "ok")});
+        QList<int> attempts{0, 0, 0};
+        bool stopSent = false;
+        bool secondStopSeen = false;
+        onStatus("copy ...", [&](int row) {
+            ++attempts[row];
+            if (row == 0 && attempts[0] == 3 && !stopSent) {
+                stopSent = true;
+                // Delivered by the run's own event processing before the next file.
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        pressStop();
+                        QCOMPARE(form_->FRunning, false);
+                        pressStop(); // a second Stop in the same pass does nothing
+                        secondStopSeen =
+                            form_->isVisible() && form_->Button4->text() == QStringLiteral("&Stop");
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+
+        form_->Button2Click();
+
+        QVERIFY(stopSent);
+        QVERIFY(secondStopSeen);
+        QCOMPARE(attempts[0], 3);
+        QCOMPARE(attempts[1], 3); // the pass was not cut short
+        QCOMPARE(statuses(), QStringList({"error", "error"}));
+        QCOMPARE(readFile(target_ + "/ok"), QByteArray("ok"));
+        expectIdle();
+        QVERIFY(form_->isVisible());
+
+        pressStop(); // now it reads "&Exit" again
+        QTRY_VERIFY(!form_->isVisible());
+    }
+
+    void existingTarget_data() {
+        QTest::addColumn<bool>("overwriteTicked");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("ticked: no question") << true << false << 0 << "done";
+        QTest::newRow("asked, No") << false << false << 1 << "exists";
+        QTest::newRow("asked, Yes") << false << true << 1 << "done";
+    }
+    void existingTarget() {
+        QFETCH(bool, overwriteTicked);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(QString, status);
+        form_->CheckBox1->setChecked(overwriteTicked);
+        form_->CheckBox2->setChecked(false);
+        const QByteArray oldContent = patternBytes(150000, 7);
+        const QByteArray newContent = patternBytes(70000, 8);
+        const QString target = target_ + "/file.bin";
+        writeFile(target, oldContent);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOther);
+        const ino_t inode = inodeOf(target);
+        select({makeSource("file.bin", newContent)});
+        dialogs_.answers = {answer};
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.count("question"), questions);
+        if (questions) {
+            QCOMPARE(dialogs_.boxes[0].text, "Overwrite " + target_ + "/file.bin ?");
+            QCOMPARE(dialogs_.boxes[0].caption, QStringLiteral("Confirm"));
+        }
+        const bool copied = status == QLatin1String("done");
+        QCOMPARE(readFile(target), copied ? newContent : oldContent);
+        QCOMPARE(inodeOf(target), inode); // overwritten in place, never replaced
+        QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                 QFileDevice::ReadOther);
+        QCOMPARE(statuses(), copied ? QStringList() : QStringList({status}));
+    }
+
+    void folderTextEndingInSeparator() {
+        form_->CheckBox1->setChecked(false);
+        form_->DirectoryEdit1->setText(target_ + "/");
+        writeFile(target_ + "/x.txt", "old");
+        select({makeSource("x.txt", "new"), makeSource("y.txt", "why")});
+        dialogs_.answers = {true};
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.boxes.at(0).text, "Overwrite " + target_ + "//x.txt ?");
+        QCOMPARE(readFile(target_ + "/x.txt"), QByteArray("new"));
+        QCOMPARE(readFile(target_ + "/y.txt"), QByteArray("why"));
+        QCOMPARE(sourceItems()->count(), 0);
+    }
+
+    void twoEntriesWithTheSameFileName() {
+        form_->CheckBox1->setChecked(false);
+        select({makeSource("first/same.txt", "first"), makeSource("second/same.txt", "second")});
+        dialogs_.answers = {true};
+
+        form_->Button2Click();
+
+        // The first is made new; the second finds it and is asked about.
+        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(readFile(target_ + "/same.txt"), QByteArray("second"));
+        QCOMPARE(sourceItems()->count(), 0);
+    }
+
+    void sourceInTheTargetFolderIsCopiedOntoItself() {
+        const QByteArray content = patternBytes(65535 * 2 + 1, 9);
+        const QString inTarget = target_ + "/self.bin";
+        writeFile(inTarget, content);
+        select({inTarget});
+
+        form_->Button2Click();
+
+        QCOMPARE(readFile(inTarget), content);
+        QCOMPARE(sourceItems()->count(), 0); // it was "done"
+    }
+
+    void folderAtTheTargetPathGivesError() {
+        form_->CheckBox2->setChecked(false);
+        QVERIFY(QDir().mkpath(target_ + "/name"));
+        select({makeSource("name", "content")});
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList({"error"}));
+        QVERIFY(QFileInfo(target_ + "/name").isDir());
+        QCOMPARE(dialogs_.count("question"), 0);
+    }
+
+    void declinedEntriesAloneEndARepeatingRun() {
+        form_->CheckBox1->setChecked(false);
+        form_->CheckBox2->setChecked(true);
+        writeFile(target_ + "/a", "old a");
+        writeFile(target_ + "/b", "old b");
+        select({makeSource("a", "new a"), makeSource("b", "new b"), makeSource("c", "c")});
+        dialogs_.defaultAnswer = false;
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.count("question"), 2); // asked once each, not again and again
+        QCOMPARE(statuses(), QStringList({"exists", "exists"}));
+        QCOMPARE(readFile(target_ + "/a"), QByteArray("old a"));
+        expectIdle();
+    }
+
+    void folderEmptiedDuringTheRunGivesErrors() {
+        form_->CheckBox2->setChecked(false);
+        select({makeSource("1", "1"), makeSource("2", "2"), makeSource("3", "3")});
+        onStatus("done", [&](int) { form_->DirectoryEdit1->clear(); });
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList({"error", "error"}));
+        QVERIFY(!QFile::exists("/2") && !QFile::exists("/3"));
+        QCOMPARE(readFile(target_ + "/1"), QByteArray("1"));
+    }
+
+    void commandsDuringARunKeepTheListsSound_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("select") << "select";
+        QTest::newRow("copy again") << "copy";
+    }
+    void commandsDuringARunKeepTheListsSound() {
+        QFETCH(QString, command);
+        form_->CheckBox2->setChecked(false);
+        select({makeSource("1", "1"), makeSource("2", "2"), makeSource("3", "3"),
+                makeSource("4", "4")});
+        const QString replacement = makeSource("new", "new");
+        bool sent = false;
+        onStatus("done", [&](int row) {
+            if (row != 0 || sent)
+                return;
+            sent = true;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    if (command == QLatin1String("clear")) {
+                        form_->Button3->click();
+                    } else if (command == QLatin1String("select")) {
+                        select({replacement});
+                    } else {
+                        form_->Button2->click(); // must not start a run inside the run
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+
+        form_->Button2Click();
+
+        QVERIFY(sent);
+        QCOMPARE(sourceItems()->count(), statusItems()->count());
+        if (command == QLatin1String("clear"))
+            QCOMPARE(sourceItems()->count(), 0);
+        if (command == QLatin1String("select"))
+            QCOMPARE(statuses(), QStringList({"waiting"}));
+        if (command == QLatin1String("copy")) {
+            QCOMPARE(sourceItems()->count(), 0);
+            for (const char* name : {"1", "2", "3", "4"})
+                QCOMPARE(readFile(target_ + "/" + name), QByteArray(name));
+        }
+        expectIdle();
+    }
+
+    void selectFilesReplacesOrKeepsTheLists() {
+        select({makeSource("a", "a"), makeSource("b", "b")});
+        QCOMPARE(statuses(), QStringList({"waiting", "waiting"}));
+        QCOMPARE(dialogs_.fileRequests.back().title, QStringLiteral("Kestrin - Select Files"));
+
+        select({makeSource("c", "c")});
+        QCOMPARE(sourceItems()->toStringList(), QStringList({sources_ + "/c"}));
+        QCOMPARE(statuses(), QStringList({"waiting"}));
+
+        dialogs_.fileSelections.push_back(std::nullopt); // cancelled
+        form_->Button1Click();
+        QCOMPARE(sourceItems()->toStringList(), QStringList({sources_ + "/c"}));
+        QCOMPARE(form_->OpenDialog1.FileName, sources_ + "/c");
+
+        form_->ClearList1->trigger();
+        QCOMPARE(sourceItems()->count(), 0);
+        QCOMPARE(statusItems()->count(), 0);
+    }
+
+    void emptySourceListEndsAtOnce() {
+        form_->Button2Click();
+        expectIdle();
+        QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+    }
+};
+
+QTEST_MAIN(BatchRunTest)
+#include "tst_batchrun.moc"
