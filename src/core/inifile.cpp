@@ -1,25 +1,378 @@
 #include "inifile.h"
 
-// Placeholder until the INI work lands: reads nothing, writes nothing.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace inifile {
 
-std::string readValue(const std::string&, const std::string&, const std::string&,
-                      const std::string& fallback) {
-    return fallback;
+namespace {
+
+// ---- Reading the text ------------------------------------------------------------------
+
+// A stray CR (a line that ends in CR CR LF, or a last line ending in a lone CR) counts as a
+// blank too, as it does for the Windows calls.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string withValue(const std::string& content, const std::string&, const std::string&,
-                      const std::string&) {
-    return content;
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-std::string IniFile::readString(const std::string&, const std::string&,
-                                const std::string& fallback) const {
-    return fallback;
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IniFile::writeString(const std::string&, const std::string&, const std::string&) {
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
     return true;
+}
+
+// One line of the text: its bytes without the line ending, and where the next line starts.
+struct Line {
+    std::size_t begin = 0;
+    std::size_t end = 0;  // before the line ending (LF or CR LF)
+    std::size_t next = 0; // after the line ending; equals end when the text ends without one
+};
+
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    bool next(Line* line) {
+        if (pos_ >= text_.size())
+            return false;
+        line->begin = pos_;
+        const std::size_t lf = text_.find('\n', pos_);
+        if (lf == std::string_view::npos) {
+            line->end = line->next = text_.size();
+        } else {
+            line->end = (lf > pos_ && text_[lf - 1] == '\r') ? lf - 1 : lf;
+            line->next = lf + 1;
+        }
+        pos_ = line->next;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+enum class LineKind { Section, Key };
+
+struct Parsed {
+    LineKind kind = LineKind::Key;
+    std::string_view name;  // section or key name, without surrounding blanks
+    std::string_view value; // key lines only, without surrounding blanks
+};
+
+// Editors that save as UTF-8 may put a byte order mark before the first section.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+Parsed parse(std::string_view text, const Line& line) {
+    std::string_view content = text.substr(line.begin, line.end - line.begin);
+    if (line.begin == 0 && content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        content.remove_prefix(kByteOrderMark.size());
+    content = trimmed(content);
+
+    Parsed parsed;
+    if (!content.empty() && content.front() == '[') {
+        // As the Windows calls do: the name runs to the last closing bracket of the line.
+        const std::size_t close = content.rfind(']');
+        if (close != std::string_view::npos && close > 0) {
+            parsed.kind = LineKind::Section;
+            parsed.name = trimmed(content.substr(1, close - 1));
+            return parsed;
+        }
+    }
+    // Any other line is a key; one without an equals sign is a key with an empty value.
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) {
+        parsed.name = content;
+    } else {
+        parsed.name = trimmed(content.substr(0, equals));
+        parsed.value = trimmed(content.substr(equals + 1));
+    }
+    return parsed;
+}
+
+bool isBlankLine(std::string_view text, const Line& line) {
+    return trimmed(text.substr(line.begin, line.end - line.begin)).empty();
+}
+
+std::string_view withoutQuotes(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Where `key` of the first section called `section` stands, if anywhere. Only the first
+// such section is searched: a key in a later section of the same name is never seen.
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Line keyLine;
+    Line lastFilledLine; // the section's last non-blank line (its header if nothing else)
+    Parsed key;
+};
+
+Location locate(std::string_view text, std::string_view section, std::string_view key) {
+    Location where;
+    Lines lines(text);
+    Line line;
+    while (lines.next(&line)) {
+        const Parsed parsed = parse(text, line);
+        if (parsed.kind == LineKind::Section) {
+            if (where.sectionFound)
+                break;
+            if (sameName(parsed.name, section)) {
+                where.sectionFound = true;
+                where.lastFilledLine = line;
+            }
+            continue;
+        }
+        if (!where.sectionFound)
+            continue;
+        if (!isBlankLine(text, line))
+            where.lastFilledLine = line;
+        if (sameName(parsed.name, key)) {
+            where.keyFound = true;
+            where.keyLine = line;
+            where.key = parsed;
+            break;
+        }
+    }
+    return where;
+}
+
+std::string_view lineEndingOf(std::string_view text) {
+    const std::size_t lf = text.find('\n');
+    if (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r')
+        return "\r\n";
+    return "\n";
+}
+
+// ---- The file on disk --------------------------------------------------------------------
+// The rest of the program reaches the operating system through platform/; the INI file
+// stays here because a Windows build would use the private-profile calls themselves
+// instead of this code.
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // False when the close reported a failure (e.g. a delayed write error).
+    bool close() {
+        if (fd_ < 0)
+            return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_;
+};
+
+enum class ReadResult { Read, Missing, Failed };
+
+// The whole content of a regular file. Anything else (a folder, a device, a pipe) counts
+// as unreadable: reading /dev/zero or a pipe would never end.
+ReadResult readWholeFile(const std::string& path, std::string* content) {
+    content->clear();
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen())
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return ReadResult::Failed;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return ReadResult::Read;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadResult::Failed;
+        }
+        content->append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t permissionsForNewFile() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
+// A link named Kestrin.ini is written through: renaming over it would replace the link.
+std::string fileBehind(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+// Writes `content` to a new file beside `path` and renames it over `path`. The temporary
+// file is removed again on every failure, so `path` is either the old or the new file.
+bool replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
+    std::string temporary = path + ".XXXXXX";
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.isOpen())
+        return false;
+
+    bool written = writeAll(file.get(), content);
+    if (written) {
+        if (old != nullptr) {
+            // Keep the file's owner where the rights allow it (root writing a user's file).
+            if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+                (void)::fchown(file.get(), old->st_uid, old->st_gid);
+            written = ::fchmod(file.get(), old->st_mode & 07777) == 0;
+        } else {
+            written = ::fchmod(file.get(), permissionsForNewFile()) == 0;
+        }
+    }
+    written = written && ::fsync(file.get()) == 0;
+    written = file.close() && written;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+
+    // Make the rename itself durable; the file is already complete either way.
+    Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        (void)::fsync(folder.get());
+    return true;
+}
+
+} // namespace
+
+std::string readValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& fallback) {
+    const Location where = locate(content, section, key);
+    if (!where.keyFound)
+        return fallback;
+    const std::string_view value = withoutQuotes(where.key.value);
+    return std::string(value.substr(0, kMaxValueLength));
+}
+
+std::string withValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& value) {
+    const std::string_view text = content;
+    const std::string_view eol = lineEndingOf(text);
+
+    std::string keyLine = key;
+    keyLine += '=';
+    keyLine.append(value, 0, value.find_first_of(std::string_view("\r\n\0", 3)));
+
+    const Location where = locate(text, section, key);
+    std::string result;
+    result.reserve(content.size() + section.size() + keyLine.size() + 8);
+
+    if (where.keyFound) {
+        result.append(text.substr(0, where.keyLine.begin));
+        result += keyLine;
+        result.append(text.substr(where.keyLine.end));
+        return result;
+    }
+
+    if (where.sectionFound) {
+        const Line& after = where.lastFilledLine;
+        result.append(text.substr(0, after.next));
+        if (after.next == after.end) // the text ends on this line without a line ending
+            result += eol;
+        result += keyLine;
+        result += eol;
+        result.append(text.substr(after.next));
+        return result;
+    }
+
+    result = content;
+    if (!result.empty() && result.back() != '\n')
+        result += eol;
+    result += '[';
+    result += section;
+    result += ']';
+    result += eol;
+    result += keyLine;
+    result += eol;
+    return result;
+}
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& fallback) const {
+    std::string content;
+    if (readWholeFile(path_, &content) != ReadResult::Read)
+        return fallback;
+    return readValue(content, section, key, fallback);
+}
+
+bool IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    const std::string target = fileBehind(path_);
+
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    // Renaming in a writable folder would succeed even over a write-protected file, but
+    // the user protected it so that it is not changed.
+    if (exists &&
+        (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        return false;
+
+    std::string content;
+    const ReadResult read = readWholeFile(target, &content);
+    // A file that exists but cannot be read is not replaced: its other lines would be lost.
+    if (read == ReadResult::Failed || (exists && read == ReadResult::Missing))
+        return false;
+
+    return replaceFile(target, withValue(content, section, key, value), exists ? &old : nullptr);
 }
 
 } // namespace inifile

@@ -19,6 +19,9 @@ std::string readValue(const std::string& content, const std::string& section,
 
 // The INI text with `key` in `section` set to `value`: the key's line replaced where it
 // stands, or a key line added at the end of the section, or the section added at the end.
+// Added lines use the text's own line ending (CR LF when its first line ends so, else LF).
+// A value holds one line: it ends before its first line break or NUL, so that it can never
+// break the file into lines of its own.
 std::string withValue(const std::string& content, const std::string& section,
                       const std::string& key, const std::string& value);
 
@@ -37,8 +40,7 @@ public:
     // content goes to a temporary file in the same folder that is renamed over the old one,
     // so a crash never leaves a torn file. False when the file or its folder cannot be
     // written; the old file is then unchanged.
-    bool writeString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    bool writeString(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     std::string path_;

@@ -1,0 +1,429 @@
+// The INI file rules (reading, changing one key in a text) and the safe replacement of the
+// file on disk, including the cases that must fail without touching the old file.
+#include "inifile.h"
+#include "tempfiles.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+std::string bytes(const QByteArray& data) {
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+// A literal with NUL bytes inside, taken whole.
+template <std::size_t N> QByteArray raw(const char (&literal)[N]) {
+    return QByteArray(literal, static_cast<qsizetype>(N - 1));
+}
+
+QByteArray fromBytes(const std::string& data) {
+    return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// When running as root, gives the entry to the unprivileged user, so that only its mode
+// bits decide what that user may do with it.
+bool giveToUnprivileged(const QString& path) {
+    if (!testsupport::runningAsRoot())
+        return true;
+    return ::chown(QFile::encodeName(path).constData(), testsupport::kUnprivilegedId,
+                   testsupport::kUnprivilegedId) == 0;
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+const std::string kSection = "Init";
+const std::string kTarget = "LastTargetPath";
+const std::string kSource = "LastSourcePath";
+
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsValues_data();
+    void readsValues();
+    void readsAroundTenMegabyteLines();
+    void writesValues_data();
+    void writesValues();
+
+    void fileReadFallsBackWhenMissingOrNoFile();
+    void readsRealFileWithBinaryContent();
+    void newFileHoldsSectionThenKeysInWrittenOrder();
+    void rewriteKeepsOtherLinesAndPermissionBits();
+    void writesThroughALink();
+    void protectedFileOrFolderIsLeftUnchanged_data();
+    void protectedFileOrFolderIsLeftUnchanged();
+};
+
+void TestIniFile::readsValues_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Every row reads LastTargetPath of Init with the fallback "fallback".
+    QTest::newRow("plain") << QByteArray("[Init]\nLastTargetPath=/home/u/dst/\n")
+                           << QByteArray("/home/u/dst/");
+    QTest::newRow("names in other case")
+        << QByteArray("[iNiT]\nLASTtargetpath=/x/\n") << QByteArray("/x/");
+    QTest::newRow("blanks and tabs around names and value")
+        << QByteArray("  [ \tInit\t ]  \n \t lasttargetpath \t=  /some dir/ \t \n")
+        << QByteArray("/some dir/");
+    QTest::newRow("quoted value") << QByteArray("[Init]\nLastTargetPath=\"/quoted/\"\n")
+                                  << QByteArray("/quoted/");
+    QTest::newRow("blanks inside quotes kept")
+        << QByteArray("[Init]\nLastTargetPath=  \"  /a b/  \"  \n") << QByteArray("  /a b/  ");
+    QTest::newRow("only one pair of quotes dropped")
+        << QByteArray("[Init]\nLastTargetPath=\"\"/x/\"\"\n") << QByteArray("\"/x/\"");
+    QTest::newRow("opening quote alone kept")
+        << QByteArray("[Init]\nLastTargetPath=\"/x/\n") << QByteArray("\"/x/");
+    QTest::newRow("a single quote character kept")
+        << QByteArray("[Init]\nLastTargetPath=\"\n") << QByteArray("\"");
+    QTest::newRow("empty quotes") << QByteArray("[Init]\nLastTargetPath=\"\"\n") << QByteArray();
+    QTest::newRow("empty value is not the fallback")
+        << QByteArray("[Init]\nLastTargetPath=\n") << QByteArray();
+    QTest::newRow("key without equals sign reads empty")
+        << QByteArray("[Init]\nLastTargetPath\n") << QByteArray();
+    QTest::newRow("equals sign inside the value")
+        << QByteArray("[Init]\nLastTargetPath=/a=b/\n") << QByteArray("/a=b/");
+    QTest::newRow("CR LF") << QByteArray("[Init]\r\nLastTargetPath=/x/\r\nB=1\r\n")
+                           << QByteArray("/x/");
+    QTest::newRow("last line without newline")
+        << QByteArray("[Init]\nLastTargetPath=/x/") << QByteArray("/x/");
+    QTest::newRow("last line ending in a lone CR")
+        << QByteArray("[Init]\nLastTargetPath=/x/\r") << QByteArray("/x/");
+    QTest::newRow("comments and other sections around")
+        << QByteArray("; LastTargetPath=/comment/\n[Other]\nLastTargetPath=/other/\n\n"
+                      "[Init]\n;LastTargetPath=/no/\nLastSourcePath=/s/\nLastTargetPath=/yes/\n"
+                      "[More]\nLastTargetPath=/more/\n")
+        << QByteArray("/yes/");
+    QTest::newRow("text after the closing bracket")
+        << QByteArray("[Init] ; remembered folders\nLastTargetPath=/x/\n") << QByteArray("/x/");
+    QTest::newRow("byte order mark before the section")
+        << QByteArray("\xEF\xBB\xBF[Init]\nLastTargetPath=/x/\n") << QByteArray("/x/");
+    QTest::newRow("first of two keys")
+        << QByteArray("[Init]\nLastTargetPath=/first/\nlasttargetpath=/second/\n")
+        << QByteArray("/first/");
+    QTest::newRow("first of two sections")
+        << QByteArray("[Init]\nLastTargetPath=/first/\n[Init]\nLastTargetPath=/second/\n")
+        << QByteArray("/first/");
+    QTest::newRow("key only in a later section of the same name")
+        << QByteArray("[Init]\nA=1\n[init]\nLastTargetPath=/second/\n") << QByteArray("fallback");
+    QTest::newRow("missing key") << QByteArray("[Init]\nLastSourcePath=/s/\n")
+                                 << QByteArray("fallback");
+    QTest::newRow("key of another section")
+        << QByteArray("[Init]\nA=1\n[Other]\nLastTargetPath=/x/\n") << QByteArray("fallback");
+    QTest::newRow("key before any section")
+        << QByteArray("LastTargetPath=/x/\n[Init]\n") << QByteArray("fallback");
+    QTest::newRow("missing section")
+        << QByteArray("[Initial]\nLastTargetPath=/x/\n") << QByteArray("fallback");
+    QTest::newRow("unclosed section name")
+        << QByteArray("[Init\nLastTargetPath=/x/\n") << QByteArray("fallback");
+    QTest::newRow("empty text") << QByteArray() << QByteArray("fallback");
+    QTest::newRow("value cut to 2047 characters")
+        << QByteArray("[Init]\nLastTargetPath=/" + QByteArray(3000, 'v') + "\n")
+        << QByteArray("/" + QByteArray(2046, 'v'));
+    QTest::newRow("value of 2048 characters")
+        << QByteArray("[Init]\nLastTargetPath=" + QByteArray(2047, 'v') + "w\n")
+        << QByteArray(2047, 'v');
+    QTest::newRow("value of exactly 2047 characters")
+        << QByteArray("[Init]\nLastTargetPath=" + QByteArray(2046, 'v') + "w\n")
+        << QByteArray(QByteArray(2046, 'v') + "w");
+    QTest::newRow("quoted long value cut after the quotes are dropped")
+        << QByteArray("[Init]\nLastTargetPath=\"" + QByteArray(2100, 'q') + "\"\n")
+        << QByteArray(2047, 'q');
+    QTest::newRow("binary garbage and NUL bytes around")
+        << raw("\x00\x01\xff\xfe]]==[[\x00\n\x80\x81=\x00\n[Init]\nLastTargetPath=/x/\n"
+               "\x00\x00\x00")
+        << QByteArray("/x/");
+}
+
+void TestIniFile::readsValues() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(fromBytes(inifile::readValue(bytes(content), kSection, kTarget, "fallback")),
+             expected);
+}
+
+void TestIniFile::readsAroundTenMegabyteLines() {
+    const QByteArray huge = testsupport::patternBytes(10 * 1024 * 1024).replace('\n', 'x');
+    const std::string before = bytes(huge + "\n[Init]\nLastTargetPath=/after/\n");
+    QCOMPARE(inifile::readValue(before, kSection, kTarget), std::string("/after/"));
+
+    const std::string value = bytes("[Init]\nLastTargetPath=" + QByteArray(10 * 1024 * 1024, 'v'));
+    QCOMPARE(inifile::readValue(value, kSection, kTarget), std::string(2047, 'v'));
+
+    // Writing beside such a line keeps it whole.
+    const std::string written = inifile::withValue(before, kSection, kTarget, "/new/");
+    QCOMPARE(fromBytes(written), huge + "\n[Init]\nLastTargetPath=/new/\n");
+}
+
+void TestIniFile::writesValues_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    // Every row writes LastTargetPath of Init.
+    QTest::newRow("empty text") << QByteArray() << QByteArray("/t/")
+                                << QByteArray("[Init]\nLastTargetPath=/t/\n");
+    QTest::newRow("empty value") << QByteArray("[Init]\nLastTargetPath=/old/\n") << QByteArray()
+                                 << QByteArray("[Init]\nLastTargetPath=\n");
+    QTest::newRow("replaced where it stands, everything else kept")
+        << QByteArray("; my notes\n\n[Init]\nA = 1 \nLastTargetPath=/old/\n  B=2\t\n\n[Other]\n"
+                      "LastTargetPath=/other/\n")
+        << QByteArray("/t/")
+        << QByteArray("; my notes\n\n[Init]\nA = 1 \nLastTargetPath=/t/\n  B=2\t\n\n[Other]\n"
+                      "LastTargetPath=/other/\n");
+    QTest::newRow("key in other case and with blanks becomes the key as given")
+        << QByteArray("[init]\n \tlasttargetpath = \"/old/\" \nB=2\n") << QByteArray("/t/")
+        << QByteArray("[init]\nLastTargetPath=/t/\nB=2\n");
+    QTest::newRow("no quoting of blanks and quotes")
+        << QByteArray("[Init]\nLastTargetPath=/old/\n") << QByteArray(" /a b/\"q\"/ ")
+        << QByteArray("[Init]\nLastTargetPath= /a b/\"q\"/ \n");
+    QTest::newRow("first of two keys replaced")
+        << QByteArray("[Init]\nLastTargetPath=/1/\nLastTargetPath=/2/\n") << QByteArray("/t/")
+        << QByteArray("[Init]\nLastTargetPath=/t/\nLastTargetPath=/2/\n");
+    QTest::newRow("missing key added after the section's last non-blank line")
+        << QByteArray("[Init]\nA=1\n; end of Init\n\n\n[Other]\nB=2\n") << QByteArray("/t/")
+        << QByteArray("[Init]\nA=1\n; end of Init\nLastTargetPath=/t/\n\n\n[Other]\nB=2\n");
+    QTest::newRow("missing key added to the first of two sections")
+        << QByteArray("[Init]\nA=1\n[INIT]\nLastTargetPath=/2/\n") << QByteArray("/t/")
+        << QByteArray("[Init]\nA=1\nLastTargetPath=/t/\n[INIT]\nLastTargetPath=/2/\n");
+    QTest::newRow("missing key in an empty last section")
+        << QByteArray("[Other]\nB=2\n[Init]\n") << QByteArray("/t/")
+        << QByteArray("[Other]\nB=2\n[Init]\nLastTargetPath=/t/\n");
+    QTest::newRow("missing key, section header without final newline")
+        << QByteArray("[Init]") << QByteArray("/t/") << QByteArray("[Init]\nLastTargetPath=/t/\n");
+    QTest::newRow("missing key, last line without final newline")
+        << QByteArray("[Init]\nA=1") << QByteArray("/t/")
+        << QByteArray("[Init]\nA=1\nLastTargetPath=/t/\n");
+    QTest::newRow("replaced on a last line without final newline")
+        << QByteArray("[Init]\nLastTargetPath=/old/") << QByteArray("/t/")
+        << QByteArray("[Init]\nLastTargetPath=/t/");
+    QTest::newRow("missing section appended")
+        << QByteArray("[Other]\nB=2\n\n") << QByteArray("/t/")
+        << QByteArray("[Other]\nB=2\n\n[Init]\nLastTargetPath=/t/\n");
+    QTest::newRow("missing section appended after a last line without newline")
+        << QByteArray("[Other]\nB=2") << QByteArray("/t/")
+        << QByteArray("[Other]\nB=2\n[Init]\nLastTargetPath=/t/\n");
+    QTest::newRow("CR LF kept where replaced")
+        << QByteArray("[Init]\r\nLastTargetPath=/old/\r\nB=2\r\n") << QByteArray("/t/")
+        << QByteArray("[Init]\r\nLastTargetPath=/t/\r\nB=2\r\n");
+    QTest::newRow("CR LF for an added key")
+        << QByteArray("[Init]\r\nB=2") << QByteArray("/t/")
+        << QByteArray("[Init]\r\nB=2\r\nLastTargetPath=/t/\r\n");
+    QTest::newRow("CR LF for an added section")
+        << QByteArray("[Other]\r\nB=2\r\n") << QByteArray("/t/")
+        << QByteArray("[Other]\r\nB=2\r\n[Init]\r\nLastTargetPath=/t/\r\n");
+    QTest::newRow("binary bytes on other lines kept")
+        << raw("\x00\xff\x01 junk\n[Init]\nLastTargetPath=/old/\n\x80\x00\x7f") << QByteArray("/t/")
+        << raw("\x00\xff\x01 junk\n[Init]\nLastTargetPath=/t/\n\x80\x00\x7f");
+    QTest::newRow("byte order mark kept")
+        << QByteArray("\xEF\xBB\xBF[Init]\nLastTargetPath=/old/\n") << QByteArray("/t/")
+        << QByteArray("\xEF\xBB\xBF[Init]\nLastTargetPath=/t/\n");
+    // A folder name may hold a line break; written as it is, it would start lines of its own
+    // (here a forged section) that later reads would take for real ones.
+    QTest::newRow("value ends before a line break")
+        << QByteArray("[Init]\nLastTargetPath=/old/\nB=2\n")
+        << QByteArray("/a\n[Evil]\nLastTargetPath=/b/")
+        << QByteArray("[Init]\nLastTargetPath=/a\nB=2\n");
+    QTest::newRow("value ends before a CR") << QByteArray("[Init]\nB=2\n") << QByteArray("/a\r/b/")
+                                            << QByteArray("[Init]\nB=2\nLastTargetPath=/a\n");
+}
+
+void TestIniFile::writesValues() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    const std::string written = inifile::withValue(bytes(before), kSection, kTarget, bytes(value));
+    QCOMPARE(fromBytes(written), after);
+
+    // What was written reads back, up to the first line break.
+    QByteArray stored = value;
+    for (const char lineBreak : {'\n', '\r'}) {
+        if (stored.contains(lineBreak))
+            stored.truncate(stored.indexOf(lineBreak));
+    }
+    QCOMPARE(fromBytes(inifile::readValue(written, kSection, kTarget, "none")), stored.trimmed());
+}
+
+void TestIniFile::fileReadFallsBackWhenMissingOrNoFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const inifile::IniFile missing(dir.filePath("Kestrin.ini").toStdString());
+    QCOMPARE(missing.readString(kSection, kTarget, "fb"), std::string("fb"));
+
+    // A folder where the file should be.
+    QVERIFY(QDir(dir.path()).mkdir("Folder.ini"));
+    const inifile::IniFile folder(dir.filePath("Folder.ini").toStdString());
+    QCOMPARE(folder.readString(kSection, kTarget, "fb"), std::string("fb"));
+
+    // A path through a regular file.
+    QVERIFY(writeFile(dir.filePath("plain"), "[Init]\nLastTargetPath=/x/\n"));
+    const inifile::IniFile through(dir.filePath("plain/Kestrin.ini").toStdString());
+    QCOMPARE(through.readString(kSection, kTarget, "fb"), std::string("fb"));
+
+    const inifile::IniFile plain(dir.filePath("plain").toStdString());
+    QCOMPARE(plain.readString(kSection, kTarget, "fb"), std::string("/x/"));
+}
+
+void TestIniFile::readsRealFileWithBinaryContent() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    QByteArray content = testsupport::patternBytes(1024 * 1024, 7);
+    content += "\n[Init]\r\nLastSourcePath=/src/\r\n";
+    content += testsupport::patternBytes(1024 * 1024, 8);
+    QVERIFY(writeFile(path, content));
+    inifile::IniFile ini(path.toStdString());
+    QCOMPARE(ini.readString(kSection, kSource), std::string("/src/"));
+
+    // A write keeps every other byte of such a file.
+    QVERIFY(ini.writeString(kSection, kSource, "/new/"));
+    QByteArray expected = content;
+    expected.replace("LastSourcePath=/src/", "LastSourcePath=/new/");
+    QCOMPARE(readFile(path), expected);
+}
+
+void TestIniFile::newFileHoldsSectionThenKeysInWrittenOrder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    inifile::IniFile ini(path.toStdString());
+    QVERIFY(ini.writeString(kSection, kTarget, ""));
+    QVERIFY(ini.writeString(kSection, kSource, ""));
+    QCOMPARE(readFile(path), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath=\n"));
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(modeOf(path), static_cast<mode_t>(0644 & ~mask));
+    // No temporary file is left behind.
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
+
+    QVERIFY(ini.writeString(kSection, kTarget, "/t/"));
+    QVERIFY(ini.writeString(kSection, kSource, "/s/"));
+    QCOMPARE(readFile(path), QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
+    QCOMPARE(ini.readString(kSection, kTarget), std::string("/t/"));
+    QCOMPARE(ini.readString(kSection, kSource), std::string("/s/"));
+}
+
+void TestIniFile::rewriteKeepsOtherLinesAndPermissionBits() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    const QByteArray before = "# kept\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\nlastsourcepath = "
+                              "/old/\r\nZoom=2\r\n";
+    QVERIFY(writeFile(path, before));
+    QVERIFY(setMode(path, 0600));
+
+    inifile::IniFile ini(path.toStdString());
+    QVERIFY(ini.writeString(kSection, kTarget, "/target dir/"));
+    QVERIFY(ini.writeString(kSection, kSource, "/source/"));
+    QCOMPARE(readFile(path), QByteArray("# kept\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
+                                        "LastSourcePath=/source/\r\nZoom=2\r\n"
+                                        "LastTargetPath=/target dir/\r\n"));
+    QCOMPARE(modeOf(path), static_cast<mode_t>(0600));
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
+}
+
+void TestIniFile::writesThroughALink() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("config"));
+    const QString real = dir.filePath("config/kestrin-settings.ini");
+    const QString link = dir.filePath("Kestrin.ini");
+    QVERIFY(writeFile(real, "[Init]\nLastTargetPath=/old/\n"));
+    QVERIFY(QFile::link(real, link));
+
+    inifile::IniFile ini(link.toStdString());
+    QVERIFY(ini.writeString(kSection, kTarget, "/new/"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(real), QByteArray("[Init]\nLastTargetPath=/new/\n"));
+    QCOMPARE(entriesOf(dir.filePath("config")), QStringList{"kestrin-settings.ini"});
+}
+
+void TestIniFile::protectedFileOrFolderIsLeftUnchanged_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+
+    QTest::newRow("write-protected file in a writable folder") << true << 0444 << 0777;
+    // Replacing an unreadable file would lose the lines that cannot be read.
+    QTest::newRow("writable file that cannot be read") << true << 0200 << 0777;
+    QTest::newRow("writable file in a folder without write rights") << true << 0644 << 0555;
+    QTest::newRow("no file in a folder without write rights") << false << 0 << 0555;
+}
+
+void TestIniFile::protectedFileOrFolderIsLeftUnchanged() {
+    QFETCH(bool, fileExists);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+
+    testsupport::SharedTempDir shared;
+    QVERIFY(shared.isValid());
+    const QString folder = shared.filePath("program");
+    QVERIFY(QDir(shared.path()).mkdir("program"));
+    const QString path = folder + "/Kestrin.ini";
+    const QByteArray before = "; user notes\n[Init]\nLastTargetPath=/old/\n[Other]\nX=1\n";
+    if (fileExists) {
+        QVERIFY(writeFile(path, before));
+        QVERIFY(giveToUnprivileged(path));
+        QVERIFY(setMode(path, static_cast<mode_t>(fileMode)));
+    }
+    QVERIFY(giveToUnprivileged(folder));
+    QVERIFY(setMode(folder, static_cast<mode_t>(folderMode)));
+    const std::string control = shared.file("Control.ini");
+
+    std::string error;
+    const bool childAsExpected = testsupport::runUnprivileged(
+        [&] {
+            // Root would be allowed everything: the case proves nothing unless the rights
+            // really are those of an ordinary user.
+            if (::geteuid() == 0)
+                return false;
+            // The same user can write where it has the rights.
+            inifile::IniFile allowed(control);
+            if (!allowed.writeString(kSection, kTarget, "/ok/"))
+                return false;
+            inifile::IniFile ini(path.toStdString());
+            return !ini.writeString(kSection, kTarget, "/new/") &&
+                   !ini.writeString(kSection, kSource, "/new/");
+        },
+        &error);
+    QVERIFY2(childAsExpected, error.c_str());
+
+    QCOMPARE(readFile(shared.filePath("Control.ini")), QByteArray("[Init]\nLastTargetPath=/ok/\n"));
+    if (fileExists) {
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(modeOf(path), static_cast<mode_t>(fileMode));
+        QCOMPARE(entriesOf(folder), QStringList{"Kestrin.ini"});
+    } else {
+        QVERIFY(entriesOf(folder).isEmpty());
+    }
+    QVERIFY(setMode(folder, 0755)); // lets the temporary folder be removed
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
