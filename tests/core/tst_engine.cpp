@@ -1,0 +1,471 @@
+// The copy engine on real files in temporary folders: the block copy over existing targets,
+// the system copy for new ones, the existence test, and the failures of each. Permission
+// cases run as an unprivileged user (root would ignore the modes); a disk that fills midway
+// is a real file size limit in a forked child.
+
+#include "doKestrinUnit.h"
+#include "tempfiles.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::patternBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr qint64 kBlock = 65535;
+
+int openDescriptorCount() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (::readdir(dir))
+        ++count;
+    ::closedir(dir);
+    return count;
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// The process may already be unprivileged; then the modes bind it without a switch.
+bool childIsUnprivilegedWhenParentIsRoot(bool parentWasRoot) {
+    return !parentWasRoot || ::geteuid() != 0;
+}
+
+// Runs `body` in a forked child whose files may grow to `limitBytes` at most, as on a disk
+// that fills up. SIGXFSZ is ignored there so that an oversize write fails with EFBIG instead
+// of killing the child. Returns the child's answer.
+bool runWithFileSizeLimit(rlim_t limitBytes, const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        limit.rlim_cur = limitBytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lifts the limit set by runWithFileSizeLimit again, for a copy after the failed one.
+bool liftFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// A file that reads as zeros for most of its length and has marks at its start and its end.
+bool makeSparseFile(const QString& path, qint64 size, const QByteArray& head,
+                    const QByteArray& tail) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(size))
+        return false;
+    return f.seek(0) && f.write(head) == head.size() && f.seek(size - tail.size()) &&
+           f.write(tail) == tail.size();
+}
+
+bool hasMarks(const QString& path, qint64 size, const QByteArray& head, const QByteArray& tail) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != size)
+        return false;
+    if (f.read(head.size()) != head)
+        return false;
+    return f.seek(size - tail.size()) && f.read(tail.size()) == tail;
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void blockCopyOverExistingTarget_data();
+    void blockCopyOverExistingTarget();
+    void blockCopyMakesMissingTarget();
+    void existingTargetKeepsIdentity();
+    void copyOntoItself_data();
+    void copyOntoItself();
+
+    void systemCopyToNewTarget_data();
+    void systemCopyToNewTarget();
+    void isExistingFile_data();
+    void isExistingFile();
+
+    void missingSourceLeavesTargetUnchanged();
+    void missingTargetFolderFails();
+    void targetNamingFolderFails();
+    void permissionCases_data();
+    void permissionCases();
+    void diskFullMidwayLeavesTargetUncut();
+    void diskFullMidwayRemovesNewTarget();
+    void deviceFullAsTargetFails();
+
+    void largerThan4GiB();
+
+private:
+    QTemporaryDir dir_;
+    int descriptorsBefore_ = 0;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    static std::string native(const QString& p) { return QFile::encodeName(p).toStdString(); }
+};
+
+// Every case must hand back every descriptor it opened, on success and on failure alike.
+void TestEngine::init() {
+    QVERIFY(dir_.isValid());
+    descriptorsBefore_ = openDescriptorCount();
+    QVERIFY(descriptorsBefore_ > 0);
+}
+
+void TestEngine::cleanup() {
+    QCOMPARE(openDescriptorCount(), descriptorsBefore_);
+    QDir(dir_.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_.path()));
+}
+
+void TestEngine::blockCopyOverExistingTarget_data() {
+    QTest::addColumn<qint64>("sourceSize");
+    QTest::addColumn<qint64>("targetSize");
+
+    const qint64 sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 1};
+    for (const qint64 size : sizes) {
+        // The longer target reaches past a block boundary beyond the source, so that an
+        // uncut tail or a stale second block would show.
+        QTest::addRow("%lld over longer", size) << size << size + kBlock + 17;
+        if (size > 0)
+            QTest::addRow("%lld over shorter", size) << size << size / 2;
+        else
+            QTest::addRow("0 over empty") << size << qint64(0);
+    }
+}
+
+void TestEngine::blockCopyOverExistingTarget() {
+    QFETCH(qint64, sourceSize);
+    QFETCH(qint64, targetSize);
+    const QByteArray content = patternBytes(sourceSize, 1);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(writeFile(path("target"), patternBytes(targetSize, 2)));
+
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target"))));
+
+    const QByteArray copied = readFile(path("target"));
+    QCOMPARE(copied.size(), content.size());
+    QVERIFY(copied == content);
+    QVERIFY(readFile(path("source")) == content);
+}
+
+void TestEngine::blockCopyMakesMissingTarget() {
+    const QByteArray content = patternBytes(2 * kBlock + 5, 3);
+    QVERIFY(writeFile(path("source"), content));
+
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == content);
+}
+
+// Overwriting in place: the same file, reached by the same links, with its own mode. The
+// system copy would carry the source's mode over, so the mode also shows which copy ran.
+void TestEngine::existingTargetKeepsIdentity() {
+    const QByteArray content = patternBytes(3 * kBlock + 100, 4);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(setMode(path("source"), 0644));
+    QVERIFY(writeFile(path("target"), patternBytes(5 * kBlock, 5)));
+    QVERIFY(setMode(path("target"), 0604));
+    QVERIFY(QFile::link(path("target"), path("symlink")));
+    QCOMPARE(::link(QFile::encodeName(path("target")).constData(),
+                    QFile::encodeName(path("hardlink")).constData()),
+             0);
+    const struct stat before = statOf(path("target"));
+
+    QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
+
+    const struct stat after = statOf(path("target"));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & 07777, mode_t(0604));
+    QVERIFY(readFile(path("hardlink")) == content);
+    QVERIFY(readFile(path("symlink")) == content);
+}
+
+void TestEngine::copyOntoItself_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("one block") << kBlock;
+    QTest::newRow("two blocks and a byte") << 2 * kBlock + 1;
+}
+
+void TestEngine::copyOntoItself() {
+    QFETCH(qint64, size);
+    const QByteArray content = patternBytes(size, 6);
+    QVERIFY(writeFile(path("file"), content));
+
+    QVERIFY(CopyOneFile(native(path("file")), native(path("file"))));
+    QVERIFY(readFile(path("file")) == content);
+}
+
+void TestEngine::systemCopyToNewTarget_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("empty, read-only") << qint64(0) << 0444;
+    QTest::newRow("one byte, group-writable") << qint64(1) << 0664;
+    QTest::newRow("several blocks, executable") << 7 * kBlock + 3 << 0750;
+}
+
+// The new file carries the source's mode (the umask must not narrow it) and its time.
+void TestEngine::systemCopyToNewTarget() {
+    QFETCH(qint64, size);
+    QFETCH(int, mode);
+    const QByteArray content = patternBytes(size, 7);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(setMode(path("source"), mode_t(mode)));
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path("source")).constData(), times, 0), 0);
+
+    const mode_t oldMask = ::umask(022);
+    const bool copied = CopyOneFile(native(path("source")), native(path("target")));
+    ::umask(oldMask);
+
+    QVERIFY(copied);
+    QVERIFY(readFile(path("target")) == content);
+    const struct stat st = statOf(path("target"));
+    QCOMPARE(st.st_mode & 07777, mode_t(mode));
+    QCOMPARE(st.st_mtim.tv_sec, time_t(1234567890));
+    QCOMPARE(st.st_mtim.tv_nsec, long(123456789));
+}
+
+void TestEngine::isExistingFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("file") << "file" << true;
+    QTest::newRow("empty file") << "empty" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("link to a file") << "linkToFile" << true;
+    QTest::newRow("link to a folder") << "linkToFolder" << false;
+    QTest::newRow("dangling link") << "dangling" << true;
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("below a file") << "file/inner" << false;
+}
+
+void TestEngine::isExistingFile() {
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QVERIFY(writeFile(path("file"), "x"));
+    QVERIFY(writeFile(path("empty"), QByteArray()));
+    QVERIFY(QDir().mkpath(path("folder")));
+    QVERIFY(QFile::link(path("file"), path("linkToFile")));
+    QVERIFY(QFile::link(path("folder"), path("linkToFolder")));
+    QVERIFY(QFile::link(path("gone"), path("dangling")));
+
+    QCOMPARE(IsExistingFile(native(path(name))), exists);
+}
+
+void TestEngine::missingSourceLeavesTargetUnchanged() {
+    const QByteArray old = patternBytes(kBlock + 9, 8);
+    QVERIFY(writeFile(path("target"), old));
+
+    QVERIFY(!CopyOneFile(native(path("missing")), native(path("target"))));
+    QVERIFY(!BlockCopyFile(native(path("missing")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == old);
+
+    // Nor does the system copy leave anything behind for a source that is not there.
+    QVERIFY(!CopyOneFile(native(path("missing")), native(path("new"))));
+    QVERIFY(!QFileInfo::exists(path("new")));
+
+    // A folder is no source either.
+    QVERIFY(QDir().mkpath(path("folder")));
+    QVERIFY(!CopyOneFile(native(path("folder")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == old);
+}
+
+void TestEngine::missingTargetFolderFails() {
+    QVERIFY(writeFile(path("source"), "content"));
+    QVERIFY(!CopyOneFile(native(path("source")), native(path("nowhere/target"))));
+    QVERIFY(!BlockCopyFile(native(path("source")), native(path("nowhere/target"))));
+    QVERIFY(!QFileInfo::exists(path("nowhere")));
+}
+
+void TestEngine::targetNamingFolderFails() {
+    QVERIFY(writeFile(path("source"), "content"));
+    QVERIFY(QDir().mkpath(path("folder")));
+
+    QVERIFY(!IsExistingFile(native(path("folder"))));
+    QVERIFY(!CopyOneFile(native(path("source")), native(path("folder"))));
+    QVERIFY(QFileInfo(path("folder")).isDir());
+    QVERIFY(QDir(path("folder")).isEmpty());
+
+    // A sound copy right after the failed one is not disturbed by it.
+    QVERIFY(CopyOneFile(native(path("source")), native(path("folder/source"))));
+    QCOMPARE(readFile(path("folder/source")), QByteArray("content"));
+}
+
+// Root would open any of these files, so the copies run as an unprivileged user, who can
+// read the source unless it is 0600 and can write the target unless it is 0444.
+void TestEngine::permissionCases_data() {
+    QTest::addColumn<int>("sourceMode");
+    QTest::addColumn<int>("targetMode");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("write-protected target") << 0644 << 0444 << true << false;
+    QTest::newRow("unreadable source over a target") << 0600 << 0666 << true << false;
+    QTest::newRow("unreadable source to a new target") << 0600 << 0 << false << false;
+    QTest::newRow("write-protected source over a target") << 0444 << 0666 << true << true;
+}
+
+void TestEngine::permissionCases() {
+    QFETCH(int, sourceMode);
+    QFETCH(int, targetMode);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, succeeds);
+
+    testsupport::SharedTempDir shared;
+    QVERIFY(shared.isValid());
+    const QByteArray content = patternBytes(2 * kBlock + 3, 9);
+    const QByteArray old = patternBytes(3 * kBlock, 10);
+    QVERIFY(writeFile(shared.filePath("source"), content));
+    QVERIFY(setMode(shared.filePath("source"), mode_t(sourceMode)));
+    if (targetExists) {
+        QVERIFY(writeFile(shared.filePath("target"), old));
+        QVERIFY(setMode(shared.filePath("target"), mode_t(targetMode)));
+    }
+
+    const bool parentIsRoot = testsupport::runningAsRoot();
+    const std::string source = shared.file("source");
+    const std::string target = shared.file("target");
+    std::string error;
+    const bool childAgrees = testsupport::runUnprivileged(
+        [&] {
+            if (!childIsUnprivilegedWhenParentIsRoot(parentIsRoot))
+                return false;
+            const bool blockCopy = !targetExists || BlockCopyFile(source, target);
+            return CopyOneFile(source, target) == succeeds &&
+                   (!targetExists || blockCopy == succeeds);
+        },
+        &error);
+    QVERIFY2(childAgrees, error.c_str());
+
+    if (succeeds)
+        QVERIFY(readFile(shared.filePath("target")) == content);
+    else if (targetExists)
+        QVERIFY(readFile(shared.filePath("target")) == old);
+    else
+        QVERIFY(!QFileInfo::exists(shared.filePath("target")));
+    if (targetExists)
+        QCOMPARE(statOf(shared.filePath("target")).st_mode & 07777, mode_t(targetMode));
+}
+
+// The file system refuses to let the target grow past `limit` bytes. The target already is
+// longer than that, so its first `limit` bytes are rewritten before the write past the limit
+// fails: the copy fails and the target is not cut, its old tail stays behind the new bytes.
+void TestEngine::diskFullMidwayLeavesTargetUncut() {
+    const qint64 limit = 3 * kBlock + 1234;
+    const QByteArray content = patternBytes(6 * kBlock, 11);
+    const QByteArray old = patternBytes(9 * kBlock, 12);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(writeFile(path("target"), old));
+    QVERIFY(writeFile(path("small"), "sound"));
+    QVERIFY(writeFile(path("smallTarget"), "older content"));
+
+    const std::string source = native(path("source"));
+    const std::string target = native(path("target"));
+    const std::string small = native(path("small"));
+    const std::string smallTarget = native(path("smallTarget"));
+    const bool childAgrees = runWithFileSizeLimit(rlim_t(limit), [&] {
+        if (CopyOneFile(source, target) || BlockCopyFile(source, target))
+            return false;
+        return liftFileSizeLimit() && CopyOneFile(small, smallTarget);
+    });
+    QVERIFY(childAgrees);
+
+    const QByteArray result = readFile(path("target"));
+    QCOMPARE(result.size(), old.size());
+    QVERIFY(result.left(limit) == content.left(limit));
+    QVERIFY(result.mid(limit) == old.mid(limit));
+    QCOMPARE(readFile(path("smallTarget")), QByteArray("sound"));
+}
+
+// The system copy removes the new file it could not finish, and only that one.
+void TestEngine::diskFullMidwayRemovesNewTarget() {
+    const QByteArray content = patternBytes(6 * kBlock, 13);
+    QVERIFY(writeFile(path("source"), content));
+    const std::string source = native(path("source"));
+    const std::string target = native(path("target"));
+    const std::string fits = native(path("fits"));
+
+    const bool childAgrees = runWithFileSizeLimit(rlim_t(2 * kBlock), [&] {
+        if (CopyOneFile(source, target))
+            return false;
+        return liftFileSizeLimit() && CopyOneFile(source, fits);
+    });
+    QVERIFY(childAgrees);
+    QVERIFY(!QFileInfo::exists(path("target")));
+    QVERIFY(readFile(path("fits")) == content);
+}
+
+void TestEngine::deviceFullAsTargetFails() {
+    QVERIFY(writeFile(path("source"), patternBytes(kBlock + 1, 14)));
+    QVERIFY(IsExistingFile("/dev/full"));
+    QVERIFY(!CopyOneFile(native(path("source")), "/dev/full"));
+    QVERIFY(!BlockCopyFile(native(path("source")), "/dev/full"));
+
+    QVERIFY(writeFile(path("target"), "old"));
+    QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == readFile(path("source")));
+}
+
+// Lengths past 32 bits: the counts of the engine concern single blocks, the positions are
+// the files' own. Both copies write real zeros for the hole, so the files go at once.
+void TestEngine::largerThan4GiB() {
+    const qint64 size = (qint64(4) << 30) + 2 * kBlock + 77;
+    const QByteArray head = patternBytes(100, 15);
+    const QByteArray tail = patternBytes(kBlock + 300, 16);
+    QVERIFY(makeSparseFile(path("source"), size, head, tail));
+
+    QVERIFY(CopyOneFile(native(path("source")), native(path("new"))));
+    const bool newComplete = hasMarks(path("new"), size, head, tail);
+    QFile::remove(path("new"));
+    QVERIFY(newComplete);
+
+    QVERIFY(writeFile(path("existing"), patternBytes(1000, 17)));
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("existing"))));
+    const bool existingComplete = hasMarks(path("existing"), size, head, tail);
+    QFile::remove(path("existing"));
+    QFile::remove(path("source"));
+    QVERIFY(existingComplete);
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
