@@ -39,6 +39,10 @@ std::string successText(const std::string& source, const std::string& target);
 std::string errorText(const std::string& source, const std::string& target);
 std::string usageText();
 
+// A message as a terminal shows it: each LF CR pair becomes one LF, and the text ends in a
+// newline. For a start without a display.
+std::string consoleText(const std::string& message);
+
 constexpr const char* kSuccessCaption = "Success";
 constexpr const char* kErrorCaption = "Error";
 constexpr const char* kUsageCaption = "Parameter mismatch";
