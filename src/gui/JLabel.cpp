@@ -1,20 +1,115 @@
 #include "JLabel.h"
 
-// The pointer handling is filled in with the hover label work.
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cstddef>
+
+namespace {
+
+// The palette colour that stands in for a Windows system colour index. Indexes without a
+// counterpart are black, as the Windows system colour call answers for them.
+QColor systemColor(unsigned index, const QPalette& palette) {
+    switch (index) {
+    case 0:  // scroll bar
+    case 15: // button face
+        return palette.color(QPalette::Button);
+    case 1:  // desktop
+    case 4:  // menu
+    case 10: // active border
+    case 11: // inactive border
+    case 30: // menu bar
+        return palette.color(QPalette::Window);
+    case 2:  // active caption
+    case 13: // highlight
+    case 27: // active caption gradient
+    case 29: // menu highlight
+        return palette.color(QPalette::Highlight);
+    case 3:  // inactive caption
+    case 28: // inactive caption gradient
+        return palette.color(QPalette::Inactive, QPalette::Highlight);
+    case 5: // window background
+        return palette.color(QPalette::Base);
+    case 6:  // window frame
+    case 21: // 3-D dark shadow
+        return palette.color(QPalette::Shadow);
+    case 7:  // menu text
+    case 8:  // window text
+    case 19: // inactive caption text
+        return palette.color(QPalette::WindowText);
+    case 9:  // caption text
+    case 14: // highlighted text
+        return palette.color(QPalette::HighlightedText);
+    case 12: // application workspace
+    case 16: // button shadow
+        return palette.color(QPalette::Dark);
+    case 17: // grey text
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case 18: // button text
+        return palette.color(QPalette::ButtonText);
+    case 20: // button highlight
+        return palette.color(QPalette::Light);
+    case 22: // 3-D light
+        return palette.color(QPalette::Midlight);
+    case 23: // tooltip text
+        return palette.color(QPalette::ToolTipText);
+    case 24: // tooltip background
+        return palette.color(QPalette::ToolTipBase);
+    case 26: // hot-tracked item
+        return palette.color(QPalette::Link);
+    default:
+        return QColor(Qt::black);
+    }
+}
+
+TFontStyles stylesOf(const QFont& font) {
+    TFontStyles styles = 0;
+    if (font.bold())
+        styles |= fsBold;
+    if (font.italic())
+        styles |= fsItalic;
+    if (font.underline())
+        styles |= fsUnderline;
+    if (font.strikeOut())
+        styles |= fsStrikeOut;
+    return styles;
+}
+
+// The groups a colour change applies to. The text colour leaves the disabled group alone:
+// a disabled label keeps drawing its text greyed out, whatever its own colour.
+constexpr QPalette::ColorGroup kAllGroups[] = {QPalette::Active, QPalette::Inactive,
+                                               QPalette::Disabled};
+constexpr QPalette::ColorGroup kEnabledGroups[] = {QPalette::Active, QPalette::Inactive};
+
+template <std::size_t N>
+bool roleShows(const QPalette& palette, const QPalette::ColorGroup (&groups)[N],
+               QPalette::ColorRole role, const QColor& color) {
+    for (QPalette::ColorGroup group : groups)
+        if (palette.color(group, role) != color)
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+void setRole(QPalette& palette, const QPalette::ColorGroup (&groups)[N], QPalette::ColorRole role,
+             const QColor& color) {
+    for (QPalette::ColorGroup group : groups)
+        palette.setColor(group, role, color);
+}
+
+} // namespace
 
 QColor toQColor(TColor color, const QPalette& palette) {
-    if ((color & 0xFF000000u) == 0x80000000u) {
-        switch (color & 0xFFu) {
-        case 0x0F:
-            return palette.color(QPalette::Button);
-        default:
-            return palette.color(QPalette::WindowText);
-        }
-    }
+    if ((color & 0xFF000000u) == 0x80000000u)
+        return systemColor(color & 0xFFu, palette);
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-TJLabel::TJLabel(QWidget* parent) : QLabel(parent) {}
+TJLabel::TJLabel(QWidget* parent) : QLabel(parent) {
+    // Movements without a pressed button reach a widget only with tracking on; the hover
+    // starts from exactly such a movement.
+    setMouseTracking(true);
+}
 
 void TJLabel::setOnMoveBColor(uint color) {
     if (FOnMoveBColor != color)
@@ -37,4 +132,119 @@ void TJLabel::setOnStyles(uint styles) {
 }
 void TJLabel::setOnEnabled(bool enabled) {
     FOnEnabled = enabled;
+    // A label that no longer hovers never sees the movement that would end its hover, so a
+    // capture it still held would keep every pointer event of the window to itself.
+    if (!enabled && holdsCapture())
+        releaseMouse();
+}
+
+bool TJLabel::holdsCapture() const {
+    return QWidget::mouseGrabber() == this;
+}
+
+// Width and Height themselves still count as inside.
+bool TJLabel::isOutside(QPoint point) const {
+    return point.x() < 0 || point.y() < 0 || point.x() > width() || point.y() > height();
+}
+
+void TJLabel::mouseMoveEvent(QMouseEvent* event) {
+    QLabel::mouseMoveEvent(event);
+    if (!FOnEnabled)
+        return;
+
+    if (!holdsCapture()) {
+        // The grab routes every later movement here, also from outside the label and the
+        // window, which is how the departure is seen at all.
+        grabMouse();
+        if (isEnabled() && isVisible() && isActiveWindow())
+            showLook(FOnMoveBColor, FOnMoveFColor, FOnStyles);
+    }
+
+    const QPoint point = event->position().toPoint();
+    if (holdsCapture() && isOutside(point) && FMouseInside) {
+        FMouseInside = false;
+        showLook(FOffMoveBColor, FOffMoveFColor, 0);
+        releaseMouse();
+    }
+    if (holdsCapture() && !isOutside(point) && !FMouseInside)
+        FMouseInside = true;
+}
+
+void TJLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        FLeftPressed = true;
+        event->accept();
+    }
+}
+
+// The second press of a double click takes no part in a click, so a double click opens the
+// link once and not twice.
+void TJLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        FLeftPressed = false;
+        event->accept();
+        return;
+    }
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void TJLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The capture ends before the click is reported: a click handler may open a dialog or
+    // another program, and none of that may find the pointer still held by the label.
+    if (holdsCapture())
+        releaseMouse();
+    const bool wasPressed = FLeftPressed;
+    FLeftPressed = false;
+    if (wasPressed && rect().contains(event->position().toPoint())) {
+        event->accept();
+        emit clicked();
+    }
+}
+
+void TJLabel::showLook(TColor background, TColor text, TFontStyles styles) {
+    setBackgroundColor(background);
+    setTextColor(text);
+    setFontStyles(styles);
+}
+
+// System colours come from the desktop's palette, not from the label's own, which holds
+// the colours this label was given.
+QColor TJLabel::resolve(TColor color) const {
+    return toQColor(color, QApplication::palette(this));
+}
+
+void TJLabel::setBackgroundColor(TColor color) {
+    const QColor wanted = resolve(color);
+    // Without a background of its own the label shows its parent's, which its palette
+    // inherits; a colour equal to that changes nothing on screen.
+    if (roleShows(palette(), kAllGroups, QPalette::Window, wanted))
+        return;
+    QPalette changed = palette();
+    setRole(changed, kAllGroups, QPalette::Window, wanted);
+    setPalette(changed);
+    setAutoFillBackground(true);
+}
+
+void TJLabel::setTextColor(TColor color) {
+    const QColor wanted = resolve(color);
+    if (roleShows(palette(), kEnabledGroups, QPalette::WindowText, wanted))
+        return;
+    QPalette changed = palette();
+    setRole(changed, kEnabledGroups, QPalette::WindowText, wanted);
+    setPalette(changed);
+}
+
+void TJLabel::setFontStyles(TFontStyles styles) {
+    if (stylesOf(font()) == styles)
+        return;
+    QFont changed = font();
+    changed.setBold((styles & fsBold) != 0);
+    changed.setItalic((styles & fsItalic) != 0);
+    changed.setUnderline((styles & fsUnderline) != 0);
+    changed.setStrikeOut((styles & fsStrikeOut) != 0);
+    setFont(changed);
 }

@@ -53,7 +53,21 @@ public:
 signals:
     void clicked();
 
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    bool holdsCapture() const;
+    bool isOutside(QPoint point) const;
+    void showLook(TColor background, TColor text, TFontStyles styles);
+    void setBackgroundColor(TColor color);
+    void setTextColor(TColor color);
+    void setFontStyles(TFontStyles styles);
+    QColor resolve(TColor color) const;
+
     TColor FOnMoveBColor = 0;
     TColor FOffMoveBColor = 0;
     TColor FOnMoveFColor = 0;
@@ -61,4 +75,6 @@ private:
     TFontStyles FOnStyles = 0;
     bool FOnEnabled = false;
     bool FMouseInside = false;
+    // The left button went down on the label, so its release may be a click.
+    bool FLeftPressed = false;
 };
