@@ -22,6 +22,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+// The icon lives in this library's resources; a static library needs them registered by hand.
+static void registerResources() {
+    Q_INIT_RESOURCE(kestrin);
+}
+
 namespace {
 
 const QString kCaption = QStringLiteral("Kestrin V 0.01c");
@@ -59,6 +64,7 @@ void TOpenDialog::setInitialDir(const QString& folder) {
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
       programFolder_(std::move(programFolder)) {
+    registerResources();
     // The layout names the classic dialog fonts. Where the desktop lacks them, take
     // metric-compatible ones, so that every text fits the fixed places it was laid out for.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

@@ -1,0 +1,392 @@
+// The window as the user meets it: layout, keyboard, pop-up menu, folder field, links, icon.
+// Runs in a real X server (there is no window manager: the test activates the window).
+#include "JLabel.h"
+#include "directoryedit.h"
+#include "kestrin_u1.h"
+#include "listbox.h"
+#include "scripteddialogs.h"
+#include "tempfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+
+    void activate() {
+        form_->show();
+        form_->activateWindow();
+        QTRY_VERIFY(form_->isActiveWindow());
+    }
+
+private slots:
+    void init() {
+        QVERIFY(root_.isValid());
+        dialogs_ = ScriptedDialogs();
+        form_ = std::make_unique<TForm1>(&dialogs_,
+                                         QFile::encodeName(root_.path() + "/").toStdString());
+    }
+    void cleanup() { form_.reset(); }
+
+    void controlsMatchTheLayoutTable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        // In creation order; labels size themselves to their texts (their width is checked
+        // against the text instead).
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel" << QRect(8, 360, 52, 13) << "&Targetpath";
+        QTest::newRow("Label1") << "Label1"
+                                << "QLabel" << QRect(0, 464, 64, 12) << "";
+        QTest::newRow("JLabel1") << "JLabel1"
+                                 << "TJLabel" << QRect(66, 464, 66, 12) << "";
+        QTest::newRow("JLabel2") << "JLabel2"
+                                 << "TJLabel" << QRect(224, 464, 111, 12) << "";
+        QTest::newRow("ListBox1") << "ListBox1"
+                                  << "TListBox" << QRect(8, 40, 257, 313) << "";
+        QTest::newRow("Button1") << "Button1"
+                                 << "QPushButton" << QRect(32, 8, 121, 25) << "&Select Files";
+        QTest::newRow("Button2") << "Button2"
+                                 << "QPushButton" << QRect(32, 432, 121, 25) << "&Copy Files";
+        QTest::newRow("DirectoryEdit1") << "DirectoryEdit1"
+                                        << "TDirectoryEdit" << QRect(8, 376, 321, 21) << "";
+        QTest::newRow("Button3") << "Button3"
+                                 << "QPushButton" << QRect(184, 8, 121, 25) << "Cle&ar Files";
+        QTest::newRow("Button4") << "Button4"
+                                 << "QPushButton" << QRect(184, 432, 121, 25) << "&Exit";
+        QTest::newRow("CheckBox1")
+            << "CheckBox1"
+            << "QCheckBox" << QRect(8, 408, 145, 17) << "&Overwrite Files (dont ask)";
+        QTest::newRow("ListBox2") << "ListBox2"
+                                  << "TListBox" << QRect(264, 40, 65, 313) << "";
+        QTest::newRow("CheckBox2")
+            << "CheckBox2"
+            << "QCheckBox" << QRect(184, 408, 121, 17) << "&repeat until all done";
+    }
+    void controlsMatchTheLayoutTable() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        activate();
+        auto* control = form_->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+        QVERIFY(control->isVisible() && control->isEnabled());
+        QCOMPARE(control->pos(), place.topLeft());
+
+        // Creation order: the row's index among the window's widgets.
+        QList<QWidget*> widgets;
+        for (QObject* child : form_->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() == false)
+                widgets.append(w);
+        static const QStringList creationOrder{
+            "Label2",         "Label1",  "JLabel1", "JLabel2",   "ListBox1", "Button1",  "Button2",
+            "DirectoryEdit1", "Button3", "Button4", "CheckBox1", "ListBox2", "CheckBox2"};
+        QCOMPARE(widgets.indexOf(control), creationOrder.indexOf(name));
+
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            // Sized to its text, which shows whole.
+            QCOMPARE(label->size(), label->sizeHint());
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text().remove('&')) <=
+                    label->width());
+            if (!text.isEmpty())
+                QCOMPARE(label->text(), text);
+            return;
+        }
+        QCOMPARE(control->size(), place.size());
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            QCOMPARE(button->text(), text);
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool isCheckBox = qobject_cast<QCheckBox*>(button);
+            const QRect room =
+                isCheckBox
+                    ? button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button)
+                    : button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
+                                                      button);
+            QVERIFY2(button->fontMetrics().horizontalAdvance(QString(text).remove('&')) <=
+                         room.width(),
+                     qPrintable(name + " does not show its whole text"));
+        }
+    }
+
+    void windowSettings() {
+        activate();
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Kestrin V 0.01c"));
+        QCOMPARE(form_->size(), QSize(337, 478));
+        QCOMPARE(form_->minimumSize(), QSize(337, 478));
+        QCOMPARE(form_->maximumSize(), QSize(337, 478));
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form_->CheckBox1->isChecked());
+        QVERIFY(form_->CheckBox2->isChecked());
+        QCOMPARE(form_->font().pointSize(), 8);
+        for (QLabel* foot : {form_->Label1, static_cast<QLabel*>(form_->JLabel1),
+                             static_cast<QLabel*>(form_->JLabel2)}) {
+            QCOMPARE(foot->font().pointSize(), 7);
+            QCOMPARE(foot->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        }
+        QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
+
+        // Centred on the desktop when first shown.
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        const QRect frame = form_->frameGeometry();
+        QCOMPARE(frame.left(), (desktop.width() - frame.width()) / 2);
+        QCOMPARE(frame.top(), (desktop.height() - frame.height()) / 2);
+
+        // Each list scrolls on its own.
+        QStringList many;
+        for (int i = 0; i < 200; ++i)
+            many << QStringLiteral("/f%1").arg(i);
+        form_->ListBox1->Items()->assign(many);
+        form_->ListBox2->Items()->assign(many);
+        QTRY_VERIFY(form_->ListBox1->verticalScrollBar()->maximum() > 0);
+        form_->ListBox1->verticalScrollBar()->setValue(
+            form_->ListBox1->verticalScrollBar()->maximum());
+        QCOMPARE(form_->ListBox2->verticalScrollBar()->value(), 0);
+    }
+
+    void tabOrder() {
+        activate();
+        const QList<QWidget*> expected{form_->ListBox1,       form_->Button1,  form_->Button2,
+                                       form_->DirectoryEdit1, form_->Button3,  form_->Button4,
+                                       form_->CheckBox1,      form_->ListBox2, form_->CheckBox2,
+                                       form_->ListBox1};
+        QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox1);
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), expected[i]);
+        }
+    }
+
+    void icon() {
+        QFile file(QStringLiteral(":/kestrin.ico"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), qint64(766));
+        const QImage picture = QImage::fromData(file.readAll(), "ICO");
+        QCOMPARE(picture.size(), QSize(32, 32));
+        QVERIFY(!form_->windowIcon().isNull());
+    }
+
+    void accelerators_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Alt+C copies") << int(Qt::Key_C) << true << "ListBox1"
+                                      << "copy";
+        QTest::newRow("Alt+A clears") << int(Qt::Key_A) << true << "ListBox1"
+                                      << "clear";
+        QTest::newRow("A on a button clears") << int(Qt::Key_A) << false << "Button2"
+                                              << "clear";
+        QTest::newRow("A in the list does nothing") << int(Qt::Key_A) << false << "ListBox1"
+                                                    << "nothing";
+        QTest::newRow("Alt+S selects") << int(Qt::Key_S) << true << "ListBox1"
+                                       << "select";
+        QTest::newRow("Alt+T focuses the folder") << int(Qt::Key_T) << true << "ListBox1"
+                                                  << "folder";
+        QTest::newRow("Alt+O toggles overwrite") << int(Qt::Key_O) << true << "ListBox1"
+                                                 << "overwrite";
+        QTest::newRow("Alt+R toggles repeat") << int(Qt::Key_R) << true << "DirectoryEdit1"
+                                              << "repeat";
+        QTest::newRow("Alt+E exits") << int(Qt::Key_E) << true << "ListBox1"
+                                     << "exit";
+    }
+    void accelerators() {
+        QFETCH(int, key);
+        QFETCH(bool, alt);
+        QFETCH(QString, focusOn);
+        QFETCH(QString, effect);
+        form_->ListBox1->Items()->assign({"/a"});
+        form_->ListBox2->Items()->assign({"waiting"});
+        activate();
+        auto* focus = form_->findChild<QWidget*>(focusOn);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+
+        QTest::keyClick(focus, Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
+
+        QCOMPARE(dialogs_.count("message"), effect == "copy" ? 1 : 0); // no folder chosen
+        QCOMPARE(form_->ListBox1->Items()->count(), effect == "clear" ? 0 : 1);
+        QCOMPARE(dialogs_.fileRequests.size(), std::size_t(effect == "select" ? 1 : 0));
+        QCOMPARE(form_->CheckBox1->isChecked(), effect != "overwrite");
+        QCOMPARE(form_->CheckBox2->isChecked(), effect != "repeat");
+        if (effect == "folder")
+            QTRY_COMPARE(QApplication::focusWidget(), form_->DirectoryEdit1);
+        if (effect == "overwrite")
+            QTRY_COMPARE(QApplication::focusWidget(), form_->CheckBox1);
+        if (effect == "repeat")
+            QTRY_COMPARE(QApplication::focusWidget(), form_->CheckBox2);
+        if (effect == "exit")
+            QTRY_VERIFY(!form_->isVisible());
+        else
+            QVERIFY(form_->isVisible());
+    }
+
+    // During a run "&Select Files" and "&Stop" share the S: the first in creation order, the
+    // select button, takes it.
+    void duringARunSReachesSelectFiles() {
+        const QString folder = root_.path() + "/target";
+        QVERIFY(QDir().mkpath(folder));
+        form_->DirectoryEdit1->setText(folder);
+        form_->ListBox1->Items()->assign({root_.path() + "/missing"});
+        form_->ListBox2->Items()->assign({"waiting"});
+        activate();
+        int attempts = 0;
+        bool runningAfterS = false;
+        connect(form_->ListBox2->Items(), &QAbstractItemModel::dataChanged, this, [&] {
+            if (form_->ListBox2->Items()->at(0) != "copy ...")
+                return;
+            if (++attempts == 2) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        QCOMPARE(form_->Button4->text(), QStringLiteral("&Stop"));
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+                        runningAfterS = form_->FRunning;
+                        form_->Button4->click();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+
+        form_->Button2Click();
+
+        QVERIFY(runningAfterS); // S did not stop the run
+        QCOMPARE(dialogs_.fileRequests.size(), std::size_t(1));
+        QVERIFY(form_->isVisible());
+    }
+
+    void popupMenuOnlyOnTheSourceList() {
+        activate();
+        const QPoint inside(20, 20);
+        QContextMenuEvent onStatus(QContextMenuEvent::Mouse, inside,
+                                   form_->ListBox2->viewport()->mapToGlobal(inside));
+        QApplication::sendEvent(form_->ListBox2->viewport(), &onStatus);
+        QVERIFY(!form_->PopupMenu1->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+
+        QContextMenuEvent onSources(QContextMenuEvent::Mouse, inside,
+                                    form_->ListBox1->viewport()->mapToGlobal(inside));
+        QApplication::sendEvent(form_->ListBox1->viewport(), &onSources);
+        QTRY_VERIFY(form_->PopupMenu1->isVisible());
+        const QList<QAction*> items = form_->PopupMenu1->actions();
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[0]->text(), QStringLiteral("&Select Files"));
+        QCOMPARE(items[1]->text(), QStringLiteral("Clear &L"
+                                                  "ist"));
+        QVERIFY(items[2]->isSeparator());
+        QCOMPARE(items[3]->text(), QStringLiteral("&Exit"));
+        QCOMPARE(form_->PopupMenu1->pos(), form_->ListBox1->viewport()->mapToGlobal(inside));
+
+        // Its Exit item closes the window outside a run.
+        form_->PopupMenu1->close();
+        items[3]->trigger();
+        QTRY_VERIFY(!form_->isVisible());
+    }
+
+    void folderDialogStart_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("initialDir");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("the folder in the field") << "A"
+                                                 << "B"
+                                                 << "A";
+        QTest::newRow("empty field: InitialDir") << ""
+                                                 << "B"
+                                                 << "B";
+        QTest::newRow("both empty: root") << ""
+                                          << ""
+                                          << "/";
+        QTest::newRow("no such folder: root") << "A/missing"
+                                              << "B"
+                                              << "/";
+        QTest::newRow("a file, not a folder: root") << "A/file"
+                                                    << ""
+                                                    << "/";
+    }
+    void folderDialogStart() {
+        QFETCH(QString, text);
+        QFETCH(QString, initialDir);
+        QFETCH(QString, start);
+        const auto expand = [&](QString s) {
+            if (s.startsWith('A') || s.startsWith('B'))
+                s = root_.path() + '/' + s;
+            return s;
+        };
+        QVERIFY(QDir().mkpath(root_.path() + "/A") && QDir().mkpath(root_.path() + "/B"));
+        testsupport::writeFile(root_.path() + "/A/file", "x");
+        form_->DirectoryEdit1->setText(text.isEmpty() ? QString() : expand(text));
+        form_->DirectoryEdit1->setInitialDir(initialDir.isEmpty() ? QString() : expand(initialDir));
+        activate();
+        form_->DirectoryEdit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form_->DirectoryEdit1);
+
+        QTest::keyClick(form_->DirectoryEdit1, Qt::Key_Down, Qt::AltModifier);
+
+        QCOMPARE(dialogs_.folderStarts, std::vector<QString>{expand(start)});
+    }
+
+    void folderDialogOkAndCancel() {
+        const QString chosen = root_.path() + "/chosen";
+        QVERIFY(QDir().mkpath(chosen));
+        form_->DirectoryEdit1->setText("/before");
+        form_->DirectoryEdit1->setInitialDir("/initial");
+        activate();
+        form_->Button1->setFocus();
+
+        // The browse button inside the field.
+        QAction* browse = form_->DirectoryEdit1->findChild<QAction*>("browseButton");
+        QVERIFY(browse);
+        dialogs_.folderSelections.push_back(std::nullopt);
+        browse->trigger();
+        QCOMPARE(form_->DirectoryEdit1->text(), QStringLiteral("/before"));
+        QCOMPARE(form_->DirectoryEdit1->InitialDir(), QStringLiteral("/initial"));
+        QTRY_COMPARE(QApplication::focusWidget(), form_->DirectoryEdit1);
+
+        form_->Button1->setFocus();
+        dialogs_.folderSelections.push_back(chosen);
+        browse->trigger();
+        QCOMPARE(form_->DirectoryEdit1->text(), chosen);
+        QCOMPARE(form_->DirectoryEdit1->InitialDir(), chosen);
+        QTRY_COMPARE(QApplication::focusWidget(), form_->DirectoryEdit1);
+    }
+
+    void linkLabelsOpenTheirAddresses() {
+        activate();
+        QVERIFY(form_->JLabel1->toolTip().startsWith("mailto:"));
+        QVERIFY(form_->JLabel2->toolTip().startsWith("http://"));
+        QTest::mouseClick(form_->JLabel1, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(form_->JLabel2, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(dialogs_.openedAddresses, QStringList({QString::fromLatin1(TForm1::kMailAddress),
+                                                        QString::fromLatin1(TForm1::kWebAddress)}));
+        QCOMPARE(form_->JLabel1->toolTip(), QString::fromLatin1(TForm1::kMailAddress));
+        QCOMPARE(form_->JLabel2->toolTip(), QString::fromLatin1(TForm1::kWebAddress));
+        QCOMPARE(form_->JLabel2->text(), QString::fromLatin1(TForm1::kWebAddress));
+        QCOMPARE(form_->JLabel1->OnMoveFColor(), clBlue);
+        QCOMPARE(form_->JLabel1->OffMoveFColor(), clGray);
+        QCOMPARE(form_->JLabel2->OnMoveBColor(), clBtnFace);
+        QCOMPARE(form_->JLabel2->OffMoveBColor(), clBtnFace);
+        QCOMPARE(form_->JLabel1->OnStyles(), uint(fsUnderline));
+        QVERIFY(form_->JLabel1->OnEnabled() && form_->JLabel2->OnEnabled());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
