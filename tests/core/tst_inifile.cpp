@@ -416,8 +416,9 @@ void TestIniFile::protectedFileOrFolderIsLeftUnchanged() {
 
     QCOMPARE(readFile(shared.filePath("Control.ini")), QByteArray("[Init]\nLastTargetPath=/ok/\n"));
     if (fileExists) {
-        QCOMPARE(readFile(path), before);
         QCOMPARE(modeOf(path), static_cast<mode_t>(fileMode));
+        QVERIFY(setMode(path, 0644)); // lets a test run without root read it back
+        QCOMPARE(readFile(path), before);
         QCOMPARE(entriesOf(folder), QStringList{"Kestrin.ini"});
     } else {
         QVERIFY(entriesOf(folder).isEmpty());

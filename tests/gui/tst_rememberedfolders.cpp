@@ -1,0 +1,274 @@
+// The remembered folders through the real window: what a start loads from Kestrin.ini and
+// what a close stores there.
+#include "directoryedit.h"
+#include "kestrin_u1.h"
+#include "scripteddialogs.h"
+#include "tempfiles.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+std::string programFolderArgument(const QString& folder) {
+    return QFile::encodeName(folder + "/").toStdString();
+}
+
+} // namespace
+
+class RememberedFoldersTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    int caseCount_ = 0;
+    QString program_; // the program folder of this case, where Kestrin.ini goes
+
+    QString iniPath() const { return program_ + "/Kestrin.ini"; }
+
+    // One start of the program: the window is made (which loads), shown, and then closed
+    // (which stores) when the returned window is closed by the caller.
+    std::unique_ptr<TForm1> start(ScriptedDialogs* dialogs) {
+        auto form = std::make_unique<TForm1>(dialogs, programFolderArgument(program_));
+        form->show();
+        return form;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(root_.isValid());
+        program_ = root_.path() + QStringLiteral("/case%1").arg(++caseCount_);
+        QVERIFY(QDir().mkpath(program_));
+    }
+
+    void firstStartWithoutFileCreatesItAtClose() {
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        QCOMPARE(form->DirectoryEdit1->text(), QString());
+        QCOMPARE(form->DirectoryEdit1->InitialDir(), QString());
+        QCOMPARE(form->OpenDialog1.InitialDir, QString());
+        QVERIFY(!QFile::exists(iniPath())); // loading creates nothing
+
+        form->close();
+
+        QVERIFY(!form->isVisible());
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath=\n"));
+        QCOMPARE(dialogs.boxes.size(), std::size_t(0));
+    }
+
+    void targetFolderComesBackAtNextStart_data() {
+        QTest::addColumn<bool>("browse");
+        QTest::addColumn<QString>("folder"); // relative to the case folder, or absolute
+
+        QTest::newRow("typed, with final separator") << false << "target dir/";
+        QTest::newRow("typed, without final separator") << false << "target dir";
+        QTest::newRow("typed, a folder that does not exist") << false << "/no/such/folder/";
+        QTest::newRow("chosen with the browse button") << true << "target dir";
+        QTest::newRow("emptied field") << false << QString();
+    }
+    void targetFolderComesBackAtNextStart() {
+        QFETCH(bool, browse);
+        QFETCH(QString, folder);
+        const QString existing = program_ + "/target dir";
+        QVERIFY(QDir().mkpath(existing));
+        if (!folder.isEmpty() && !folder.startsWith('/'))
+            folder = program_ + "/" + folder;
+        // The previous close stored another folder.
+        QVERIFY(writeFile(iniPath(), "[Init]\nLastTargetPath=/earlier/\nLastSourcePath=\n"));
+
+        ScriptedDialogs dialogs;
+        {
+            auto form = start(&dialogs);
+            QCOMPARE(form->DirectoryEdit1->text(), QStringLiteral("/earlier/"));
+            form->DirectoryEdit1->clear();
+            if (browse) {
+                dialogs.folderSelections.push_back(folder);
+                form->DirectoryEdit1->browse();
+            } else {
+                QTest::keyClicks(form->DirectoryEdit1, folder);
+            }
+            QCOMPARE(form->DirectoryEdit1->text(), folder);
+            form->close();
+            QVERIFY(!form->isVisible());
+        }
+        QCOMPARE(readFile(iniPath()),
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(folder) + "\nLastSourcePath=\n");
+
+        auto next = start(&dialogs);
+        QCOMPARE(next->DirectoryEdit1->text(), folder);
+        QCOMPARE(next->DirectoryEdit1->InitialDir(), folder);
+        // The field's browse dialog starts in the remembered folder when it exists.
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            next->DirectoryEdit1->browse();
+            QCOMPARE(dialogs.folderStarts.back(), folder);
+        }
+        QCOMPARE(dialogs.count("error"), 0);
+    }
+
+    void selectedFilesStoreTheirFolder() {
+        const QString sources = program_ + "/sources";
+        QVERIFY(QDir().mkpath(sources + "/other"));
+        QVERIFY(writeFile(sources + "/b.txt", "b") && writeFile(sources + "/a.txt", "a"));
+        QVERIFY(writeFile(sources + "/other/c.txt", "c"));
+
+        ScriptedDialogs dialogs;
+        {
+            auto form = start(&dialogs);
+            // Several files at once: the folder of the first one in the dialog's list.
+            dialogs.fileSelections.push_back(QStringList{sources + "/b.txt", sources + "/a.txt"});
+            form->Button1Click();
+            // A cancelled selection and a cleared list change nothing.
+            dialogs.fileSelections.push_back(std::nullopt);
+            form->Button1Click();
+            form->Button3Click();
+            form->close();
+        }
+        QCOMPARE(readFile(iniPath()),
+                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) + "/\n");
+
+        // The next start opens the file dialog there, without the final separator.
+        auto next = start(&dialogs);
+        QCOMPARE(next->OpenDialog1.InitialDir, sources);
+        dialogs.fileSelections.push_back(QStringList{sources + "/other/c.txt"});
+        next->Button1Click();
+        QCOMPARE(dialogs.fileRequests.back().initialDir, sources);
+        next->close();
+        QCOMPARE(readFile(iniPath()), "[Init]\nLastTargetPath=\nLastSourcePath=" +
+                                          QFile::encodeName(sources) + "/other/\n");
+    }
+
+    void startWithoutSelectionStoresEmptySourceFolder() {
+        QVERIFY(writeFile(iniPath(), "[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        QCOMPARE(form->OpenDialog1.InitialDir, QStringLiteral("/s"));
+        dialogs.fileSelections.push_back(std::nullopt);
+        form->Button1Click(); // cancelled
+        form->close();
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+    }
+
+    void loadsWhatTheFileHolds_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("target");      // the field's text
+        QTest::addColumn<QString>("sourceStart"); // the file dialog's start folder
+
+        QTest::newRow("folder loses its final separator")
+            << QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/home/u/src/\n")
+            << QStringLiteral("/t/") << QStringLiteral("/home/u/src");
+        QTest::newRow("root keeps its separator")
+            << QByteArray("[Init]\nLastSourcePath=/\n") << QString() << QStringLiteral("/");
+        QTest::newRow("only one final separator dropped")
+            << QByteArray("[Init]\nLastSourcePath=/a//\n") << QString() << QStringLiteral("/a/");
+        QTest::newRow("no final separator")
+            << QByteArray("[Init]\nLastSourcePath=/a/b\n") << QString() << QStringLiteral("/a/b");
+        QTest::newRow("written by hand: other case, blanks, quotes")
+            << QByteArray("[ init ]\r\n  lastsourcepath = \"/q d/\"  \r\n"
+                          "LASTTARGETPATH=\t/t d/ \r\n")
+            << QStringLiteral("/t d/") << QStringLiteral("/q d");
+        QTest::newRow("long value cut to 2047 characters")
+            << QByteArray("[Init]\nLastTargetPath=/" + QByteArray(3000, 'x') + "\n")
+            << QString("/" + QString(2046, 'x')) << QString();
+        QTest::newRow("keys in another section only")
+            << QByteArray("[Other]\nLastTargetPath=/t/\nLastSourcePath=/s/\n") << QString()
+            << QString();
+    }
+    void loadsWhatTheFileHolds() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, target);
+        QFETCH(QString, sourceStart);
+        QVERIFY(writeFile(iniPath(), content));
+        ScriptedDialogs dialogs;
+        TForm1 form(&dialogs, programFolderArgument(program_));
+        QCOMPARE(form.DirectoryEdit1->text(), target);
+        QCOMPARE(form.DirectoryEdit1->InitialDir(), target);
+        QCOMPARE(form.OpenDialog1.InitialDir, sourceStart);
+        QCOMPARE(readFile(iniPath()), content); // loading writes nothing
+    }
+
+    void closeKeepsOtherSectionsAndReplacesKeysInOtherCase() {
+        const QByteArray before = "; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
+                                  "lastsourcepath=/s/\r\nlasttargetpath = /old/\r\nMine=1\r\n"
+                                  "\r\n[Last]\r\nX=y";
+        QVERIFY(writeFile(iniPath(), before));
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        form->DirectoryEdit1->setText("/new/");
+        form->close();
+        QCOMPARE(readFile(iniPath()),
+                 QByteArray("; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
+                            "LastSourcePath=\r\nLastTargetPath=/new/\r\nMine=1\r\n"
+                            "\r\n[Last]\r\nX=y"));
+    }
+
+    void writeProtectedFileShowsTheErrorAndStaysUnchanged() {
+        testsupport::SharedTempDir shared;
+        QVERIFY(shared.isValid());
+        const QString path = shared.filePath("Kestrin.ini");
+        const QByteArray before = "[Init]\nLastTargetPath=/kept/\nLastSourcePath=/kept too/\n";
+        QVERIFY(writeFile(path, before));
+        const QByteArray pathBytes = QFile::encodeName(path);
+        if (testsupport::runningAsRoot())
+            QVERIFY(::chown(pathBytes.constData(), testsupport::kUnprivilegedId,
+                            testsupport::kUnprivilegedId) == 0);
+        QVERIFY(::chmod(pathBytes.constData(), 0444) == 0);
+        const std::string folder = programFolderArgument(shared.path());
+        const QString expectedText =
+            QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(path);
+
+        std::string error;
+        const bool asExpected = testsupport::runUnprivileged(
+            [&] {
+                // As root the write would succeed: the case must run with ordinary rights.
+                if (::geteuid() == 0)
+                    return false;
+                ScriptedDialogs dialogs;
+                TForm1 form(&dialogs, folder);
+                if (form.DirectoryEdit1->text() != QStringLiteral("/kept/"))
+                    return false;
+                form.DirectoryEdit1->setText("/changed/");
+                form.show();
+                form.close();
+                return !form.isVisible() && dialogs.boxes.size() == 1 &&
+                       dialogs.boxes[0].kind == QStringLiteral("error") &&
+                       dialogs.boxes[0].text == expectedText &&
+                       dialogs.boxes[0].caption == QStringLiteral("Kestrin");
+            },
+            &error);
+        QVERIFY2(asExpected, error.c_str());
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Kestrin.ini"});
+    }
+
+    void unwritableProgramFolderShowsTheErrorAndTheWindowCloses() {
+        // A program folder that is a file: no user, root included, can write there.
+        const QString notAFolder = program_ + "/program";
+        QVERIFY(writeFile(notAFolder, "not a folder"));
+        ScriptedDialogs dialogs;
+        TForm1 form(&dialogs, programFolderArgument(notAFolder));
+        form.DirectoryEdit1->setText("/t/");
+        form.show();
+        form.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(dialogs.boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(
+            dialogs.boxes[0].text,
+            QStringLiteral("nach %1/Kestrin.ini kann nicht geschrieben werden.").arg(notAFolder));
+        QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Kestrin"));
+        QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+    }
+};
+
+QTEST_MAIN(RememberedFoldersTest)
+#include "tst_rememberedfolders.moc"
