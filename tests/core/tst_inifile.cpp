@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ private slots:
     void newFileHoldsSectionThenKeysInWrittenOrder();
     void rewriteKeepsOtherLinesAndPermissionBits();
     void writesThroughALink();
+    void failedWriteLeavesOldFileAndNoTemporary();
     void protectedFileOrFolderIsLeftUnchanged_data();
     void protectedFileOrFolderIsLeftUnchanged();
 };
@@ -362,6 +365,32 @@ void TestIniFile::writesThroughALink() {
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(real), QByteArray("[Init]\nLastTargetPath=/new/\n"));
     QCOMPARE(entriesOf(dir.filePath("config")), QStringList{"kestrin-settings.ini"});
+}
+
+void TestIniFile::failedWriteLeavesOldFileAndNoTemporary() {
+    testsupport::SharedTempDir shared;
+    QVERIFY(shared.isValid());
+    const QString path = shared.filePath("Kestrin.ini");
+    const QByteArray before = "[Init]\nLastTargetPath=/old/\n";
+    QVERIFY(writeFile(path, before));
+    QVERIFY(giveToUnprivileged(path));
+
+    // A file size limit makes the write of the new content fail part of the way through,
+    // as a full disk would; the child only, so the test itself is not limited.
+    std::string error;
+    const bool failed = testsupport::runUnprivileged(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return false;
+            inifile::IniFile ini(path.toStdString());
+            return !ini.writeString(kSection, kTarget, "/a folder with a long name/");
+        },
+        &error);
+    QVERIFY2(failed, error.c_str());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(entriesOf(shared.path()), QStringList{"Kestrin.ini"});
 }
 
 void TestIniFile::protectedFileOrFolderIsLeftUnchanged_data() {
