@@ -394,6 +394,33 @@ private slots:
         QCOMPARE(statusItems()->count(), 0);
     }
 
+    // Closing the window during a run stores the folders of that moment, lets the file being
+    // copied finish, starts no further file and then closes the window.
+    void closingDuringARunStoresFoldersAndEndsTheRun() {
+        select({makeSource("1", "1"), makeSource("2", "2"), makeSource("3", "3")});
+        bool sent = false;
+        onStatus("done", [&](int row) {
+            if (row != 0 || sent)
+                return;
+            sent = true;
+            form_->DirectoryEdit1->setText(target_ + "/"); // the folder at the close
+            QMetaObject::invokeMethod(
+                form_.get(), [&] { form_->close(); }, Qt::QueuedConnection);
+        });
+
+        form_->Button2Click();
+
+        QVERIFY(sent);
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(readFile(target_ + "/1"), QByteArray("1"));
+        QVERIFY(!QFile::exists(target_ + "/2"));
+        QVERIFY(!QFile::exists(target_ + "/3"));
+        QCOMPARE(readFile(program_ + "/Kestrin.ini"),
+                 QByteArray("[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
+                            "/\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n"));
+        QCOMPARE(form_->FRunning, false);
+    }
+
     void emptySourceListEndsAtOnce() {
         form_->Button2Click();
         expectIdle();

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 class MainWindowTest : public QObject {
@@ -366,6 +367,25 @@ private slots:
         QCOMPARE(form_->DirectoryEdit1->text(), chosen);
         QCOMPARE(form_->DirectoryEdit1->InitialDir(), chosen);
         QTRY_COMPARE(QApplication::focusWidget(), form_->DirectoryEdit1);
+    }
+
+    void linkLabelsHoverAndShowTheirHint() {
+        activate();
+        TJLabel* link = form_->JLabel2;
+        QTest::mouseMove(form_.get(), QPoint(200, 200));
+        QTest::mouseMove(link, QPoint(5, 5));
+        QTRY_VERIFY(link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+        QHelpEvent hint(QEvent::ToolTip, QPoint(5, 5), link->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(link, &hint);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString::fromLatin1(TForm1::kWebAddress));
+        QToolTip::hideText();
+
+        QTest::mouseMove(form_.get(), QPoint(100, 300));
+        QTRY_VERIFY(!link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(128, 128, 128));
     }
 
     void linkLabelsOpenTheirAddresses() {
