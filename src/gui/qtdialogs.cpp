@@ -12,6 +12,13 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const
     box.exec();
 }
 
+// What the user confirmed in the dialog; empty when it was cancelled.
+QStringList chosenPaths(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
 } // namespace
 
 QString QtDialogs::displayText(const QString& text) {
@@ -40,9 +47,7 @@ bool QtDialogs::selectFiles(QWidget* parent, const FileSelectionRequest& request
     QFileDialog dialog(parent, request.title, request.initialDir);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList chosen = chosenPaths(dialog);
     if (chosen.isEmpty())
         return false;
     *files = chosen;
@@ -53,9 +58,7 @@ bool QtDialogs::selectFolder(QWidget* parent, const QString& startDir, QString* 
     QFileDialog dialog(parent, QString(), startDir);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList chosen = chosenPaths(dialog);
     if (chosen.isEmpty())
         return false;
     *folder = chosen.first();
