@@ -12,7 +12,7 @@ trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The program reads Kestrin.ini beside its own file: run a copy of it in a scratch folder so
 # the picture does not depend on (or change) the folders remembered in build/.
-cp build/kestrin "$work/kestrin"
+cp build/kestrin build/kestrin_window.so "$work/"
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &

@@ -1,15 +1,103 @@
 // Kestrin's start: the command-line copy first, then the window.
-#include "kestrin_u1.h"
+//
+// The arguments are examined before anything of the GUI is loaded: a silent copy and a lone
+// silent switch run without a display and without the cost of loading Qt. The result box
+// and the window live in a module beside the program file, loaded only when needed.
+#include "commandline.h"
+#include "doKestrinUnit.h"
 #include "pathnames.h"
-#include "qtdialogs.h"
+#include "windowstart.h"
 
-#include <QApplication>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kSucceeded = 0;
+// Only a failed copy and a start that cannot show its window end otherwise, so that a
+// script sees them.
+constexpr int kFailed = 1;
+
+void writeTo(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+// The module with the GUI, from the program's own folder only. Never unloaded: Qt does
+// not survive being unloaded, and the process ends soon after anyway.
+class WindowModule {
+public:
+    WindowModule() {
+        const std::string path = pathnames::programFolder() + kWindowModuleName;
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            const char* error = dlerror();
+            error_ = error != nullptr ? error : path;
+        }
+    }
+
+    template <typename Function> Function find(const char* name) {
+        if (handle_ == nullptr)
+            return nullptr;
+        void* symbol = dlsym(handle_, name);
+        if (symbol == nullptr) {
+            const char* error = dlerror();
+            error_ = error != nullptr ? error : name;
+        }
+        return reinterpret_cast<Function>(symbol);
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
+    const bool copied = CopyOneFile(plan.source, plan.target);
+    const int status = copied ? kSucceeded : kFailed;
+    if (plan.silent)
+        return status;
+
+    const std::string text = copied ? commandline::successText(plan.source, plan.target)
+                                    : commandline::errorText(plan.source, plan.target);
+    WindowModule module;
+    if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
+        report(programName, text.data(), text.size(), copied);
+    else // the outcome must reach the user even without the GUI
+        writeTo(copied ? stdout : stderr, commandline::consoleText(text));
+    return status;
+}
+
+int openWindow(const commandline::StartPlan& plan, const char* programName) {
+    const bool usage = plan.action == commandline::StartAction::UsageThenWindow;
+    WindowModule module;
+    if (const auto run = module.find<RunWindowFunction>("kestrinRunWindow"))
+        return run(programName, usage, plan.silent);
+
+    if (usage)
+        writeTo(stderr, commandline::consoleText(commandline::usageText()));
+    writeTo(stderr, "kestrin: cannot open the window (" + module.error() + ")\n");
+    return kFailed;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrin"));
-    QtDialogs dialogs;
-    TForm1 form(&dialogs, pathnames::programFolder());
-    form.show();
-    return app.exec();
+    const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "kestrin";
+    const commandline::StartPlan plan =
+        commandline::planStart(commandline::argumentsFrom(argc, argv));
+    switch (plan.action) {
+    case commandline::StartAction::EndAtOnce:
+        return kSucceeded;
+    case commandline::StartAction::CopyFile:
+        return copyFromCommandLine(plan, programName);
+    case commandline::StartAction::OpenWindow:
+    case commandline::StartAction::UsageThenWindow:
+        break;
+    }
+    return openWindow(plan, programName);
 }

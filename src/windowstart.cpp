@@ -1,0 +1,107 @@
+#include "windowstart.h"
+
+#include "commandline.h"
+#include "displayprobe.h"
+#include "kestrin_u1.h"
+#include "pathnames.h"
+#include "qtdialogs.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Outside any namespace: the macro declares the resource's init function, which lives at
+// global scope in the window library.
+static void loadResources() {
+    Q_INIT_RESOURCE(kestrin);
+}
+
+namespace {
+
+// The QApplication and what it must be given. Qt keeps a reference to argc and the argv
+// array for the application's lifetime, so they live here beside it. Qt is handed only the
+// program's name (and the platform the probe chose): every other argument belongs to the
+// command-line rules, and a lone "-style" or "-reverse" must not be taken as a Qt option.
+class GuiSession {
+public:
+    GuiSession(const char* programName, const std::string& platform)
+        : programName_(programName), platform_(platform) {
+        arguments_.push_back(programName_.data());
+        if (!platform_.empty()) {
+            arguments_.push_back(platformOption_.data());
+            arguments_.push_back(platform_.data());
+        }
+        argc_ = static_cast<int>(arguments_.size());
+        arguments_.push_back(nullptr);
+        app_.emplace(argc_, arguments_.data());
+        QApplication::setApplicationName(QStringLiteral("Kestrin"));
+        loadResources();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
+    }
+
+    int exec() { return QApplication::exec(); }
+
+private:
+    std::string programName_;
+    std::string platformOption_ = "-platform";
+    std::string platform_;
+    std::vector<char*> arguments_;
+    int argc_ = 0;
+    std::optional<QApplication> app_;
+};
+
+void writeTo(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+QString shownText(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void
+kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied) {
+    const std::string message(text, length);
+    const DisplayProbe display = probeDisplay();
+    if (!display.available) {
+        writeTo(copied ? stdout : stderr, commandline::consoleText(message));
+        return;
+    }
+    GuiSession gui(programName, display.platform);
+    QtDialogs dialogs;
+    dialogs.showMessage(
+        nullptr, shownText(message),
+        QString::fromLatin1(copied ? commandline::kSuccessCaption : commandline::kErrorCaption));
+}
+
+__attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage,
+                                                            bool silent) {
+    const DisplayProbe display = probeDisplay();
+    if (!display.available) {
+        if (usage)
+            writeTo(stderr, commandline::consoleText(commandline::usageText()));
+        writeTo(stderr,
+                "kestrin: no display available to open the window (" + display.reason + ")\n");
+        return 1;
+    }
+
+    GuiSession gui(programName, display.platform);
+    QtDialogs dialogs;
+    TForm1 form(&dialogs, pathnames::programFolder());
+    form.FSilent = silent;
+    if (usage)
+        dialogs.showMessage(nullptr, shownText(commandline::usageText()),
+                            QString::fromLatin1(commandline::kUsageCaption));
+    form.show();
+    return gui.exec();
+}
+}

@@ -1,0 +1,26 @@
+// The part of the start that needs Qt's GUI: the result box of a command-line copy and the
+// window. It is built as a module beside the program file and loaded only on those paths,
+// so that a silent copy never pays for loading the GUI libraries.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+
+// Reports a command-line copy: a box with the caption "Success" or "Error" when a display
+// is available, else the text on standard output (success) or standard error (failure).
+// Returns when the box is confirmed.
+using ReportCopyFunction = void (*)(const char* programName, const char* text, std::size_t length,
+                                    bool copied);
+
+// Opens the window, after the usage box when `usage` is set; `silent` is the command line's
+// silent switch. Without a display it explains that on standard error. Returns the exit
+// status.
+using RunWindowFunction = int (*)(const char* programName, bool usage, bool silent);
+
+void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied);
+int kestrinRunWindow(const char* programName, bool usage, bool silent);
+}
+
+// The module's file name, looked up in the program's own folder.
+constexpr const char* kWindowModuleName = "kestrin_window.so";
