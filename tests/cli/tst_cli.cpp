@@ -1,0 +1,508 @@
+// The real program started from its command line: what it copies, what it prints, how it
+// ends, that it leaves Kestrin.ini alone, and its boxes on a real X server.
+#include "tempfiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::patternBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 30000;
+
+const QString kNoDisplayLine =
+    QStringLiteral("kestrin: no display available to open the window (DISPLAY is not set)\n");
+
+QString kestrinBinary() {
+    return QStringLiteral(KESTRIN_BINARY);
+}
+
+// The module with the result box and the window, built beside the program.
+QString windowModule() {
+    return QFileInfo(kestrinBinary()).absolutePath() + QStringLiteral("/kestrin_window.so");
+}
+
+// The usage text as the program writes it to a terminal: plain newlines, one at the end.
+QByteArray consoleUsage() {
+    return "To use the commandline use:\n"
+           "\n"
+           "kestrin sourcefile targetfile [-s]\n"
+           "\n"
+           "sourcefile  \t- your file to copy (including path)\n"
+           "targetfile  \t- name of your targetfile (including path)\n"
+           "-s(ilence)  \t- disable Messages\n"
+           "\n"
+           "STOP: Do NOT use wildcards (? or *) ! \n";
+}
+
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+// The X server the test runs under, and nothing that would steer Qt elsewhere.
+QProcessEnvironment withX11Display() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+struct Outcome {
+    bool finished = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome run(const QString& program, const QStringList& arguments, const QString& workingFolder,
+            const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(env);
+    process.start();
+    Outcome outcome;
+    outcome.finished = process.waitForStarted(kProcessTimeoutMs) &&
+                       process.waitForFinished(kProcessTimeoutMs) &&
+                       process.exitStatus() == QProcess::NormalExit;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(kProcessTimeoutMs);
+    }
+    outcome.status = process.exitCode();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+// Everything below `folder`: files with their content, folders marked as such.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        entries.insert(base.relativeFilePath(path),
+                       info.isDir() ? QByteArray("<folder>") : readFile(path));
+    }
+    return entries;
+}
+
+// The source files every case starts from.
+QMap<QString, QByteArray> fixture() {
+    return {
+        {QStringLiteral("src.txt"), patternBytes(70000, 1)}, // more than one block
+        {QStringLiteral("-s"), QByteArray("a file named like the switch\n")},
+        {QStringLiteral("my file.txt"), QByteArray("a name with blanks\n")},
+        {QStringLiteral("old.txt"), patternBytes(150000, 3)}, // longer than src.txt
+    };
+}
+
+bool makeFixture(const QString& folder) {
+    const QMap<QString, QByteArray> files = fixture();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!writeFile(folder + QLatin1Char('/') + it.key(), it.value()))
+            return false;
+    }
+    return QDir(folder).mkdir(QStringLiteral("folder"));
+}
+
+QByteArray withFolder(QByteArray text, const QString& folder) {
+    return text.replace('@', folder.toLocal8Bit());
+}
+
+// A program folder of its own: the binary and its window module beside a Kestrin.ini, so
+// that what the program does to the INI file can be watched without touching the build.
+bool makeProgramFolder(const QString& folder) {
+    const QString binary = folder + QStringLiteral("/kestrin");
+    return QFile::copy(kestrinBinary(), binary) &&
+           QFile::setPermissions(binary, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner) &&
+           QFile::copy(windowModule(), folder + QStringLiteral("/kestrin_window.so"));
+}
+
+QString xdotool() {
+    return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+}
+
+// Runs xdotool with the arguments: true when it succeeded in time, with its standard
+// output, trimmed, in `output`.
+bool xdo(const QStringList& arguments, QString* output = nullptr) {
+    QProcess process;
+    process.start(xdotool(), arguments);
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(kProcessTimeoutMs);
+        return false;
+    }
+    if (output != nullptr)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString windowTitle(const QString& window) {
+    QString title;
+    xdo({QStringLiteral("getwindowname"), window}, &title);
+    return title;
+}
+
+// The ids of the visible windows with exactly this title, found at once.
+QString visibleWindows(const QString& title) {
+    QString ids;
+    xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
+        &ids);
+    return ids;
+}
+
+// Waits until a visible window has exactly this title; its id, or empty after the timeout.
+QString waitForWindow(const QString& title) {
+    QString ids;
+    xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--name"),
+         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
+        &ids);
+    return ids.section(QLatin1Char('\n'), 0, 0);
+}
+
+// There is no window manager: focus the window ourselves, then type into it.
+bool pressKeyIn(const QString& window, const QString& key) {
+    return xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+           xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
+// Ends a program that is still running, so that a failed check leaves nothing behind.
+struct ProcessGuard {
+    QProcess& process;
+    ~ProcessGuard() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(kProcessTimeoutMs);
+        }
+    }
+};
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandLine_data();
+    void commandLine();
+    void unusableDisplay_data();
+    void unusableDisplay();
+    void leavesIniFileAlone_data();
+    void leavesIniFileAlone();
+    void showsResultBox_data();
+    void showsResultBox();
+    void usageBoxThenWindow();
+};
+
+void TestCli::initTestCase() {
+    QVERIFY2(QFileInfo(kestrinBinary()).isExecutable(), qPrintable(kestrinBinary()));
+    QVERIFY2(QFileInfo::exists(windowModule()), qPrintable(windowModule()));
+}
+
+void TestCli::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("written"); // the file the copy makes or overwrites, if any
+    QTest::addColumn<QString>("from");    // the fixture file whose content it must hold
+    QTest::addColumn<QByteArray>("out");  // '@' stands for the working folder
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    const QString none;
+    const QByteArray nothing;
+    const QString src = QStringLiteral("src.txt");
+    const QString dst = QStringLiteral("dst.txt");
+    const QByteArray copied = "OK !\n\nsrc.txt --> dst.txt\n";
+
+    QTest::newRow("two names") << QStringList{src, dst} << dst << src << copied << nothing << 0;
+    QTest::newRow("switch last") << QStringList{src, dst, "-s"} << dst << src << nothing << nothing
+                                 << 0;
+    QTest::newRow("-S is not the switch")
+        << QStringList{src, dst, "-S"} << dst << src << copied << nothing << 0;
+    QTest::newRow("-silent") << QStringList{src, dst, "-silent"} << dst << src << nothing << nothing
+                             << 0;
+    QTest::newRow("/s") << QStringList{src, dst, "/s"} << dst << src << nothing << nothing << 0;
+    QTest::newRow("switch in the middle is the target")
+        << QStringList{src, "-s", "third.txt"} << "-s" << src
+        << QByteArray("OK !\n\nsrc.txt --> -s\n") << nothing << 0;
+    QTest::newRow("switch first is the source")
+        << QStringList{"-s", "new.txt", "third.txt"} << "new.txt"
+        << "-s" << QByteArray("OK !\n\n-s --> new.txt\n") << nothing << 0;
+    QTest::newRow("switch first and last") << QStringList{"-s", "new.txt", "/s"} << "new.txt"
+                                           << "-s" << nothing << nothing << 0;
+    QTest::newRow("target beginning with -s is silent")
+        << QStringList{src, "-sout"} << "-sout" << src << nothing << nothing << 0;
+    QTest::newRow("four arguments")
+        << QStringList{src, dst, "c.txt", "d.txt"} << dst << src << copied << nothing << 0;
+    QTest::newRow("five arguments, silent last")
+        << QStringList{src, dst, "c.txt", "d.txt", "-s"} << dst << src << nothing << nothing << 0;
+    QTest::newRow("empty arguments dropped")
+        << QStringList{"", src, "", dst, ""} << dst << src << copied << nothing << 0;
+    QTest::newRow("empty last argument does not undo the switch")
+        << QStringList{src, dst, "-s", ""} << dst << src << nothing << nothing << 0;
+    QTest::newRow("names with blanks")
+        << QStringList{"my file.txt", "copy of my file.txt"} << "copy of my file.txt"
+        << "my file.txt" << QByteArray("OK !\n\nmy file.txt --> copy of my file.txt\n") << nothing
+        << 0;
+    QTest::newRow("absolute names")
+        << QStringList{"@/src.txt", "@/abs.txt"} << "abs.txt" << src
+        << QByteArray("OK !\n\n@/src.txt --> @/abs.txt\n") << nothing << 0;
+    QTest::newRow("relative target in a folder")
+        << QStringList{src, "folder/in.txt"} << "folder/in.txt" << src
+        << QByteArray("OK !\n\nsrc.txt --> folder/in.txt\n") << nothing << 0;
+    QTest::newRow("longer existing target overwritten")
+        << QStringList{src, "old.txt"} << "old.txt" << src
+        << QByteArray("OK !\n\nsrc.txt --> old.txt\n") << nothing << 0;
+
+    QTest::newRow("missing source") << QStringList{"nosuch.txt", dst} << none << none << nothing
+                                    << QByteArray("Error copying nosuch.txt to dst.txt\n") << 1;
+    QTest::newRow("missing source, silent")
+        << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
+    QTest::newRow("wildcard is not expanded")
+        << QStringList{"*.txt", dst} << none << none << nothing
+        << QByteArray("Error copying *.txt to dst.txt\n") << 1;
+    QTest::newRow("missing target folder")
+        << QStringList{src, "nodir/dst.txt"} << none << none << nothing
+        << QByteArray("Error copying src.txt to nodir/dst.txt\n") << 1;
+    QTest::newRow("target is a folder") << QStringList{src, "folder"} << none << none << nothing
+                                        << QByteArray("Error copying src.txt to folder\n") << 1;
+    QTest::newRow("disk full") << QStringList{src, "/dev/full"} << none << none << nothing
+                               << QByteArray("Error copying src.txt to /dev/full\n") << 1;
+    QTest::newRow("disk full, silent")
+        << QStringList{src, "/dev/full", "/s"} << none << none << nothing << nothing << 1;
+
+    QTest::newRow("one argument -s")
+        << QStringList{"-s"} << none << none << nothing << nothing << 0;
+    QTest::newRow("one argument /silent")
+        << QStringList{"/silent"} << none << none << nothing << nothing << 0;
+    QTest::newRow("one -s among empty arguments")
+        << QStringList{"", "-s", ""} << none << none << nothing << nothing << 0;
+    QTest::newRow("one other argument, no display")
+        << QStringList{src} << none << none << nothing << consoleUsage() + kNoDisplayLine.toUtf8()
+        << 1;
+    QTest::newRow("one -S, no display") << QStringList{"-S"} << none << none << nothing
+                                        << consoleUsage() + kNoDisplayLine.toUtf8() << 1;
+    QTest::newRow("no arguments, no display")
+        << QStringList{} << none << none << nothing << kNoDisplayLine.toUtf8() << 1;
+    QTest::newRow("only empty arguments, no display")
+        << QStringList{"", ""} << none << none << nothing << kNoDisplayLine.toUtf8() << 1;
+}
+
+void TestCli::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, written);
+    QFETCH(QString, from);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString folder = QDir(work.path()).canonicalPath();
+    QVERIFY(makeFixture(folder));
+    QMap<QString, QByteArray> expected = snapshot(folder);
+    if (!written.isEmpty())
+        expected[written] = fixture().value(from);
+    for (QString& argument : arguments)
+        argument.replace(QLatin1Char('@'), folder);
+
+    const Outcome outcome = run(kestrinBinary(), arguments, folder, withoutDisplay());
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.out, withFolder(out, folder));
+    QCOMPARE(outcome.err, withFolder(err, folder));
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(snapshot(folder), expected);
+}
+
+// Settings that promise a display which cannot be had: the program must explain itself and
+// fall back to printing, never let Qt abort.
+void TestCli::unusableDisplay_data() {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("reason");
+
+    QTest::newRow("X server that does not answer")
+        << "DISPLAY"
+        << ":9876" << QByteArray("the X server at DISPLAY=:9876 does not answer");
+    QTest::newRow("xcb asked for, no X server")
+        << "QT_QPA_PLATFORM"
+        << "xcb" << QByteArray("QT_QPA_PLATFORM asks for xcb, but no X server answers");
+    QTest::newRow("Wayland display that does not exist")
+        << "WAYLAND_DISPLAY"
+        << "kestrin-no-such-display"
+        << QByteArray("the Wayland display kestrin-no-such-display cannot be used");
+}
+
+void TestCli::unusableDisplay() {
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, reason);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    QProcessEnvironment env = withoutDisplay();
+    env.insert(variable, value);
+
+    const Outcome window = run(kestrinBinary(), {}, work.path(), env);
+    QVERIFY(window.finished); // a crash or Qt's abort would not count as finished
+    QCOMPARE(window.status, 1);
+    QCOMPARE(window.err, "kestrin: no display available to open the window (" + reason + ")\n");
+
+    const Outcome copy = run(kestrinBinary(), {"src.txt", "dst.txt"}, work.path(), env);
+    QVERIFY(copy.finished);
+    QCOMPARE(copy.status, 0);
+    QCOMPARE(copy.out, QByteArray("OK !\n\nsrc.txt --> dst.txt\n"));
+    QCOMPARE(readFile(work.filePath(QStringLiteral("dst.txt"))), fixture().value("src.txt"));
+}
+
+void TestCli::leavesIniFileAlone_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("copy") << QStringList{"src.txt", "dst.txt"} << 0;
+    QTest::newRow("silent copy") << QStringList{"src.txt", "dst.txt", "-s"} << 0;
+    QTest::newRow("failed copy") << QStringList{"nosuch.txt", "dst.txt"} << 1;
+    QTest::newRow("one -s") << QStringList{"-s"} << 0;
+    QTest::newRow("usage without display") << QStringList{"src.txt"} << 1;
+}
+
+void TestCli::leavesIniFileAlone() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+
+    QTemporaryDir programDir;
+    QTemporaryDir work;
+    QVERIFY(programDir.isValid() && work.isValid());
+    QVERIFY(makeProgramFolder(programDir.path()));
+    QVERIFY(makeFixture(work.path()));
+
+    const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    const QByteArray content = "; kept as it is\r\n[Init]\r\nLastTargetPath=/some/where/\r\n"
+                               "LastSourcePath=/some/source/\r\n";
+    QVERIFY(writeFile(ini, content));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1000000000); // well in the past
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> programFolderBefore = snapshot(programDir.path());
+
+    const Outcome outcome = run(programDir.filePath(QStringLiteral("kestrin")), arguments,
+                                work.path(), withoutDisplay());
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(readFile(ini), content);
+    QCOMPARE(QFileInfo(ini).lastModified(), stamp);
+    QCOMPARE(snapshot(programDir.path()), programFolderBefore);
+}
+
+void TestCli::showsResultBox_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("success") << "src.txt"
+                             << "Success" << 0;
+    QTest::newRow("error") << "nosuch.txt"
+                           << "Error" << 1;
+}
+
+void TestCli::showsResultBox() {
+    QFETCH(QString, source);
+    QFETCH(QString, caption);
+    QFETCH(int, status);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the X server that scripts/test.sh provides");
+    if (xdotool().isEmpty())
+        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    kestrin.setWorkingDirectory(work.path());
+    kestrin.setProcessEnvironment(withX11Display());
+    kestrin.start(kestrinBinary(), {source, QStringLiteral("dst.txt")});
+    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+
+    const QString box = waitForWindow(caption);
+    QVERIFY2(!box.isEmpty(), "no box appeared");
+    QCOMPARE(windowTitle(box), caption);
+    // The box waits for its answer: the copy is made, but the program has not ended.
+    QCOMPARE(kestrin.state(), QProcess::Running);
+    QCOMPARE(QFileInfo::exists(work.filePath(QStringLiteral("dst.txt"))), status == 0);
+
+    QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), status);
+    QCOMPARE(kestrin.readAllStandardOutput(), QByteArray());
+    if (status == 0)
+        QCOMPARE(readFile(work.filePath(QStringLiteral("dst.txt"))), fixture().value("src.txt"));
+}
+
+void TestCli::usageBoxThenWindow() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the X server that scripts/test.sh provides");
+    if (xdotool().isEmpty())
+        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+
+    // A program folder of its own: closing the window stores Kestrin.ini beside the program.
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    QVERIFY(makeProgramFolder(programDir.path()));
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    kestrin.setWorkingDirectory(programDir.path());
+    kestrin.setProcessEnvironment(withX11Display());
+    kestrin.start(programDir.filePath(QStringLiteral("kestrin")), {QStringLiteral("oops")});
+    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+
+    const QString box = waitForWindow(QStringLiteral("Parameter mismatch"));
+    QVERIFY2(!box.isEmpty(), "no usage box appeared");
+    // The window opens only after the box is confirmed.
+    QCOMPARE(visibleWindows(QStringLiteral("Kestrin V 0.01c")), QString());
+    QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
+
+    const QString window = waitForWindow(QStringLiteral("Kestrin V 0.01c"));
+    QVERIFY2(!window.isEmpty(), "the window did not open after the usage box");
+    QCOMPARE(kestrin.state(), QProcess::Running);
+
+    // "&Exit" closes the window the ordinary way, which ends the program.
+    QVERIFY(pressKeyIn(window, QStringLiteral("alt+e")));
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(programDir.filePath(QStringLiteral("Kestrin.ini"))));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
