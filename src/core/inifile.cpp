@@ -1,12 +1,8 @@
 #include "inifile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
+#include "platform/wholefiles.h"
+
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace inifile {
 
@@ -167,129 +163,6 @@ std::string_view lineEndingOf(std::string_view text) {
     return "\n";
 }
 
-// ---- The file on disk --------------------------------------------------------------------
-// The rest of the program reaches the operating system through platform/; the INI file
-// stays here because a Windows build would use the private-profile calls themselves
-// instead of this code.
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // False when the close reported a failure (e.g. a delayed write error).
-    bool close() {
-        if (fd_ < 0)
-            return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
-
-enum class ReadResult { Read, Missing, Failed };
-
-// The whole content of a regular file. Anything else (a folder, a device, a pipe) counts
-// as unreadable: reading /dev/zero or a pipe would never end.
-ReadResult readWholeFile(const std::string& path, std::string* content) {
-    content->clear();
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.isOpen())
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return ReadResult::Failed;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n == 0)
-            return ReadResult::Read;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return ReadResult::Failed;
-        }
-        content->append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-mode_t permissionsForNewFile() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0644 & ~mask;
-}
-
-// A link named Kestrin.ini is written through: renaming over it would replace the link.
-std::string fileBehind(const std::string& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
-
-// Writes `content` to a new file beside `path` and renames it over `path`. The temporary
-// file is removed again on every failure, so `path` is either the old or the new file.
-bool replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
-    std::string temporary = path + ".XXXXXX";
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.isOpen())
-        return false;
-
-    bool written = writeAll(file.get(), content);
-    if (written) {
-        if (old != nullptr) {
-            // Keep the file's owner where the rights allow it (root writing a user's file).
-            if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
-                (void)::fchown(file.get(), old->st_uid, old->st_gid);
-            written = ::fchmod(file.get(), old->st_mode & 07777) == 0;
-        } else {
-            written = ::fchmod(file.get(), permissionsForNewFile()) == 0;
-        }
-    }
-    written = written && ::fsync(file.get()) == 0;
-    written = file.close() && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-
-    // Make the rename itself durable; the file is already complete either way.
-    Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isOpen())
-        (void)::fsync(folder.get());
-    return true;
-}
-
 } // namespace
 
 std::string readValue(const std::string& content, const std::string& section,
@@ -347,32 +220,15 @@ std::string withValue(const std::string& content, const std::string& section,
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
     std::string content;
-    if (readWholeFile(path_, &content) != ReadResult::Read)
+    if (platform::readWholeFile(path_, &content) != platform::WholeFileRead::Read)
         return fallback;
     return readValue(content, section, key, fallback);
 }
 
 bool IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    const std::string target = fileBehind(path_);
-
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    // Renaming in a writable folder would succeed even over a write-protected file, but
-    // the user protected it so that it is not changed.
-    if (exists &&
-        (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
-        return false;
-
-    std::string content;
-    const ReadResult read = readWholeFile(target, &content);
-    // A file that exists but cannot be read is not replaced: its other lines would be lost.
-    if (read == ReadResult::Failed || (exists && read == ReadResult::Missing))
-        return false;
-
-    return replaceFile(target, withValue(content, section, key, value), exists ? &old : nullptr);
+    return platform::rewriteWholeFile(
+        path_, [&](const std::string& content) { return withValue(content, section, key, value); });
 }
 
 } // namespace inifile
