@@ -148,6 +148,10 @@ File openForReading(const std::string& path) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         return File();
+    // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
+    // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
+    // which asks the same). Only a hint; where it is refused nothing changes.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
 
