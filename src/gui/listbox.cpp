@@ -107,6 +107,25 @@ void TListBox::setItemHeight(int height) {
     scheduleDelayedItemsLayout();
 }
 
+void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
+    // QListView answers every changed entry with a layout of all entries on the next event
+    // round. The run changes a status before and after each file and handles events in
+    // between, so that would make a run over n files cost n times n. Every entry here has
+    // the same fixed height, so a changed text moves nothing: repainting it is enough.
+    if (uniformItemSizes()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TListBox::showRowNow(int row) {
+    const QRect area = visualRect(items_->index(row)) & viewport()->rect();
+    if (!area.isEmpty() && isVisible())
+        viewport()->repaint(area);
+}
+
 void TListBox::keepCurrentRow(const std::vector<int>& newRowOf) {
     // The model reset forgets the selection; the entry the user had selected stays
     // selected if it is still in the list.

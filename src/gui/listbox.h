@@ -48,7 +48,15 @@ public:
     ListItems* Items() const { return items_; }
 
     int ItemHeight() const { return itemHeight_; }
+
+    // Paints the row at once if it is in view. A file copy blocks the event loop, so a
+    // status shown just before it would otherwise not reach the screen until it is done.
+    void showRowNow(int row);
     void setItemHeight(int height);
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     void keepCurrentRow(const std::vector<int>& newRowOf);
