@@ -246,6 +246,7 @@ void TForm1::runPasses() {
             if (closeRequested_ || i >= sources->count())
                 break;
             statuses->replace(i, kCopying);
+            ListBox2->showRowNow(i);
             const std::string source = toPath(sources->at(i));
             const QString folder = targetFolder();
             if (folder.isEmpty()) {
