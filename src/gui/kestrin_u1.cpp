@@ -1,6 +1,7 @@
 #include "kestrin_u1.h"
 
 #include "JLabel.h"
+#include "accelerators.h"
 #include "dialogs.h"
 #include "directoryedit.h"
 #include "doKestrinUnit.h"
@@ -10,13 +11,11 @@
 #include "platform/files.h"
 #include "ui_kestrin_u1.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -108,7 +107,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
     ListBox1->setFocus(Qt::OtherFocusReason);
-    qApp->installEventFilter(this);
+    new ClassicAccelerators(this);
 
     FormCreate();
 }
@@ -302,89 +301,4 @@ void TForm1::JLabel1Click() {
 
 void TForm1::JLabel2Click() {
     dialogs_->openAddress(QString::fromLatin1(kWebAddress));
-}
-
-// Accelerators work as in a classic dialog: Alt+letter, or the letter alone while a button or
-// check box has the focus, goes to the first control in creation order (labels first) whose
-// text carries the letter. Qt's own shortcut map would instead report two controls with the
-// same letter as ambiguous (during a run "&Select Files" and "&Stop" share the S), so the
-// window takes these keys before the shortcut map sees them.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    const QChar letter = mnemonicFor(static_cast<QKeyEvent*>(event));
-    if (letter.isNull() || !mnemonicTarget(letter))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // the key comes back as a key press, to us
-        return true;
-    }
-    dispatchMnemonic(letter);
-    return true;
-}
-
-QChar TForm1::mnemonicFor(const QKeyEvent* event) const {
-    const int key = event->key();
-    if (key < Qt::Key_A || key > Qt::Key_Z)
-        return QChar();
-    const Qt::KeyboardModifiers modifiers =
-        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    const bool alt = modifiers == Qt::AltModifier;
-    const bool plainOnButton =
-        modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    if (!alt && !plainOnButton)
-        return QChar();
-    return QChar(QLatin1Char(static_cast<char>('a' + (key - Qt::Key_A))));
-}
-
-namespace {
-
-// The letter after a single "&" in a caption ("&&" stands for a plain "&").
-QChar mnemonicOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return text[i + 1].toLower();
-    }
-    return QChar();
-}
-
-bool canTakeFocus(const QWidget* widget) {
-    return widget && widget->isVisible() && widget->isEnabled() &&
-           widget->focusPolicy() != Qt::NoFocus;
-}
-
-} // namespace
-
-QWidget* TForm1::mnemonicTarget(QChar letter) const {
-    for (QObject* child : children()) {
-        if (auto* label = qobject_cast<QLabel*>(child)) {
-            if (mnemonicOf(label->text()) == letter && canTakeFocus(label->buddy()))
-                return label;
-        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
-            if (mnemonicOf(button->text()) == letter && canTakeFocus(button))
-                return button;
-        }
-    }
-    return nullptr;
-}
-
-bool TForm1::dispatchMnemonic(QChar letter) {
-    QWidget* target = mnemonicTarget(letter);
-    if (auto* label = qobject_cast<QLabel*>(target)) {
-        label->buddy()->setFocus(Qt::ShortcutFocusReason);
-    } else if (auto* checkBox = qobject_cast<QCheckBox*>(target)) {
-        checkBox->setFocus(Qt::ShortcutFocusReason);
-        checkBox->toggle();
-    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-        button->click();
-    }
-    return target != nullptr;
 }

@@ -11,7 +11,6 @@ class QAction;
 class QMenu;
 class QCheckBox;
 class QPushButton;
-class QKeyEvent;
 class QLabel;
 class TDirectoryEdit;
 class TJLabel;
@@ -82,16 +81,12 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPopupMenu(const QPoint& position);
     void runPasses();
     QString targetFolder() const;
     std::string iniPath() const;
-    bool dispatchMnemonic(QChar letter);
-    QChar mnemonicFor(const QKeyEvent* event) const;
-    QWidget* mnemonicTarget(QChar letter) const;
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
