@@ -15,6 +15,7 @@
 // Exit status: 0 when every goal is met, 2 when one is missed, 1 when a copy or
 // the set-up failed.
 
+#include "benchtools.h"
 #include "doKestrinUnit.h"
 
 #include <algorithm>
@@ -36,6 +37,13 @@ extern char** environ;
 
 namespace {
 
+using benchtools::die;
+using benchtools::fillPattern;
+using benchtools::median;
+using benchtools::runCommand;
+using benchtools::secondsOf;
+using benchtools::writeWholeFile;
+
 struct Options {
     int rounds = 5;
     long mib = 1024;
@@ -44,21 +52,7 @@ struct Options {
     bool cold = false;
 };
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "engine_bench: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(1);
-}
-
 // Content that no file system can shortcut: a fixed pseudo-random pattern.
-void fillPattern(std::vector<char>& buffer, std::uint32_t& state) {
-    for (char& c : buffer) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = static_cast<char>(state & 0xff);
-    }
-}
-
 void writeFile(const std::string& path, long long size, std::uint32_t seed) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
@@ -76,24 +70,8 @@ void writeFile(const std::string& path, long long size, std::uint32_t seed) {
         die("close " + path);
 }
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void runCommand(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        die("start " + words[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+void runOrFail(const std::vector<std::string>& words) {
+    if (runCommand(words) != 0) {
         std::fprintf(stderr, "engine_bench: %s failed\n", words[0].c_str());
         std::exit(1);
     }
@@ -118,12 +96,6 @@ void dropFromCache(const std::string& path) {
         return;
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct Case {
@@ -165,6 +137,7 @@ Options parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    benchtools::setProgramName("engine_bench");
     const Options options = parseOptions(argc, argv);
 
     std::string pattern = options.parent + "/kestrin-bench-XXXXXX";
@@ -202,7 +175,7 @@ int main(int argc, char** argv) {
          [&] { removeIfThere(newTarget); },
          [&] { copyWithEngine(big, newTarget); },
          [&] {
-             runCommand({"cp", big, newTarget});
+             runOrFail({"cp", big, newTarget});
          },
          {},
          {}},
@@ -211,7 +184,7 @@ int main(int argc, char** argv) {
          [] {},
          [&] { copyWithEngine(big, existingTarget); },
          [&] {
-             runCommand({"cp", big, existingTarget});
+             runOrFail({"cp", big, existingTarget});
          },
          {},
          {}},
@@ -225,7 +198,7 @@ int main(int argc, char** argv) {
              for (const std::string& name : smallNames)
                  copyWithEngine(smallSources + name, smallTargets + name);
          },
-         [&] { runCommand(cpManyWords); },
+         [&] { runOrFail(cpManyWords); },
          {},
          {}},
     };

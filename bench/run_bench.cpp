@@ -11,6 +11,7 @@
 //
 // Usage: run_bench [--rounds N] [--counts N1,N2,...] [--dir PARENT]
 
+#include "benchtools.h"
 #include "directoryedit.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
@@ -43,6 +44,13 @@ extern char** environ;
 
 namespace {
 
+using benchtools::die;
+using benchtools::fillPattern;
+using benchtools::median;
+using benchtools::runCommand;
+using benchtools::secondsOf;
+using benchtools::writeWholeFile;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRatioGoal = 2.0;    // window run against cp, at the smaller count
@@ -55,66 +63,17 @@ struct Options {
     std::string parent = "/tmp";
 };
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "run_bench: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(2);
-}
-
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "run_bench: %s\n", what.c_str());
-    std::exit(2);
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double secondsOf(const std::function<void()>& work) {
-    const Clock::time_point start = Clock::now();
-    work();
-    return secondsSince(start);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+    std::exit(1);
 }
 
 // Content that no file system can shortcut: a pseudo-random pattern per file.
 void writeSource(const std::string& path, std::uint32_t seed) {
     std::vector<char> bytes(static_cast<std::size_t>(kFileSize));
     std::uint32_t state = seed * 2654435761u | 1u;
-    for (char& c : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = static_cast<char>(state & 0xff);
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        die("create " + path);
-    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        die("write " + path);
-    if (::close(fd) != 0)
-        die("close " + path);
-}
-
-int runCommand(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        die("start " + words[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            die("wait for " + words[0]);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    fillPattern(bytes, state);
+    writeWholeFile(path, bytes.data(), bytes.size());
 }
 
 void removeTree(const std::string& path) {
@@ -407,6 +366,7 @@ struct Series {
 } // namespace
 
 int main(int argc, char** argv) {
+    benchtools::setProgramName("run_bench");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -509,5 +469,5 @@ int main(int argc, char** argv) {
     }
 
     removeTree(work);
-    return allMet ? 0 : 1;
+    return allMet ? 0 : 2;
 }

@@ -3,20 +3,16 @@
 // that both see the same machine load. Prints the medians and their ratio.
 //
 //   bench_startup [path/to/kestrin] [runs]
-#include <spawn.h>
+#include "benchtools.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -24,29 +20,12 @@ constexpr int kDefaultRuns = 201;
 constexpr int kWarmUpRuns = 5;
 constexpr std::size_t kSmallFileSize = 4096;
 
-using Clock = std::chrono::steady_clock;
-
 // Runs the command and waits for it; the wall time in microseconds, or a negative value
-// when it could not be started or did not end with status 0.
+// when it did not end with status 0.
 double timedRun(const std::vector<std::string>& command) {
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-
-    const Clock::time_point start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const double seconds = benchtools::secondsOf([&] { status = benchtools::runCommand(command); });
+    return status == 0 ? seconds * 1e6 : -1;
 }
 
 bool sameContent(const char* a, const char* b) {
@@ -65,6 +44,7 @@ struct Case {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    benchtools::setProgramName("bench_startup");
     const std::string kestrin = argc > 1 ? argv[1] : KESTRIN_BINARY;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRuns;
 
@@ -103,8 +83,8 @@ int main(int argc, char* argv[]) {
                     (command == &cp ? cpTimes : kestrinTimes).push_back(micros);
             }
         }
-        const double cpMedian = median(cpTimes);
-        const double kestrinMedian = median(kestrinTimes);
+        const double cpMedian = benchtools::median(cpTimes);
+        const double kestrinMedian = benchtools::median(kestrinTimes);
         const double ratio = kestrinMedian / cpMedian;
         std::printf("  %-16s cp %8.3f ms   kestrin -s %8.3f ms   %5.2f x cp   (goal: at most 5 x)"
                     "%s\n",

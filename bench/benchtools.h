@@ -1,0 +1,31 @@
+// What the benchmarks share: timing, medians, running a command, giving up on a failure.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace benchtools {
+
+// The benchmark's name in its messages, set once by main.
+void setProgramName(const char* name);
+
+// Prints what failed with the system's reason and ends the benchmark with status 1.
+[[noreturn]] void die(const std::string& what);
+
+double secondsOf(const std::function<void()>& work);
+double median(std::vector<double> values);
+
+// Runs a command (looked up in PATH) and waits for it. Returns its exit status, or 128 when
+// it did not end normally; gives up when it cannot be started.
+int runCommand(const std::vector<std::string>& words);
+
+// Fills the buffer with a pseudo-random pattern that no file system can shortcut, going on
+// from `state` (any value but 0).
+void fillPattern(std::vector<char>& buffer, std::uint32_t& state);
+
+// Writes the bytes to a new file; gives up on any failure.
+void writeWholeFile(const std::string& path, const char* data, std::size_t size);
+
+} // namespace benchtools
