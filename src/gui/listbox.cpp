@@ -35,18 +35,6 @@ void ListItems::replace(int index, const QString& text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void ListItems::deleteAt(int index) {
-    beginRemoveRows(QModelIndex(), index, index);
-    entries_.erase(entries_.begin() + index);
-    endRemoveRows();
-}
-
-void ListItems::append(const QString& text) {
-    beginInsertRows(QModelIndex(), count(), count());
-    entries_.push_back(text);
-    endInsertRows();
-}
-
 void ListItems::clear() {
     beginResetModel();
     entries_.clear();

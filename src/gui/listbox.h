@@ -18,8 +18,6 @@ public:
     QStringList toStringList() const;
 
     void replace(int index, const QString& text);
-    void deleteAt(int index);
-    void append(const QString& text);
     void clear();
     void assign(const QStringList& texts);
 
