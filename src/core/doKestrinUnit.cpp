@@ -20,10 +20,16 @@ bool IsExistingFile(const std::string& path) {
 bool CopyOneFile(const std::string& source, const std::string& target) {
     if (IsExistingFile(target))
         return BlockCopyFile(source, target);
-    return platform::systemCopy(source, target);
+    return SystemCopyFile(source, target);
 }
 
-bool BlockCopyFile(const std::string& source, const std::string& target) {
+bool SystemCopyFile(const std::string& source, const std::string& target,
+                    const CopyProgress& progress) {
+    return platform::systemCopy(source, target, progress);
+}
+
+bool BlockCopyFile(const std::string& source, const std::string& target,
+                   const CopyProgress& progress) {
     char buffer[kBufferSize]; // belongs to this call; nothing from the heap per block
 
     platform::File in = platform::openForReading(source);
@@ -35,6 +41,8 @@ bool BlockCopyFile(const std::string& source, const std::string& target) {
         return false;
     }
 
+    const std::int64_t total = progress ? in.size() : 0;
+    std::int64_t copied = 0;
     bool transferFailed = false;
     std::int32_t n = 0;
     std::int32_t w = 0;
@@ -49,6 +57,9 @@ bool BlockCopyFile(const std::string& source, const std::string& target) {
             transferFailed = true;
             break;
         }
+        copied += w;
+        if (progress)
+            progress(copied, total);
     } while (n == kBlockRequest && w == n);
 
     // A failed or short transfer leaves the target uncut: its old tail stays behind the

@@ -2,7 +2,14 @@
 // content arrived. Plain functions; nothing is kept between calls.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+
+// Told, on the copying thread, how many bytes have reached the target so far and how large
+// the source was when the copy began (0 when unknown). Only for showing progress: the copy
+// never depends on it.
+using CopyProgress = std::function<void(std::int64_t copied, std::int64_t total)>;
 
 // Picks the copy by whether the target exists: the block copy over an existing target,
 // the system copy for a new one.
@@ -10,7 +17,12 @@ bool CopyOneFile(const std::string& source, const std::string& target);
 
 // Rewrites the target in place from its start in blocks, then cuts it to the copied length.
 // The target keeps its identity (inode, permissions, links).
-bool BlockCopyFile(const std::string& source, const std::string& target);
+bool BlockCopyFile(const std::string& source, const std::string& target,
+                   const CopyProgress& progress = nullptr);
+
+// The system copy for a new target: the content goes into a new file at the target path.
+bool SystemCopyFile(const std::string& source, const std::string& target,
+                    const CopyProgress& progress = nullptr);
 
 // True when an entry of that path exists and is not a folder.
 bool IsExistingFile(const std::string& path);

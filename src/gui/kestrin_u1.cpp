@@ -8,7 +8,6 @@
 #include "inifile.h"
 #include "listbox.h"
 #include "pathnames.h"
-#include "platform/files.h"
 #include "ui_kestrin_u1.h"
 
 #include <QAction>
@@ -257,7 +256,7 @@ void TForm1::runPasses() {
             const std::string target = pathnames::targetPathFor(toPath(folder), fileName);
             bool copied;
             if (!IsExistingFile(target)) {
-                copied = platform::systemCopy(source, target);
+                copied = SystemCopyFile(source, target);
             } else {
                 if (!CheckBox1->isChecked() &&
                     !dialogs_->askYesNo(this,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,8 @@ public:
     std::int32_t write(const char* buffer, std::int32_t count);
     // Ends the file at the current position.
     bool cutHere();
+    // The file's present size in bytes, 0 when it cannot be told (for progress reports only).
+    std::int64_t size() const;
     // Closes the file; false when the close failed. A second call does nothing and
     // returns true.
     bool close();
@@ -46,10 +49,20 @@ File openExistingForReadWrite(const std::string& path);
 // A new empty file for reading and writing, replacing one that appeared meanwhile.
 File createForReadWrite(const std::string& path);
 
+// Told how many bytes have reached the target so far and how large the source was when
+// the copy began (0 when unknown). Called on the copying thread, after each piece of data.
+using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t total)>;
+
 // Copies the content of `source` into a new file at `target` (replacing a file that is
 // there). The new file gets the source's permission bits and modification time. A file
 // that this call created is removed again when the copy fails.
-bool systemCopy(const std::string& source, const std::string& target);
+bool systemCopy(const std::string& source, const std::string& target,
+                const ProgressFunction& progress = nullptr);
+
+// The reason for the last failure of a call of this layer on the calling thread, as the
+// system words it ("No space left on device") or as this layer does ("not a regular file").
+// Like the Windows last error, a success does not clear it.
+std::string lastFailure();
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any

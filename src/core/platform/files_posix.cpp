@@ -1,8 +1,11 @@
 // POSIX backend of the platform layer.
 #include "files.h"
 
+#include "faults.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +15,21 @@
 namespace platform {
 
 namespace {
+
+thread_local std::string lastFailureText;
+
+// Keeps the reason of the failure that just happened; returns `result` for brevity.
+template <typename T> T failWith(int error, T result) {
+    char buffer[256];
+    // The GNU strerror_r may return a static text instead of filling the buffer.
+    lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
+    errno = error;
+    return result;
+}
+
+template <typename T> T failed(T result) {
+    return failWith(errno, std::move(result));
+}
 
 int closeIgnoringInterrupts(int fd) {
     // On Linux the descriptor is gone even when close reports EINTR; retrying could close
@@ -28,8 +46,20 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+struct Progress {
+    const ProgressFunction& report;
+    std::int64_t total;
+    std::int64_t copied = 0;
+
+    void add(std::int64_t bytes) {
+        copied += bytes;
+        if (report)
+            report(copied, total);
+    }
+};
+
 // Copies the rest of `in` to `out` through a buffer, looping over short transfers.
-bool copyByReadWrite(File& in, File& out) {
+bool copyByReadWrite(File& in, File& out, Progress& progress) {
     std::vector<char> buffer(128 * 1024);
     const auto size = static_cast<std::int32_t>(buffer.size());
     for (;;) {
@@ -40,6 +70,7 @@ bool copyByReadWrite(File& in, File& out) {
             return true;
         if (out.write(buffer.data(), n) != n)
             return false;
+        progress.add(n);
         if (n < size)
             return true;
     }
@@ -50,12 +81,16 @@ enum class KernelCopy { Done, Failed, Unsupported };
 // Lets the kernel move the data without a trip through user space. Some file systems and
 // pairs of file systems refuse; the caller then falls back to read and write from where
 // the kernel stopped (the offsets of both files have moved with what was copied).
-KernelCopy copyInKernel(int in, int out) {
+KernelCopy copyInKernel(int in, int out, Progress& progress) {
+    // Pieces small enough to report progress often, large enough to cost nothing.
+    constexpr size_t kPiece = 8 << 20;
     bool first = true;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        faults::detail::waitForRead(kPiece);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n > 0) {
             first = false;
+            progress.add(n);
             continue;
         }
         if (n == 0) {
@@ -68,7 +103,7 @@ KernelCopy copyInKernel(int in, int out) {
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
             errno == EBADF || errno == EPERM || errno == ETXTBSY)
             return KernelCopy::Unsupported;
-        return KernelCopy::Failed;
+        return failed(KernelCopy::Failed);
     }
 }
 
@@ -91,11 +126,12 @@ File& File::operator=(File&& other) noexcept {
 std::int32_t File::read(char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
+        faults::detail::waitForRead(count - total);
         const ssize_t n = ::read(fd_, buffer + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return failed(-1);
         }
         if (n == 0)
             break;
@@ -107,47 +143,63 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
 std::int32_t File::write(const char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
+        int injected = 0;
+        if (faults::detail::shouldFail(faults::Call::Write, &injected))
+            return failWith(injected, -1);
         const ssize_t n = ::write(fd_, buffer + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return failed(-1);
         }
-        if (n == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
+        if (n == 0)
+            return failWith(ENOSPC, -1);
         total += static_cast<std::int32_t>(n);
     }
     return total;
 }
 
 bool File::cutHere() {
+    int injected = 0;
+    if (faults::detail::shouldFail(faults::Call::Cut, &injected))
+        return failWith(injected, false);
     const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     if (position < 0)
-        return false;
+        return failed(false);
     int rc;
     do {
         rc = ::ftruncate(fd_, position);
     } while (rc < 0 && errno == EINTR);
-    return rc == 0;
+    return rc == 0 || failed(false);
+}
+
+std::int64_t File::size() const {
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
 bool File::close() {
     if (fd_ < 0)
         return true;
     const int fd = std::exchange(fd_, -1);
-    return closeIgnoringInterrupts(fd) == 0;
+    int injected = 0;
+    if (faults::detail::shouldFail(faults::Call::Close, &injected)) {
+        closeIgnoringInterrupts(fd);
+        return failWith(injected, false);
+    }
+    return closeIgnoringInterrupts(fd) == 0 || failed(false);
 }
 
 File openForReading(const std::string& path) {
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_NOCTTY);
     if (fd < 0)
-        return File();
+        return failed(File());
     File file(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-        return File();
+    if (::fstat(fd, &st) != 0)
+        return failed(File());
+    if (S_ISDIR(st.st_mode))
+        return failWith(EISDIR, File());
     // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
     // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
     // which asks the same). Only a hint; where it is refused nothing changes.
@@ -156,18 +208,24 @@ File openForReading(const std::string& path) {
 }
 
 File openExistingForReadWrite(const std::string& path) {
-    return File(openRetrying(path.c_str(), O_RDWR | O_NOCTTY));
+    const int fd = openRetrying(path.c_str(), O_RDWR | O_NOCTTY);
+    return fd >= 0 ? File(fd) : failed(File());
 }
 
 File createForReadWrite(const std::string& path) {
-    return File(openRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0666));
+    const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    return fd >= 0 ? File(fd) : failed(File());
 }
 
-bool systemCopy(const std::string& source, const std::string& target) {
+bool systemCopy(const std::string& source, const std::string& target,
+                const ProgressFunction& progressFunction) {
     File in = openForReading(source);
     struct stat st;
-    if (!in.isOpen() || ::fstat(in.descriptor(), &st) != 0)
+    if (!in.isOpen())
         return false;
+    if (::fstat(in.descriptor(), &st) != 0)
+        return failed(false);
+    Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size)};
 
     const mode_t permissions = st.st_mode & 0777;
     bool created = true;
@@ -179,16 +237,16 @@ bool systemCopy(const std::string& source, const std::string& target) {
         fd = openRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
     }
     if (fd < 0)
-        return false;
+        return failed(false);
     File out(fd);
 
     bool ok;
-    switch (copyInKernel(in.descriptor(), out.descriptor())) {
+    switch (copyInKernel(in.descriptor(), out.descriptor(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
     case KernelCopy::Unsupported:
-        ok = copyByReadWrite(in, out);
+        ok = copyByReadWrite(in, out, progress);
         break;
     default:
         ok = false;
@@ -222,6 +280,10 @@ EntryKind lookUpEntry(const std::string& path) {
             return EntryKind::Folder;
     }
     return EntryKind::File;
+}
+
+std::string lastFailure() {
+    return lastFailureText;
 }
 
 std::string programPath() {

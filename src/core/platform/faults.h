@@ -1,0 +1,35 @@
+// A seam for tests: makes the platform's file calls fail, or read slowly, at a chosen moment,
+// as a failing disk, a full disk or a slow network share would. Nothing sets it outside tests;
+// unset, it costs one relaxed atomic load per call.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::faults {
+
+enum class Call {
+    Write, // one system write of file data (write, writev)
+    Cut,   // ftruncate
+    Close, // close of a file opened by File
+};
+
+// The `nth` call of that kind from now on (1: the very next one) fails with `error` (an errno
+// value) without reaching the system. Once; a later failCall for the same kind replaces it.
+void failCall(Call call, int nth, int error);
+
+// File data arrives no faster than this many bytes per second (0: no limit), for every read
+// and every piece of a kernel copy: a slow source.
+void setReadRate(std::int64_t bytesPerSecond);
+
+// Back to no faults and no limit.
+void reset();
+
+} // namespace platform::faults
+
+// For the platform backends only.
+namespace platform::faults::detail {
+// True, with the errno value in `*error`, when this call is the one to fail.
+bool shouldFail(Call call, int* error);
+// Waits as long as `bytes` take at the set read rate.
+void waitForRead(std::int64_t bytes);
+} // namespace platform::faults::detail
