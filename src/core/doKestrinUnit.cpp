@@ -17,6 +17,10 @@ bool IsExistingFile(const std::string& path) {
     return platform::lookUpEntry(path) == platform::EntryKind::File;
 }
 
+std::string LastCopyFailure() {
+    return platform::lastFailure();
+}
+
 bool CopyOneFile(const std::string& source, const std::string& target) {
     if (IsExistingFile(target))
         return BlockCopyFile(source, target);

@@ -26,3 +26,7 @@ bool SystemCopyFile(const std::string& source, const std::string& target,
 
 // True when an entry of that path exists and is not a folder.
 bool IsExistingFile(const std::string& path);
+
+// Why the last copy on this thread failed, in words for the user ("No space left on device",
+// "not a regular file", ...). Meaningful only right after a copy that returned false.
+std::string LastCopyFailure();
