@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
     switch (plan.action) {
     case commandline::StartAction::EndAtOnce:
         return kSucceeded;
-    case commandline::StartAction::CopyFile:
+    case commandline::StartAction::CommandLineCopy:
         return copyFromCommandLine(plan, programName);
     case commandline::StartAction::OpenWindow:
     case commandline::StartAction::UsageThenWindow:

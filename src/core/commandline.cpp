@@ -82,7 +82,7 @@ StartPlan planStart(const std::vector<std::string>& arguments) {
     } else if (arguments.size() == 1) {
         plan.action = plan.silent ? StartAction::EndAtOnce : StartAction::UsageThenWindow;
     } else {
-        plan.action = StartAction::CopyFile;
+        plan.action = StartAction::CommandLineCopy;
         plan.source = arguments[0];
         plan.target = arguments[1];
     }
@@ -117,16 +117,30 @@ std::string usageText() {
     return text;
 }
 
-std::string consoleText(const std::string& message) {
+namespace {
+
+std::string withLineBreaks(const std::string& message, const char* lineBreak) {
     std::string text;
     text.reserve(message.size() + 1);
     for (std::size_t i = 0; i < message.size(); ++i) {
-        text += message[i];
-        if (message[i] == '\n' && i + 1 < message.size() && message[i + 1] == '\r')
+        if (message[i] == '\n' && i + 1 < message.size() && message[i + 1] == '\r') {
+            text += lineBreak;
             ++i;
+        } else {
+            text += message[i];
+        }
     }
-    text += '\n';
     return text;
+}
+
+} // namespace
+
+std::string consoleText(const std::string& message) {
+    return withLineBreaks(message, "\n") + '\n';
+}
+
+std::string boxText(const std::string& message) {
+    return withLineBreaks(message, "\r\n");
 }
 
 } // namespace commandline

@@ -20,7 +20,7 @@ bool isSilentSwitch(const std::string& argument);
 
 enum class StartAction {
     OpenWindow,      // no arguments
-    CopyFile,        // two or more: copy argument 1 to argument 2
+    CommandLineCopy, // two or more: copy argument 1 to argument 2
     EndAtOnce,       // one argument, the silent switch
     UsageThenWindow, // one other argument
 };
@@ -42,6 +42,9 @@ std::string usageText();
 // A message as a terminal shows it: each LF CR pair becomes one LF, and the text ends in a
 // newline. For a start without a display.
 std::string consoleText(const std::string& message);
+
+// A message as a Windows box shows it cleanly: each LF CR pair becomes the system's own CR LF.
+std::string boxText(const std::string& message);
 
 constexpr const char* kSuccessCaption = "Success";
 constexpr const char* kErrorCaption = "Error";

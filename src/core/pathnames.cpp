@@ -4,13 +4,26 @@
 
 namespace pathnames {
 
+namespace {
+
+bool isNameBoundary(char c) {
+    return std::string(platform::kNameBoundaries).find(c) != std::string::npos;
+}
+
+// A drive's colon ends no folder name: "C:\\" is the root of drive C.
+bool isDriveRoot(const std::string& folder) {
+    return folder.size() == 3 && folder[1] == ':' && isNameBoundary(':');
+}
+
+} // namespace
+
 std::string fileNameOf(const std::string& path) {
-    const std::size_t cut = path.rfind(kSeparator);
+    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string folderPartOf(const std::string& path) {
-    const std::size_t cut = path.rfind(kSeparator);
+    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
@@ -32,7 +45,8 @@ std::string iniPathIn(const std::string& programFolder) {
 }
 
 std::string withoutFinalSeparator(const std::string& folder) {
-    if (folder.size() > 1 && folder.back() == kSeparator)
+    if (folder.size() > 1 && folder.back() != ':' && isNameBoundary(folder.back()) &&
+        !isDriveRoot(folder))
         return folder.substr(0, folder.size() - 1);
     return folder;
 }

@@ -1,16 +1,21 @@
 // Path texts as the program handles them: names cut at the native folder separator.
 #pragma once
 
+#include "platform/files.h"
+
 #include <string>
 
 namespace pathnames {
 
-constexpr char kSeparator = '/';
+// The separator the program puts between folder and name: "\\" on Windows, "/" elsewhere.
+// Cutting a path also accepts the other boundaries the system knows (kNameBoundaries).
+constexpr char kSeparator = platform::kFolderSeparator;
 
 // The text after the last separator, or the whole path when it holds none.
 std::string fileNameOf(const std::string& path);
 
-// The path up to and including its last separator; empty when it holds none.
+// The path up to and including its last separator (or a drive's colon on Windows); empty
+// when it holds none.
 std::string folderPartOf(const std::string& path);
 
 // Folder, exactly one separator, file name. Nothing is added or removed beyond that one
@@ -24,7 +29,7 @@ std::string programFolder();
 std::string iniPathIn(const std::string& programFolder);
 
 // A start folder as the file dialog keeps it: one final separator dropped, except where it
-// is the whole path (the root).
+// is the whole path (the root) or follows a drive's colon ("C:\\").
 std::string withoutFinalSeparator(const std::string& folder);
 
 } // namespace pathnames

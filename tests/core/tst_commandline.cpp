@@ -134,27 +134,29 @@ void TestCommandLine::plansStart_data() {
                                << QByteArray() << QByteArray();
     QTest::newRow("one -S") << Words{"-S"} << StartAction::UsageThenWindow << false << QByteArray()
                             << QByteArray();
-    QTest::newRow("two") << Words{"a", "b"} << StartAction::CopyFile << false << QByteArray("a")
-                         << QByteArray("b");
-    QTest::newRow("switch last") << Words{"a", "b", "-s"} << StartAction::CopyFile << true
+    QTest::newRow("two") << Words{"a", "b"} << StartAction::CommandLineCopy << false
+                         << QByteArray("a") << QByteArray("b");
+    QTest::newRow("switch last") << Words{"a", "b", "-s"} << StartAction::CommandLineCopy << true
                                  << QByteArray("a") << QByteArray("b");
-    QTest::newRow("-S last") << Words{"a", "b", "-S"} << StartAction::CopyFile << false
+    QTest::newRow("-S last") << Words{"a", "b", "-S"} << StartAction::CommandLineCopy << false
                              << QByteArray("a") << QByteArray("b");
-    QTest::newRow("switch in the middle") << Words{"a", "-s", "c"} << StartAction::CopyFile << false
-                                          << QByteArray("a") << QByteArray("-s");
-    QTest::newRow("switch first, last plain") << Words{"-s", "a", "b"} << StartAction::CopyFile
-                                              << false << QByteArray("-s") << QByteArray("a");
-    QTest::newRow("switch first and last") << Words{"-s", "a", "/s"} << StartAction::CopyFile
+    QTest::newRow("switch in the middle") << Words{"a", "-s", "c"} << StartAction::CommandLineCopy
+                                          << false << QByteArray("a") << QByteArray("-s");
+    QTest::newRow("switch first, last plain")
+        << Words{"-s", "a", "b"} << StartAction::CommandLineCopy << false << QByteArray("-s")
+        << QByteArray("a");
+    QTest::newRow("switch first and last") << Words{"-s", "a", "/s"} << StartAction::CommandLineCopy
                                            << true << QByteArray("-s") << QByteArray("a");
-    QTest::newRow("target begins with -s") << Words{"a", "-sfile"} << StartAction::CopyFile << true
-                                           << QByteArray("a") << QByteArray("-sfile");
-    QTest::newRow("four, last decides") << Words{"a", "b", "-s", "d"} << StartAction::CopyFile
-                                        << false << QByteArray("a") << QByteArray("b");
-    QTest::newRow("five, silent last")
-        << Words{"a", "b", "c", "d", "-silent"} << StartAction::CopyFile << true << QByteArray("a")
+    QTest::newRow("target begins with -s") << Words{"a", "-sfile"} << StartAction::CommandLineCopy
+                                           << true << QByteArray("a") << QByteArray("-sfile");
+    QTest::newRow("four, last decides")
+        << Words{"a", "b", "-s", "d"} << StartAction::CommandLineCopy << false << QByteArray("a")
         << QByteArray("b");
+    QTest::newRow("five, silent last")
+        << Words{"a", "b", "c", "d", "-silent"} << StartAction::CommandLineCopy << true
+        << QByteArray("a") << QByteArray("b");
     QTest::newRow("names kept as given")
-        << Words{" my file ", "dir/*.txt"} << StartAction::CopyFile << false
+        << Words{" my file ", "dir/*.txt"} << StartAction::CommandLineCopy << false
         << QByteArray(" my file ") << QByteArray("dir/*.txt");
 }
 

@@ -10,20 +10,43 @@
 
 namespace platform {
 
+// What the system calls an open file, and the folder separator of its paths. The Windows
+// handle is spelled as void* so that <windows.h> (and its macros) stay out of the core;
+// the Windows backend turns INVALID_HANDLE_VALUE into kNoHandle.
+#ifdef _WIN32
+using NativeHandle = void*;
+constexpr NativeHandle kNoHandle = nullptr;
+constexpr char kFolderSeparator = '\\';
+// Where a file name begins: after a backslash, a slash (Windows takes it too) or the colon
+// of a drive ("C:name").
+constexpr const char* kNameBoundaries = "\\/:";
+#else
+using NativeHandle = int;
+constexpr NativeHandle kNoHandle = -1;
+constexpr char kFolderSeparator = '/';
+constexpr const char* kNameBoundaries = "/";
+#endif
+
 // An open file. Closes itself when it goes out of scope; close() reports whether the
 // close succeeded, which the engine counts as part of a copy.
 class File {
 public:
     File() = default;
-    explicit File(int descriptor) : fd_(descriptor) {}
-    ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    explicit File(NativeHandle handle) : handle_(handle) {}
+    ~File() { close(); }
+    File(File&& other) noexcept : handle_(other.release()) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.release();
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
+    bool isOpen() const { return handle_ != kNoHandle; }
+    NativeHandle handle() const { return handle_; }
 
     // Up to `count` bytes at the current position. Returns the number delivered, fewer
     // than asked only at the end of the file, or -1 when the read failed.
@@ -39,7 +62,13 @@ public:
     bool close();
 
 private:
-    int fd_ = -1;
+    NativeHandle release() {
+        const NativeHandle handle = handle_;
+        handle_ = kNoHandle;
+        return handle;
+    }
+
+    NativeHandle handle_ = kNoHandle;
 };
 
 // The source of a copy, read only, at its start. A folder cannot be opened.

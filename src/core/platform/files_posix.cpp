@@ -109,25 +109,11 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
 
 } // namespace
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 std::int32_t File::read(char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
         faults::detail::waitForRead(count - total);
-        const ssize_t n = ::read(fd_, buffer + total, static_cast<size_t>(count - total));
+        const ssize_t n = ::read(handle_, buffer + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -146,7 +132,7 @@ std::int32_t File::write(const char* buffer, std::int32_t count) {
         int injected = 0;
         if (faults::detail::shouldFail(faults::Call::Write, &injected))
             return failWith(injected, -1);
-        const ssize_t n = ::write(fd_, buffer + total, static_cast<size_t>(count - total));
+        const ssize_t n = ::write(handle_, buffer + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -163,25 +149,25 @@ bool File::cutHere() {
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Cut, &injected))
         return failWith(injected, false);
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t position = ::lseek(handle_, 0, SEEK_CUR);
     if (position < 0)
         return failed(false);
     int rc;
     do {
-        rc = ::ftruncate(fd_, position);
+        rc = ::ftruncate(handle_, position);
     } while (rc < 0 && errno == EINTR);
     return rc == 0 || failed(false);
 }
 
 std::int64_t File::size() const {
     struct stat st;
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    return isOpen() && ::fstat(handle_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
 bool File::close() {
-    if (fd_ < 0)
+    if (!isOpen())
         return true;
-    const int fd = std::exchange(fd_, -1);
+    const int fd = release();
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Close, &injected)) {
         closeIgnoringInterrupts(fd);
@@ -223,7 +209,7 @@ bool systemCopy(const std::string& source, const std::string& target,
     struct stat st;
     if (!in.isOpen())
         return false;
-    if (::fstat(in.descriptor(), &st) != 0)
+    if (::fstat(in.handle(), &st) != 0)
         return failed(false);
     Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size)};
 
@@ -241,7 +227,7 @@ bool systemCopy(const std::string& source, const std::string& target,
     File out(fd);
 
     bool ok;
-    switch (copyInKernel(in.descriptor(), out.descriptor(), progress)) {
+    switch (copyInKernel(in.handle(), out.handle(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
@@ -256,9 +242,9 @@ bool systemCopy(const std::string& source, const std::string& target,
     if (ok) {
         // Attributes are carried over as far as the file system allows; the copy is judged
         // by its content alone. The umask must not narrow what the source allowed.
-        (void)::fchmod(out.descriptor(), permissions);
+        (void)::fchmod(out.handle(), permissions);
         const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        (void)::futimens(out.descriptor(), times);
+        (void)::futimens(out.handle(), times);
     }
     ok = out.close() && ok;
     if (!ok && created)

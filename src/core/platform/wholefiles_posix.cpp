@@ -64,13 +64,13 @@ bool replaceFile(const std::string& path, const std::string& content, const stru
         if (old != nullptr) {
             // Keep the file's owner where the rights allow it (root writing a user's file).
             if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
-                (void)::fchown(file.descriptor(), old->st_uid, old->st_gid);
-            written = ::fchmod(file.descriptor(), old->st_mode & 07777) == 0;
+                (void)::fchown(file.handle(), old->st_uid, old->st_gid);
+            written = ::fchmod(file.handle(), old->st_mode & 07777) == 0;
         } else {
-            written = ::fchmod(file.descriptor(), permissionsForNewFile()) == 0;
+            written = ::fchmod(file.handle(), permissionsForNewFile()) == 0;
         }
     }
-    written = written && ::fsync(file.descriptor()) == 0;
+    written = written && ::fsync(file.handle()) == 0;
     written = file.close() && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
@@ -80,7 +80,7 @@ bool replaceFile(const std::string& path, const std::string& content, const stru
     // Make the rename itself durable; the file is already complete either way.
     File folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen())
-        (void)::fsync(folder.descriptor());
+        (void)::fsync(folder.handle());
     return true;
 }
 
@@ -92,7 +92,7 @@ WholeFileRead readWholeFile(const std::string& path, std::string* content) {
     if (!file.isOpen())
         return errno == ENOENT ? WholeFileRead::Missing : WholeFileRead::Failed;
     struct stat info;
-    if (::fstat(file.descriptor(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
         return WholeFileRead::Failed;
     char buffer[64 * 1024];
     for (;;) {
