@@ -10,6 +10,11 @@ packages=(
     libxcb1-dev
     fonts-liberation fonts-dejavu-core
     util-linux coreutils
+    # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.
+    googletest
+    # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;
+    # Wine's start script mentions wine32 only when its debug output is on).
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
 )
 
 missing=()

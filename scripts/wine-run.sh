@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# ctest's emulator for the Windows build: runs a Windows program under Wine with the settings
+# of scripts/wine-env.sh. --unprivileged: as the unprivileged user, in its own prefix.
+# scripts/test-windows.sh prepares both prefixes first.
+set -euo pipefail
+source "$(dirname "$0")/wine-env.sh"
+if [ "${1:-}" = "--unprivileged" ]; then
+    shift
+    as_unprivileged wine "$@"
+else
+    exec wine "$@"
+fi

@@ -1,0 +1,314 @@
+// Windows backend of the platform layer: the Win32 file calls the copy engine was designed
+// around, with the promises the POSIX backend makes where Win32 allows them.
+#include "failures_win32.h"
+#include "faults.h"
+#include "files.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+thread_local std::string lastFailureText;
+
+constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+const char kNotARegularFile[] = "not a regular file";
+const char kAppearedMeanwhile[] = "a file appeared under this name during the copy";
+
+HANDLE nativeOf(NativeHandle handle) {
+    return static_cast<HANDLE>(handle);
+}
+
+// The fault seam speaks errno values, as the tests do on every system; here they become the
+// Windows codes a real disk would give, so that the reason reads as Windows words it.
+DWORD windowsCodeFor(int error) {
+    switch (error) {
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
+
+bool injectedFailure(faults::Call call) {
+    int error = 0;
+    if (!faults::detail::shouldFail(call, &error))
+        return false;
+    win32::rememberFailure(windowsCodeFor(error));
+    return true;
+}
+
+// A folder cannot be opened as a file: Windows says "access denied", which would send the
+// user looking for missing rights.
+bool rememberOpenFailure(const std::string& path) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return win32::rememberFailure(win32::kFolderInTheWay);
+    return win32::rememberFailure(error);
+}
+
+// Opens with the share modes that let other programs read and write the file meanwhile.
+// Only disk files are accepted: a console, a pipe or a device such as NUL is never read or
+// written as if it were one.
+File openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
+    const HANDLE handle = CreateFileA(path.c_str(), access, kShareWithOthers, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        rememberOpenFailure(path);
+        return File();
+    }
+    File file(handle);
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        win32::rememberFailureText(kNotARegularFile);
+        return File();
+    }
+    return file;
+}
+
+DWORD attributesOf(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
+
+bool isFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A temporary file that goes away again unless it was given its final name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (path_.empty())
+            return;
+        // The system copy carries the source's read-only attribute over, which would keep
+        // DeleteFile from removing it.
+        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+struct CopyProgress {
+    const ProgressFunction& report;
+    std::int64_t reported = 0;
+};
+
+// Called by the system copy between its pieces (by Windows; Wine's copy does not call it,
+// so the end of the copy reports once more).
+DWORD CALLBACK onCopyProgress(LARGE_INTEGER totalSize, LARGE_INTEGER transferred, LARGE_INTEGER,
+                              LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+    auto* progress = static_cast<CopyProgress*>(data);
+    progress->reported = transferred.QuadPart;
+    if (progress->report)
+        progress->report(transferred.QuadPart, totalSize.QuadPart);
+    return PROGRESS_CONTINUE;
+}
+
+std::int32_t failedTransfer() {
+    win32::rememberLastError();
+    return -1;
+}
+
+} // namespace
+
+namespace win32 {
+
+bool rememberFailure(unsigned long code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? std::string(text, length) : std::string();
+    LocalFree(text);
+    // The system's texts end in a full stop and a line break; the reason is shown inside
+    // a sentence of the program's own.
+    while (!reason.empty() && (std::strchr(" \t\r\n.", reason.back()) != nullptr))
+        reason.pop_back();
+    if (reason.empty())
+        reason = code == kFolderInTheWay ? "is a folder" : "Windows error " + std::to_string(code);
+    lastFailureText = reason;
+    SetLastError(code);
+    return false;
+}
+
+bool rememberLastError() {
+    return rememberFailure(GetLastError());
+}
+
+bool rememberFailureText(const std::string& reason) {
+    lastFailureText = reason;
+    return false;
+}
+
+std::string folderBeside(const std::string& path) {
+    const std::size_t cut = path.find_last_of(kNameBoundaries);
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+}
+
+} // namespace win32
+
+std::int32_t File::read(char* buffer, std::int32_t count) {
+    std::int32_t total = 0;
+    while (total < count) {
+        faults::detail::waitForRead(count - total);
+        DWORD delivered = 0;
+        if (!ReadFile(nativeOf(handle_), buffer + total, static_cast<DWORD>(count - total),
+                      &delivered, nullptr))
+            return failedTransfer();
+        if (delivered == 0)
+            break;
+        total += static_cast<std::int32_t>(delivered);
+    }
+    return total;
+}
+
+std::int32_t File::write(const char* buffer, std::int32_t count) {
+    std::int32_t total = 0;
+    while (total < count) {
+        if (injectedFailure(faults::Call::Write))
+            return -1;
+        DWORD accepted = 0;
+        if (!WriteFile(nativeOf(handle_), buffer + total, static_cast<DWORD>(count - total),
+                       &accepted, nullptr))
+            return failedTransfer();
+        if (accepted == 0) {
+            win32::rememberFailure(ERROR_DISK_FULL);
+            return -1;
+        }
+        total += static_cast<std::int32_t>(accepted);
+    }
+    return total;
+}
+
+bool File::cutHere() {
+    if (injectedFailure(faults::Call::Cut))
+        return false;
+    return SetEndOfFile(nativeOf(handle_)) || win32::rememberLastError();
+}
+
+std::int64_t File::size() const {
+    LARGE_INTEGER size;
+    return isOpen() && GetFileSizeEx(nativeOf(handle_), &size) ? size.QuadPart : 0;
+}
+
+bool File::close() {
+    if (!isOpen())
+        return true;
+    const HANDLE handle = nativeOf(release());
+    if (injectedFailure(faults::Call::Close)) {
+        CloseHandle(handle);
+        return false;
+    }
+    return CloseHandle(handle) || win32::rememberLastError();
+}
+
+File openForReading(const std::string& path) {
+    return openDiskFile(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+File openExistingForReadWrite(const std::string& path) {
+    return openDiskFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+}
+
+File createForReadWrite(const std::string& path) {
+    return openDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+// The system's own copy, into a temporary name beside the target that is then moved to the
+// target's name without replacing anything: the file appears there only complete, and a
+// file that someone else put there meanwhile is never destroyed. A failed copy leaves
+// nothing behind.
+bool systemCopy(const std::string& source, const std::string& target,
+                const ProgressFunction& progress) {
+    std::int64_t total = 0;
+    {
+        // Only disk files: the system copy would read a device or a pipe forever.
+        File in = openForReading(source);
+        total = in.size();
+        if (!in.isOpen() || !in.close())
+            return false;
+    }
+    // Known at once, rather than after copying the whole content next to it.
+    if (isFolder(attributesOf(target)))
+        return win32::rememberFailure(win32::kFolderInTheWay);
+
+    char reserved[MAX_PATH];
+    if (GetTempFileNameA(win32::folderBeside(target).c_str(), "~ks", 0, reserved) == 0)
+        return win32::rememberLastError();
+    TemporaryFile temporary(reserved);
+
+    // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
+    CopyProgress state{progress};
+    BOOL cancel = FALSE;
+    if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel, 0))
+        return win32::rememberLastError();
+
+    // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
+    if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if (isFolder(attributesOf(target)))
+            return win32::rememberFailure(win32::kFolderInTheWay);
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return win32::rememberFailureText(kAppearedMeanwhile);
+        return win32::rememberFailure(error);
+    }
+    temporary.keep();
+    if (progress && state.reported < total)
+        progress(total, total);
+    return true;
+}
+
+EntryKind lookUpEntry(const std::string& path) {
+    // FindFirstFileA would take these as a pattern and find some other file.
+    if (path.empty() || path.find_first_of("*?") != std::string::npos)
+        return EntryKind::None;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        // A drive's root or a path ending in a separator is no entry of a folder, but it
+        // names a folder all the same.
+        return isFolder(attributesOf(path)) ? EntryKind::Folder : EntryKind::None;
+    }
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                                                                    : EntryKind::File;
+}
+
+std::string lastFailure() {
+    return lastFailureText;
+}
+
+std::string programPath() {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
+        if (length == 0)
+            return std::string();
+        if (length < size)
+            return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,100 @@
+// Windows backend for whole-file reads and safe rewrites.
+#include "failures_win32.h"
+#include "files.h"
+#include "wholefiles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+bool writeAll(File& file, const std::string& content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const std::size_t chunk = std::min<std::size_t>(content.size() - done, 1 << 30);
+        const auto size = static_cast<std::int32_t>(chunk);
+        if (file.write(content.data() + done, size) != size)
+            return false;
+        done += chunk;
+    }
+    return true;
+}
+
+// Writes `content` to a new file beside `path`, flushed to the disk, and puts it in the
+// place of `path`. An existing file is replaced by ReplaceFileA, which keeps what Windows
+// keeps with a file's identity (its attributes, its access rights, its creation time). The
+// temporary file is removed again on every failure, so `path` is either the old or the new
+// file.
+bool replaceFile(const std::string& path, const std::string& content, bool exists) {
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(win32::folderBeside(path).c_str(), "~ks", 0, temporary) == 0)
+        return win32::rememberLastError();
+
+    bool written;
+    {
+        File file(openExistingForReadWrite(temporary));
+        written =
+            file.isOpen() && writeAll(file, content) &&
+            (FlushFileBuffers(static_cast<HANDLE>(file.handle())) || win32::rememberLastError());
+        written = file.close() && written;
+    }
+    if (written) {
+        written = exists ? ReplaceFileA(path.c_str(), temporary, nullptr,
+                                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                         : MoveFileExA(temporary, path.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!written)
+            win32::rememberLastError();
+    }
+    if (!written)
+        DeleteFileA(temporary);
+    return written;
+}
+
+} // namespace
+
+WholeFileRead readWholeFile(const std::string& path, std::string* content) {
+    content->clear();
+    File file = openForReading(path);
+    if (!file.isOpen()) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? WholeFileRead::Missing
+                   : WholeFileRead::Failed;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::int32_t n = file.read(buffer, static_cast<std::int32_t>(sizeof buffer));
+        if (n < 0)
+            return WholeFileRead::Failed;
+        content->append(buffer, static_cast<std::size_t>(n));
+        if (n < static_cast<std::int32_t>(sizeof buffer))
+            return WholeFileRead::Read;
+    }
+}
+
+bool rewriteWholeFile(const std::string& path,
+                      const std::function<std::string(const std::string&)>& change) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return win32::rememberLastError();
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return win32::rememberFailure(win32::kFolderInTheWay);
+    // Replacing would succeed over a read-only file, but the user protected it so that it
+    // is not changed.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return win32::rememberFailure(ERROR_ACCESS_DENIED);
+
+    std::string content;
+    const WholeFileRead read = readWholeFile(path, &content);
+    if (read == WholeFileRead::Failed || (exists && read == WholeFileRead::Missing))
+        return false;
+
+    return replaceFile(path, change(content), exists);
+}
+
+} // namespace platform

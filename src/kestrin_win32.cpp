@@ -1,0 +1,66 @@
+// Kestrin's start on Windows: the command-line copy with its boxes. The window is not built
+// for Windows yet; a start that would open it says so in a box and ends with status 1.
+#include "commandline.h"
+#include "doKestrinUnit.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSucceeded = 0;
+// Only a failed copy and a start that cannot show its window end otherwise, so that a
+// script sees them.
+constexpr int kFailed = 1;
+
+constexpr const char* kApplicationTitle = "Kestrin";
+
+const char kNoWindowText[] = "This Windows build of Kestrin has no window yet.\n\r"
+                             "It copies one file from its command line:\n\r\n\r"
+                             "kestrin sourcefile targetfile [-s]";
+
+// A modal box with one OK button and no icon (flags 0); returns when it is confirmed.
+void showBox(const std::string& text, const char* caption) {
+    MessageBoxA(nullptr, commandline::boxText(text).c_str(), caption, MB_OK);
+}
+
+int copyFromCommandLine(const commandline::StartPlan& plan) {
+    const bool copied = CopyOneFile(plan.source, plan.target);
+    if (!plan.silent) {
+        if (copied)
+            showBox(commandline::successText(plan.source, plan.target),
+                    commandline::kSuccessCaption);
+        else
+            showBox(commandline::errorText(plan.source, plan.target), commandline::kErrorCaption);
+    }
+    return copied ? kSucceeded : kFailed;
+}
+
+int explainMissingWindow(const commandline::StartPlan& plan) {
+    if (plan.action == commandline::StartAction::UsageThenWindow)
+        showBox(commandline::usageText(), commandline::kUsageCaption);
+    showBox(kNoWindowText, kApplicationTitle);
+    return kFailed;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The whole line as typed, split by the run time's rules; its first word is the
+    // program's name, not an argument.
+    std::vector<std::string> words = commandline::splitWindowsCommandLine(GetCommandLineA());
+    if (!words.empty())
+        words.erase(words.begin());
+    const commandline::StartPlan plan = commandline::planStart(words);
+    switch (plan.action) {
+    case commandline::StartAction::EndAtOnce:
+        return kSucceeded;
+    case commandline::StartAction::CommandLineCopy:
+        return copyFromCommandLine(plan);
+    case commandline::StartAction::OpenWindow:
+    case commandline::StartAction::UsageThenWindow:
+        break;
+    }
+    return explainMissingWindow(plan);
+}

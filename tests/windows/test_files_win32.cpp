@@ -1,0 +1,113 @@
+// What only the Windows backend shows: devices refused as files, the share modes, a file
+// that appears under the target's name during the system copy, and the system copy's
+// failures leaving nothing behind.
+#include "doKestrinUnit.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using testfiles::readFile;
+using testfiles::writeFile;
+
+namespace {
+
+class WindowsFiles : public ::testing::Test {
+protected:
+    std::string file(const std::string& name) const { return folder_.file(name); }
+
+    testfiles::TempFolder folder_;
+};
+
+// An open of another program with the given share mode, held for the test's length.
+class HeldOpen {
+public:
+    HeldOpen(const std::string& path, DWORD share)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() {
+        if (isOpen())
+            CloseHandle(handle_);
+    }
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+TEST_F(WindowsFiles, DeviceIsNoSource) {
+    ASSERT_TRUE(writeFile(file("target"), "keep me"));
+    EXPECT_FALSE(CopyOneFile("NUL", file("target")));
+    EXPECT_EQ(LastCopyFailure(), "not a regular file");
+    EXPECT_EQ(readFile(file("target")), "keep me");
+
+    EXPECT_FALSE(CopyOneFile("NUL", file("new")));
+    EXPECT_EQ(LastCopyFailure(), "not a regular file");
+    EXPECT_EQ(folder_.listing(), "target");
+}
+
+// The engine's own opens share both ways: another program may go on reading and writing
+// the files, and the copy still works while it does.
+TEST_F(WindowsFiles, CopiesWhileOthersShareTheFiles) {
+    const std::string content = testfiles::patternBytes(100000, 1);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(writeFile(file("target"), "old"));
+    HeldOpen source(file("source"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HeldOpen target(file("target"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(source.isOpen() && target.isOpen());
+
+    EXPECT_TRUE(CopyOneFile(file("source"), file("target")));
+    EXPECT_TRUE(readFile(file("target")) == content);
+}
+
+TEST_F(WindowsFiles, TargetLockedByAnotherProgramIsLeftAlone) {
+    ASSERT_TRUE(writeFile(file("source"), "new content"));
+    ASSERT_TRUE(writeFile(file("target"), "locked"));
+    {
+        HeldOpen lock(file("target"), 0);
+        ASSERT_TRUE(lock.isOpen());
+        EXPECT_FALSE(CopyOneFile(file("source"), file("target")));
+        EXPECT_FALSE(LastCopyFailure().empty());
+    }
+    EXPECT_EQ(readFile(file("target")), "locked");
+}
+
+TEST_F(WindowsFiles, SlashesWorkAsSeparators) {
+    ASSERT_TRUE(writeFile(file("source"), "content"));
+    std::string slashed = folder_.path();
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+    EXPECT_TRUE(CopyOneFile(slashed + "/source", slashed + "/target"));
+    EXPECT_EQ(readFile(file("target")), "content");
+    EXPECT_TRUE(IsExistingFile(slashed + "/target"));
+}
+
+// The new file goes under its name only complete and never in the place of a file that
+// someone else put there after the caller looked (the window looks before it copies).
+TEST_F(WindowsFiles, SystemCopyNeverReplacesAFile) {
+    ASSERT_TRUE(writeFile(file("source"), testfiles::patternBytes(100000, 2)));
+    ASSERT_TRUE(writeFile(file("target"), "theirs"));
+    EXPECT_FALSE(SystemCopyFile(file("source"), file("target")));
+    EXPECT_EQ(LastCopyFailure(), "a file appeared under this name during the copy");
+    EXPECT_EQ(readFile(file("target")), "theirs");
+    EXPECT_EQ(folder_.listing(), "source target");
+}
+
+// The name for the new file is taken before the copy starts; a copy that fails then must
+// not leave it behind. Windows takes no wildcard in a file name, so the last step fails.
+TEST_F(WindowsFiles, FailedSystemCopyLeavesNothing) {
+    ASSERT_TRUE(writeFile(file("source"), testfiles::patternBytes(100000, 3)));
+    EXPECT_FALSE(CopyOneFile(file("source"), file("*.txt")));
+    EXPECT_FALSE(LastCopyFailure().empty());
+    EXPECT_EQ(folder_.listing(), "source");
+}
+
+TEST_F(WindowsFiles, WildcardsNameNoExistingFile) {
+    ASSERT_TRUE(writeFile(file("a.txt"), "x"));
+    EXPECT_FALSE(IsExistingFile(file("*.txt")));
+    EXPECT_FALSE(IsExistingFile(file("a.tx?")));
+}
+
+} // namespace

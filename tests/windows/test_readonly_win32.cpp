@@ -1,0 +1,82 @@
+// Read-only files, the Windows way (the read-only attribute). Runs as an unprivileged user
+// with its own Wine prefix: Wine maps the attribute to the file's write permission, which
+// root would ignore.
+#include "doKestrinUnit.h"
+#include "inifile.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using testfiles::readFile;
+using testfiles::writeFile;
+
+namespace {
+
+bool makeReadOnly(const std::string& path) {
+    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool isReadOnly(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+class ReadOnly : public ::testing::Test {
+protected:
+    // Without this, every case below would pass or fail for the wrong reason.
+    void SetUp() override {
+        ASSERT_TRUE(writeFile(file("probe"), "x"));
+        ASSERT_TRUE(makeReadOnly(file("probe")));
+        const HANDLE handle = CreateFileA(file("probe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        SetFileAttributesA(file("probe").c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(file("probe").c_str());
+        ASSERT_EQ(handle, INVALID_HANDLE_VALUE)
+            << "a read-only file opened for writing: run this test as an unprivileged user";
+    }
+
+    std::string file(const std::string& name) const { return folder_.file(name); }
+
+    testfiles::TempFolder folder_;
+};
+
+TEST_F(ReadOnly, ExistingTargetIsLeftUnchanged) {
+    ASSERT_TRUE(writeFile(file("source"), testfiles::patternBytes(70000, 1)));
+    ASSERT_TRUE(writeFile(file("target"), "protected"));
+    ASSERT_TRUE(makeReadOnly(file("target")));
+
+    EXPECT_FALSE(CopyOneFile(file("source"), file("target")));
+    EXPECT_FALSE(LastCopyFailure().empty());
+    EXPECT_EQ(readFile(file("target")), "protected");
+}
+
+TEST_F(ReadOnly, SourceIsCopiedToNewAndExistingTargets) {
+    const std::string content = testfiles::patternBytes(70000, 2);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(makeReadOnly(file("source")));
+    ASSERT_TRUE(writeFile(file("existing"), "old"));
+
+    EXPECT_TRUE(CopyOneFile(file("source"), file("new")));
+    EXPECT_TRUE(readFile(file("new")) == content);
+    EXPECT_TRUE(CopyOneFile(file("source"), file("existing")));
+    EXPECT_TRUE(readFile(file("existing")) == content);
+}
+
+TEST_F(ReadOnly, IniFileIsLeftUnchangedAndReported) {
+    const std::string before = "[Init]\r\nLastTargetPath=C:\\kept\\\r\n";
+    ASSERT_TRUE(writeFile(file("Kestrin.ini"), before));
+    ASSERT_TRUE(makeReadOnly(file("Kestrin.ini")));
+    inifile::IniFile ini(file("Kestrin.ini"));
+
+    EXPECT_FALSE(ini.writeString("Init", "LastTargetPath", "C:\\changed\\"));
+
+    EXPECT_EQ(readFile(file("Kestrin.ini")), before);
+    EXPECT_TRUE(isReadOnly(file("Kestrin.ini")));
+    EXPECT_EQ(folder_.listing(), "Kestrin.ini");
+}
+
+} // namespace
