@@ -1,6 +1,7 @@
 // POSIX backend for whole-file reads and safe rewrites.
 #include "wholefiles.h"
 
+#include "filecontent.h"
 #include "files.h"
 
 #include <algorithm>
@@ -39,18 +40,6 @@ std::string fileBehind(const std::string& path) {
     return resolved;
 }
 
-bool writeAll(File& file, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const std::size_t chunk = std::min<std::size_t>(content.size() - done, 1 << 30);
-        const auto size = static_cast<std::int32_t>(chunk);
-        if (file.write(content.data() + done, size) != size)
-            return false;
-        done += chunk;
-    }
-    return true;
-}
-
 // Writes `content` to a new file beside `path` and renames it over `path`. The temporary
 // file is removed again on every failure, so `path` is either the old or the new file.
 bool replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
@@ -59,7 +48,7 @@ bool replaceFile(const std::string& path, const std::string& content, const stru
     if (!file.isOpen())
         return false;
 
-    bool written = writeAll(file, content);
+    bool written = writeWhole(file, content);
     if (written) {
         if (old != nullptr) {
             // Keep the file's owner where the rights allow it (root writing a user's file).
@@ -94,15 +83,7 @@ WholeFileRead readWholeFile(const std::string& path, std::string* content) {
     struct stat info;
     if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
         return WholeFileRead::Failed;
-    char buffer[64 * 1024];
-    for (;;) {
-        const std::int32_t n = file.read(buffer, static_cast<std::int32_t>(sizeof buffer));
-        if (n < 0)
-            return WholeFileRead::Failed;
-        content->append(buffer, static_cast<std::size_t>(n));
-        if (n < static_cast<std::int32_t>(sizeof buffer))
-            return WholeFileRead::Read;
-    }
+    return readToEnd(file, content) ? WholeFileRead::Read : WholeFileRead::Failed;
 }
 
 bool rewriteWholeFile(const std::string& path,

@@ -1,27 +1,14 @@
 // Windows backend for whole-file reads and safe rewrites.
 #include "failures_win32.h"
+#include "filecontent.h"
 #include "files.h"
 #include "wholefiles.h"
 
 #include <windows.h>
 
-#include <algorithm>
-
 namespace platform {
 
 namespace {
-
-bool writeAll(File& file, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const std::size_t chunk = std::min<std::size_t>(content.size() - done, 1 << 30);
-        const auto size = static_cast<std::int32_t>(chunk);
-        if (file.write(content.data() + done, size) != size)
-            return false;
-        done += chunk;
-    }
-    return true;
-}
 
 // Writes `content` to a new file beside `path`, flushed to the disk, and puts it in the
 // place of `path`. An existing file is replaced by ReplaceFileA, which keeps what Windows
@@ -37,7 +24,7 @@ bool replaceFile(const std::string& path, const std::string& content, bool exist
     {
         File file(openExistingForReadWrite(temporary));
         written =
-            file.isOpen() && writeAll(file, content) &&
+            file.isOpen() && writeWhole(file, content) &&
             (FlushFileBuffers(static_cast<HANDLE>(file.handle())) || win32::rememberLastError());
         written = file.close() && written;
     }
@@ -65,15 +52,7 @@ WholeFileRead readWholeFile(const std::string& path, std::string* content) {
                    ? WholeFileRead::Missing
                    : WholeFileRead::Failed;
     }
-    char buffer[64 * 1024];
-    for (;;) {
-        const std::int32_t n = file.read(buffer, static_cast<std::int32_t>(sizeof buffer));
-        if (n < 0)
-            return WholeFileRead::Failed;
-        content->append(buffer, static_cast<std::size_t>(n));
-        if (n < static_cast<std::int32_t>(sizeof buffer))
-            return WholeFileRead::Read;
-    }
+    return readToEnd(file, content) ? WholeFileRead::Read : WholeFileRead::Failed;
 }
 
 bool rewriteWholeFile(const std::string& path,
