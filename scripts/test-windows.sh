@@ -19,6 +19,8 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
+# A server left from an interrupted run would keep the new one from starting.
+wineserver -k 2>/dev/null || true
 # A persistent wine server and a finished start-up of each prefix before the tests: else the
 # first test starts Wine's services, which inherit ctest's output pipe and keep ctest
 # waiting after the test ended.
@@ -31,6 +33,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 if [ "$(id -u)" -eq 0 ]; then
     mkdir -p "$kestrin_unprivileged_home"
     chown "$kestrin_unprivileged_id:$kestrin_unprivileged_id" "$kestrin_unprivileged_home"
+    as_unprivileged wineserver -k 2>/dev/null || true
     as_unprivileged mkdir -p "$kestrin_unprivileged_home/wine"
     as_unprivileged wineserver -p
     as_unprivileged wine wineboot --init >/dev/null 2>&1

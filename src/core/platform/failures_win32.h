@@ -15,6 +15,11 @@ bool rememberLastError();
 // Remembers a reason that has no system code ("not a regular file").
 bool rememberFailureText(const std::string& reason);
 
+// Reserves a new empty file with a unique name in the folder of `path`, for content that is
+// then moved to `path`. False, with the reason remembered, when the folder is missing or may
+// not be written.
+bool reserveTemporaryBeside(const std::string& path, std::string* temporary);
+
 // The folder part of `path` for making a temporary file beside it: up to its last separator
 // or drive colon, or "." when it holds none.
 std::string folderBeside(const std::string& path);

@@ -160,6 +160,18 @@ bool rememberFailureText(const std::string& reason) {
     return false;
 }
 
+bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folderBeside(path).c_str(), "~ks", 0, name) != 0) {
+        *temporary = name;
+        return true;
+    }
+    // Windows calls a missing folder an "invalid folder name" here; elsewhere it says that
+    // the path was not found, which is what the user needs to hear.
+    const DWORD error = GetLastError();
+    return rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
+}
+
 std::string folderBeside(const std::string& path) {
     const std::size_t cut = path.find_last_of(kNameBoundaries);
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
@@ -252,9 +264,9 @@ bool systemCopy(const std::string& source, const std::string& target,
     if (isFolder(attributesOf(target)))
         return win32::rememberFailure(win32::kFolderInTheWay);
 
-    char reserved[MAX_PATH];
-    if (GetTempFileNameA(win32::folderBeside(target).c_str(), "~ks", 0, reserved) == 0)
-        return win32::rememberLastError();
+    std::string reserved;
+    if (!win32::reserveTemporaryBeside(target, &reserved))
+        return false;
     TemporaryFile temporary(reserved);
 
     // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.

@@ -16,9 +16,9 @@ namespace {
 // temporary file is removed again on every failure, so `path` is either the old or the new
 // file.
 bool replaceFile(const std::string& path, const std::string& content, bool exists) {
-    char temporary[MAX_PATH];
-    if (GetTempFileNameA(win32::folderBeside(path).c_str(), "~ks", 0, temporary) == 0)
-        return win32::rememberLastError();
+    std::string temporary;
+    if (!win32::reserveTemporaryBeside(path, &temporary))
+        return false;
 
     bool written;
     {
@@ -29,15 +29,15 @@ bool replaceFile(const std::string& path, const std::string& content, bool exist
         written = file.close() && written;
     }
     if (written) {
-        written = exists ? ReplaceFileA(path.c_str(), temporary, nullptr,
+        written = exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr,
                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                         : MoveFileExA(temporary, path.c_str(),
+                         : MoveFileExA(temporary.c_str(), path.c_str(),
                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (!written)
             win32::rememberLastError();
     }
     if (!written)
-        DeleteFileA(temporary);
+        DeleteFileA(temporary.c_str());
     return written;
 }
 
