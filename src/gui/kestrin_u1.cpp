@@ -6,6 +6,7 @@
 #include "directoryedit.h"
 #include "doKestrinUnit.h"
 #include "inifile.h"
+#include "inilocation.h"
 #include "listbox.h"
 #include "pathnames.h"
 #include "ui_kestrin_u1.h"
@@ -114,7 +115,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 TForm1::~TForm1() = default;
 
 std::string TForm1::iniPath() const {
-    return pathnames::iniPathIn(programFolder_);
+    return inilocation::iniPathFor(programFolder_);
 }
 
 QString TForm1::targetFolder() const {
@@ -133,6 +134,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     inifile::IniFile ini(iniPath());
+    inilocation::makeFolderFor(ini.path());
     const bool stored = ini.writeString(kSection, kTargetKey, toPath(targetFolder())) &&
                         ini.writeString(kSection, kSourceKey,
                                         pathnames::folderPartOf(toPath(OpenDialog1.FileName)));

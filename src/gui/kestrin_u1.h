@@ -35,8 +35,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // `programFolder` is where Kestrin.ini lives (the running program's folder, ending in a
-    // separator). The constructor ends by running FormCreate.
+    // `programFolder` is the running program's folder, ending in a separator; Kestrin.ini
+    // lives there or, when the user cannot write there, in the user's configuration folder.
+    // The constructor ends by running FormCreate.
     explicit TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 

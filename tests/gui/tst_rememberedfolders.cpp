@@ -46,6 +46,8 @@ private:
 private slots:
     void init() {
         QVERIFY(root_.isValid());
+        // Never the user's own configuration folder, whatever a case does.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.path() + "/user config"));
         program_ = root_.path() + QStringLiteral("/case%1").arg(++caseCount_);
         QVERIFY(QDir().mkpath(program_));
     }
@@ -250,10 +252,33 @@ private slots:
                  QStringList{"Kestrin.ini"});
     }
 
-    void unwritableProgramFolderShowsTheErrorAndTheWindowCloses() {
-        // A program folder that is a file: no user, root included, can write there.
+    // A program folder no user can write (a file, so that root is shut out too): the folders
+    // live in the user's configuration folder, as for an installed program.
+    void unwritableProgramFolderStoresInTheConfigurationFolder() {
         const QString notAFolder = program_ + "/program";
         QVERIFY(writeFile(notAFolder, "not a folder"));
+        const QString config = program_ + "/config";
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        ScriptedDialogs dialogs;
+        {
+            TForm1 form(&dialogs, programFolderArgument(notAFolder));
+            form.DirectoryEdit1->setText("/t/");
+            form.show();
+            form.close();
+            QVERIFY(!form.isVisible());
+        }
+        QCOMPARE(dialogs.boxes.size(), std::size_t(0));
+        QCOMPARE(readFile(config + "/kestrin/Kestrin.ini"),
+                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+        TForm1 next(&dialogs, programFolderArgument(notAFolder));
+        QCOMPARE(next.DirectoryEdit1->text(), QStringLiteral("/t/"));
+    }
+
+    void unwritableConfigurationFolderShowsTheErrorAndTheWindowCloses() {
+        const QString notAFolder = program_ + "/program";
+        QVERIFY(writeFile(notAFolder, "not a folder"));
+        // The configuration folder cannot be made: a file stands in its way.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(notAFolder));
         ScriptedDialogs dialogs;
         TForm1 form(&dialogs, programFolderArgument(notAFolder));
         form.DirectoryEdit1->setText("/t/");
@@ -262,9 +287,9 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
-        QCOMPARE(
-            dialogs.boxes[0].text,
-            QStringLiteral("nach %1/Kestrin.ini kann nicht geschrieben werden.").arg(notAFolder));
+        QCOMPARE(dialogs.boxes[0].text,
+                 QStringLiteral("nach %1/kestrin/Kestrin.ini kann nicht geschrieben werden.")
+                     .arg(notAFolder));
         QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Kestrin"));
         QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
     }
