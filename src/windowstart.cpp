@@ -40,6 +40,8 @@ public:
         arguments_.push_back(nullptr);
         app_.emplace(argc_, arguments_.data());
         QApplication::setApplicationName(QStringLiteral("Kestrin"));
+        // Lets the desktop match the window to its menu entry and icons.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrin"));
         loadResources();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
     }
