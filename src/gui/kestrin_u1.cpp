@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "directoryedit.h"
 #include "doKestrinUnit.h"
+#include "filedrops.h"
 #include "inifile.h"
 #include "inilocation.h"
 #include "listbox.h"
@@ -108,6 +109,9 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     setFixedSize(size());
     ListBox1->setFocus(Qt::OtherFocusReason);
     new ClassicAccelerators(this);
+    new FileDrops(
+        ListBox1, DirectoryEdit1, [this](const QStringList& files) { useSelectedFiles(files); },
+        this);
 
     FormCreate();
 }
@@ -184,6 +188,11 @@ void TForm1::Button1Click() {
     FileSelectionRequest request{OpenDialog1.Title, OpenDialog1.InitialDir};
     if (!dialogs_->selectFiles(this, request, &files))
         return;
+    useSelectedFiles(files);
+}
+
+// A confirmed selection, from the file dialog or dropped on the list.
+void TForm1::useSelectedFiles(const QStringList& files) {
     OpenDialog1.Files = files;
     OpenDialog1.FileName = files.first();
     ListBox1->Items()->assign(files);

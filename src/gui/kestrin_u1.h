@@ -85,6 +85,7 @@ protected:
 
 private:
     void showPopupMenu(const QPoint& position);
+    void useSelectedFiles(const QStringList& files);
     void runPasses();
     QString targetFolder() const;
     std::string iniPath() const;
