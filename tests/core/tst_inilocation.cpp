@@ -21,14 +21,6 @@ bool setMode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-// Hands the entry to the unprivileged user, so that its permission bits decide.
-bool giveToUser(const QString& path) {
-    if (!testsupport::runningAsRoot())
-        return true;
-    return ::chown(QFile::encodeName(path).constData(), testsupport::kUnprivilegedId,
-                   testsupport::kUnprivilegedId) == 0;
-}
-
 // The answer of iniPathFor as the unprivileged user.
 bool chosenAsUser(const std::string& programFolder, const std::string& expected,
                   std::string* error) {
@@ -74,11 +66,11 @@ private slots:
         if (besideFile != QLatin1String("none")) {
             QVERIFY(writeFile(ini, "[Init]\n"));
             if (besideFile == QLatin1String("writable"))
-                QVERIFY(giveToUser(ini));
+                QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(ini).toStdString()));
             QVERIFY(setMode(ini, besideFile == QLatin1String("writable") ? 0644 : 0444));
         }
         if (folderWritable)
-            QVERIFY(giveToUser(program));
+            QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(program).toStdString()));
         QVERIFY(setMode(program, folderWritable ? 0755 : 0555));
 
         const std::string folder = QFile::encodeName(program + "/").toStdString();

@@ -43,6 +43,22 @@ private:
         return form;
     }
 
+    // A program folder no user can write: a file, so that root is shut out too.
+    QString unwritableProgramFolder() const {
+        const QString path = program_ + "/program";
+        return writeFile(path, "not a folder") ? path : QString();
+    }
+
+    // One start whose window closes with `target` in the folder field.
+    void startSetTargetAndClose(ScriptedDialogs* dialogs, const QString& programFolder,
+                                const QString& target) {
+        TForm1 form(dialogs, programFolderArgument(programFolder));
+        form.DirectoryEdit1->setText(target);
+        form.show();
+        form.close();
+        QVERIFY(!form.isVisible());
+    }
+
 private slots:
     void init() {
         QVERIFY(root_.isValid());
@@ -252,46 +268,33 @@ private slots:
                  QStringList{"Kestrin.ini"});
     }
 
-    // A program folder no user can write (a file, so that root is shut out too): the folders
-    // live in the user's configuration folder, as for an installed program.
+    // The folders live in the user's configuration folder, as for an installed program.
     void unwritableProgramFolderStoresInTheConfigurationFolder() {
-        const QString notAFolder = program_ + "/program";
-        QVERIFY(writeFile(notAFolder, "not a folder"));
+        const QString program = unwritableProgramFolder();
         const QString config = program_ + "/config";
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         ScriptedDialogs dialogs;
-        {
-            TForm1 form(&dialogs, programFolderArgument(notAFolder));
-            form.DirectoryEdit1->setText("/t/");
-            form.show();
-            form.close();
-            QVERIFY(!form.isVisible());
-        }
+        startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(0));
         QCOMPARE(readFile(config + "/kestrin/Kestrin.ini"),
                  QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
-        TForm1 next(&dialogs, programFolderArgument(notAFolder));
+        TForm1 next(&dialogs, programFolderArgument(program));
         QCOMPARE(next.DirectoryEdit1->text(), QStringLiteral("/t/"));
     }
 
     void unwritableConfigurationFolderShowsTheErrorAndTheWindowCloses() {
-        const QString notAFolder = program_ + "/program";
-        QVERIFY(writeFile(notAFolder, "not a folder"));
+        const QString program = unwritableProgramFolder();
         // The configuration folder cannot be made: a file stands in its way.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(notAFolder));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(program));
         ScriptedDialogs dialogs;
-        TForm1 form(&dialogs, programFolderArgument(notAFolder));
-        form.DirectoryEdit1->setText("/t/");
-        form.show();
-        form.close();
-        QVERIFY(!form.isVisible());
+        startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(dialogs.boxes[0].text,
                  QStringLiteral("nach %1/kestrin/Kestrin.ini kann nicht geschrieben werden.")
-                     .arg(notAFolder));
+                     .arg(program));
         QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Kestrin"));
-        QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+        QCOMPARE(readFile(program), QByteArray("not a folder"));
     }
 };
 
