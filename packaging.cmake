@@ -1,6 +1,8 @@
 # A Debian package of the installed tree: cpack -G DEB in the build folder. Its dependencies
 # come from the libraries the program and its window module link (dpkg-shlibdeps).
 set(CPACK_PACKAGE_NAME kestrin)
+# The version the window's caption, the manual page and the AppStream data show.
+set(CPACK_PACKAGE_VERSION 0.01c)
 set(CPACK_PACKAGE_VENDOR "Kestrin")
 set(CPACK_PACKAGE_CONTACT "Kestrin <kestrin@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small batch file copier")
