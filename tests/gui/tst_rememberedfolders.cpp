@@ -206,7 +206,7 @@ private slots:
         form->close();
         QCOMPARE(readFile(iniPath()),
                  QByteArray("; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
-                            "LastSourcePath=\r\nLastTargetPath=/new/\r\nMine=1\r\n"
+                            "lastsourcepath=\r\nlasttargetpath=/new/\r\nMine=1\r\n"
                             "\r\n[Last]\r\nX=y"));
     }
 
