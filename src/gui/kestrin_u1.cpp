@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -345,20 +346,26 @@ void TForm1::showPopupMenu(const QPoint& position) {
     PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(position));
 }
 
-// The keyboard's ways to the pop-up menu: the Menu key and Shift+F10. It opens at the
-// current entry, or at the top of the list when there is none.
+// The keyboard's ways to the pop-up menu: the Menu key and Shift+F10 (and the context-menu
+// request some platforms make of the Menu key themselves). It opens at the current entry,
+// or at the top of the list when there is none, not wherever the pointer happens to be.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+    if (watched != ListBox1)
+        return QWidget::eventFilter(watched, event);
+    bool fromKeyboard = false;
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
-        const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
-        if (menuKey || shiftF10) {
-            const QRect current = ListBox1->visualRect(ListBox1->currentIndex());
-            showPopupMenu(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
-            return true;
-        }
+        fromKeyboard = (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
+                       (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+    } else if (event->type() == QEvent::ContextMenu) {
+        fromKeyboard =
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
     }
-    return QWidget::eventFilter(watched, event);
+    if (!fromKeyboard)
+        return QWidget::eventFilter(watched, event);
+    const QRect current = ListBox1->visualRect(ListBox1->currentIndex());
+    showPopupMenu(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
+    return true;
 }
 
 void TForm1::JLabel1Click() {

@@ -318,6 +318,8 @@ private slots:
             << int(Qt::Key_F10) << int(Qt::NoModifier) << "ListBox1" << false;
         QTest::newRow("Shift+F10 on the status list")
             << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "ListBox2" << false;
+        // What the X11 platform makes of the Menu key: a request at the pointer.
+        QTest::newRow("context-menu request from the keyboard") << 0 << 0 << "ListBox1" << true;
     }
     void popupMenuFromTheKeyboard() {
         QFETCH(int, key);
@@ -332,7 +334,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), focus);
         focus->setCurrentIndex(focus->Items()->index(1));
 
-        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (key != 0) {
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        } else {
+            const QPoint pointer(200, 250);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, pointer,
+                                      focus->mapToGlobal(pointer));
+            QApplication::sendEvent(focus, &request);
+        }
 
         if (!opens) {
             QVERIFY(!form_->PopupMenu1->isVisible());
