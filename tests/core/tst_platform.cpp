@@ -117,7 +117,7 @@ void TestPlatform::systemCopyFallsBackFromTheKernelCopy_data() {
     QTest::addColumn<QString>("from");
     QTest::newRow("to another file system") << "tmpfs";
     // The kernel copy finds nothing to copy in /proc files, a read finds their content.
-    QTest::newRow("from /proc") << "/proc/self/mountinfo";
+    QTest::newRow("from /proc") << "/proc/version";
 }
 
 void TestPlatform::systemCopyFallsBackFromTheKernelCopy() {
@@ -146,7 +146,6 @@ void TestPlatform::systemCopyFallsBackFromTheKernelCopy() {
 
     QVERIFY(platform::systemCopy(native(source), native(target)));
 
-    // mountinfo names the test's own tmpfs, if any, in both reads alike.
     QVERIFY(readFile(target) == expected);
 }
 
