@@ -143,6 +143,50 @@ QString xdotool() {
     return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
 }
 
+// What the cases with real boxes lack, or empty when they can run.
+QString missingForBoxes() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("needs the X server that scripts/test.sh provides");
+    if (xdotool().isEmpty())
+        return QStringLiteral("needs xdotool (scripts/setup.sh installs it)");
+    return QString();
+}
+
+// Outside CI a missing X server or xdotool skips the case; in CI (CI is set) they belong to
+// the set-up, and a case that could not run must not pass as if it had.
+#define REQUIRE_BOXES()                                                                            \
+    do {                                                                                           \
+        const QString missing = missingForBoxes();                                                 \
+        if (!missing.isEmpty()) {                                                                  \
+            if (!qEnvironmentVariableIsEmpty("CI"))                                                \
+                QFAIL(qPrintable(missing));                                                        \
+            QSKIP(qPrintable(missing));                                                            \
+        }                                                                                          \
+    } while (false)
+
+// How many pixels of the window are clearly green. A box shows its text in black on grey
+// (its button's focus in blue); green pixels mean it drew markup as formatting.
+int greenPixels(const QString& window) {
+    QProcess import;
+    import.start(QStringLiteral("/usr/bin/import"),
+                 {QStringLiteral("-window"), window, QStringLiteral("-depth"), QStringLiteral("8"),
+                  QStringLiteral("rgb:-")});
+    if (!import.waitForFinished(kProcessTimeoutMs) || import.exitCode() != 0)
+        return -1;
+    const QByteArray pixels = import.readAllStandardOutput();
+    if (pixels.isEmpty())
+        return -1;
+    int green = 0;
+    for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) {
+        const int r = static_cast<unsigned char>(pixels[i]);
+        const int g = static_cast<unsigned char>(pixels[i + 1]);
+        const int b = static_cast<unsigned char>(pixels[i + 2]);
+        if (g - r > 60 && g - b > 60)
+            ++green;
+    }
+    return green;
+}
+
 // Runs xdotool with the arguments: true when it succeeded in time, with its standard
 // output, trimmed, in `output`.
 bool xdo(const QStringList& arguments, QString* output = nullptr) {
@@ -430,16 +474,16 @@ void TestCli::showsResultBox_data() {
                              << "Success" << 0;
     QTest::newRow("error") << "nosuch.txt"
                            << "Error" << 1;
+    // A name that looks like markup is shown as it is, not as large green text.
+    QTest::newRow("name that looks like markup") << "<h1 style=\"color:green\">OK !</h1>"
+                                                 << "Error" << 1;
 }
 
 void TestCli::showsResultBox() {
     QFETCH(QString, source);
     QFETCH(QString, caption);
     QFETCH(int, status);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test.sh provides");
-    if (xdotool().isEmpty())
-        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+    REQUIRE_BOXES();
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -458,6 +502,7 @@ void TestCli::showsResultBox() {
     // The box waits for its answer: the copy is made, but the program has not ended.
     QCOMPARE(kestrin.state(), QProcess::Running);
     QCOMPARE(QFileInfo::exists(work.filePath(QStringLiteral("dst.txt"))), status == 0);
+    QCOMPARE(greenPixels(box), 0);
 
     QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
     QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
@@ -469,10 +514,7 @@ void TestCli::showsResultBox() {
 }
 
 void TestCli::usageBoxThenWindow() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test.sh provides");
-    if (xdotool().isEmpty())
-        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+    REQUIRE_BOXES();
 
     // A program folder of its own: closing the window stores Kestrin.ini beside the program.
     QTemporaryDir programDir;

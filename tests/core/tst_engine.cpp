@@ -4,6 +4,7 @@
 // is a real file size limit in a forked child.
 
 #include "doKestrinUnit.h"
+#include "platform/faults.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -138,6 +140,9 @@ private slots:
     void deviceFullAsTargetFails();
 
     void largerThan4GiB();
+
+    void failedCutOrCloseFailsTheCopy_data();
+    void failedCutOrCloseFailsTheCopy();
 
 private:
     QTemporaryDir dir_;
@@ -465,6 +470,49 @@ void TestEngine::largerThan4GiB() {
     QFile::remove(path("existing"));
     QFile::remove(path("source"));
     QVERIFY(existingComplete);
+}
+
+void TestEngine::failedCutOrCloseFailsTheCopy_data() {
+    using platform::faults::Call;
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QByteArray>("left"); // the target afterwards; "-": no target at all
+
+    // The block copy closes the source first, then the target. The longer old target shows
+    // whether the cut happened.
+    const QByteArray written = patternBytes(kBlock + 10, 31);
+    const QByteArray uncut = written + patternBytes(3 * kBlock, 32).mid(kBlock + 10);
+    QTest::newRow("block copy, cut fails") << true << int(Call::Cut) << 1 << uncut;
+    QTest::newRow("block copy, source close fails") << true << int(Call::Close) << 1 << written;
+    QTest::newRow("block copy, target close fails") << true << int(Call::Close) << 2 << written;
+    // The system copy removes the new file it cannot vouch for.
+    QTest::newRow("system copy, target close fails")
+        << false << int(Call::Close) << 1 << QByteArray("-");
+}
+
+// Every byte arrived, yet the copy failed: the answer must say so, and the reason is told.
+void TestEngine::failedCutOrCloseFailsTheCopy() {
+    QFETCH(bool, targetExists);
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(QByteArray, left);
+    QVERIFY(writeFile(path("source"), patternBytes(kBlock + 10, 31)));
+    if (targetExists)
+        QVERIFY(writeFile(path("target"), patternBytes(3 * kBlock, 32)));
+
+    platform::faults::failCall(platform::faults::Call(call), nth, EIO);
+    const bool copied = CopyOneFile(native(path("source")), native(path("target")));
+    platform::faults::reset();
+
+    QVERIFY(!copied);
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), QString::fromUtf8(std::strerror(EIO)));
+    if (left == "-")
+        QVERIFY(!QFileInfo::exists(path("target")));
+    else
+        QVERIFY(readFile(path("target")) == left);
+    // Nothing of the failure stays behind for the next copy.
+    QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
