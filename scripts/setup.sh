@@ -10,6 +10,7 @@ packages=(
     libxcb1-dev
     fonts-liberation fonts-dejavu-core
     util-linux coreutils
+    python3-fusepy
 )
 
 missing=()

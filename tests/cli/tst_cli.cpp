@@ -277,22 +277,20 @@ void TestCli::commandLine_data() {
         << QStringList{src, "old.txt"} << "old.txt" << src
         << QByteArray("OK !\n\nsrc.txt --> old.txt\n") << nothing << 0;
 
-    QTest::newRow("missing source") << QStringList{"nosuch.txt", dst} << none << none << nothing
-                                    << QByteArray("Error copying nosuch.txt to dst.txt\n") << 1;
+    QTest::newRow("missing source")
+        << QStringList{"nosuch.txt", dst} << none << none << nothing
+        << QByteArray("Error copying nosuch.txt to dst.txt\nNo such file or directory\n") << 1;
     QTest::newRow("missing source, silent")
         << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
     QTest::newRow("wildcard is not expanded")
         << QStringList{"*.txt", dst} << none << none << nothing
-        << QByteArray("Error copying *.txt to dst.txt\n") << 1;
+        << QByteArray("Error copying *.txt to dst.txt\nNo such file or directory\n") << 1;
     QTest::newRow("missing target folder")
         << QStringList{src, "nodir/dst.txt"} << none << none << nothing
-        << QByteArray("Error copying src.txt to nodir/dst.txt\n") << 1;
-    QTest::newRow("target is a folder") << QStringList{src, "folder"} << none << none << nothing
-                                        << QByteArray("Error copying src.txt to folder\n") << 1;
-    QTest::newRow("disk full") << QStringList{src, "/dev/full"} << none << none << nothing
-                               << QByteArray("Error copying src.txt to /dev/full\n") << 1;
-    QTest::newRow("disk full, silent")
-        << QStringList{src, "/dev/full", "/s"} << none << none << nothing << nothing << 1;
+        << QByteArray("Error copying src.txt to nodir/dst.txt\nNo such file or directory\n") << 1;
+    QTest::newRow("target is a folder")
+        << QStringList{src, "folder"} << none << none << nothing
+        << QByteArray("Error copying src.txt to folder\nIs a directory\n") << 1;
 
     QTest::newRow("one argument -s")
         << QStringList{"-s"} << none << none << nothing << nothing << 0;
