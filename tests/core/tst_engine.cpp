@@ -150,6 +150,7 @@ private slots:
     void procAndSysFilesAreCopied();
     void newTargetNamedOnlyWhenComplete_data();
     void newTargetNamedOnlyWhenComplete();
+    void leasedSourceIsCopiedOnceReleased();
 
 private:
     QTemporaryDir dir_;
@@ -641,6 +642,34 @@ void TestEngine::newTargetNamedOnlyWhenComplete() {
         QVERIFY(readFile(path("out/target")) == content);
         QCOMPARE(statOf(path("out/target")).st_mode & 07777, mode_t(0640));
     }
+}
+
+// A file under a lease, as a file server takes one, is no special file: the copy waits for
+// the lease to be released, as a plain open does, and then succeeds.
+void TestEngine::leasedSourceIsCopiedOnceReleased() {
+    const QByteArray content = patternBytes(kBlock, 23);
+    QVERIFY(writeFile(path("source"), content));
+    const auto oldHandler = ::signal(SIGIO, SIG_IGN); // the holder's notice of the break
+    const int holder = ::open(QFile::encodeName(path("source")).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::fcntl(holder, F_SETLEASE, F_WRLCK), 0);
+    const std::string source = native(path("source"));
+    const std::string target = native(path("target"));
+
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0)
+        ::_exit(CopyOneFile(source, target) ? 0 : 1);
+    // The lease is being broken: the copy's open has come and waits.
+    QTRY_VERIFY(::fcntl(holder, F_GETLEASE) != F_WRLCK);
+    QCOMPARE(::fcntl(holder, F_SETLEASE, F_UNLCK), 0);
+    ::close(holder);
+    ::signal(SIGIO, oldHandler);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(readFile(path("target")) == content);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

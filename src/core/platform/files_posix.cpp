@@ -79,18 +79,23 @@ template <typename T> T notRegular(T result) {
 // in after a look at the name slips through; O_NONBLOCK lets the open of a FIFO return, and
 // is cleared again for the copy.
 File openRegularFile(const std::string& path, int access, struct stat* st) {
+    struct stat named;
+    const auto namesRegularFile = [&](bool regular) {
+        return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) == regular;
+    };
     int fd = openRetrying(path.c_str(), access | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 && errno == EWOULDBLOCK) {
-        // Another process holds a lease on the file, which only regular files can have:
-        // wait for it as a plain open does.
+    if (fd < 0 && errno == EWOULDBLOCK && namesRegularFile(true)) {
+        // Another process holds a lease on the file (a file server's, say): wait for it to
+        // be released, as a plain open does.
         fd = openRetrying(path.c_str(), access | O_NOCTTY);
     }
     if (fd < 0) {
-        // A socket, or a device without its driver, cannot be opened at all.
-        struct stat named;
-        if (errno == ENXIO && ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        // A socket cannot be opened at all, nor a device without its driver or one that is
+        // busy; say what they are rather than what the open ran into.
+        const int error = errno;
+        if ((error == ENXIO || error == EWOULDBLOCK) && namesRegularFile(false))
             return notRegular(File());
-        return failed(File());
+        return failWith(error, File());
     }
     File file(fd);
     if (::fstat(fd, st) != 0)
