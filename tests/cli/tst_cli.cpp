@@ -736,7 +736,8 @@ void TestCli::reasons() {
 }
 
 // Killed at a moment known to be inside the copy (data already written), the program leaves
-// nothing under the target's name, nor anything else in its folder.
+// nothing under the target's name. Where the file system has no files without a name, the
+// hidden temporary name may stay behind, and nothing else.
 void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
@@ -759,7 +760,9 @@ void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
     kestrin.kill();
     QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
     QCOMPARE(kestrin.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(entriesOf(folder), QStringList());
+    const QStringList left = entriesOf(folder);
+    QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].startsWith(".kestrin-")),
+             qPrintable(left.join(QLatin1Char(' '))));
 }
 
 // Standard output is a pipe that nobody reads any more: the report cannot be written, but

@@ -102,6 +102,16 @@ bool makeSparseFile(const QString& path, qint64 size, const QByteArray& head,
            f.write(tail) == tail.size();
 }
 
+// Whether the file system of `folder` has files without a name (O_TMPFILE); where it has
+// none, the copy falls back to a hidden temporary name.
+bool hasAnonymousFiles(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
 bool hasMarks(const QString& path, qint64 size, const QByteArray& head, const QByteArray& tail) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() != size)
@@ -631,7 +641,8 @@ void TestEngine::newTargetNamedOnlyWhenComplete() {
 
     QVERIFY(!first);
     QVERIFY(!seenDuringCopy.contains(QStringLiteral("target")));
-    QCOMPARE(seenDuringCopy.size(), anonymous ? 0 : 1); // the hidden name, if any
+    const bool unnamed = anonymous && hasAnonymousFiles(path("out"));
+    QCOMPARE(seenDuringCopy.size(), unnamed ? 0 : 1); // the hidden name, if any
     QCOMPARE(copied, !intruder);
     QCOMPARE(entriesOf(path("out")), QStringList({"target"}));
     if (intruder) {
