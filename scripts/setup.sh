@@ -11,6 +11,7 @@ packages=(
     fonts-liberation fonts-dejavu-core
     util-linux coreutils
     desktop-file-utils appstream man-db dpkg-dev file
+    python3-fusepy
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "doKestrinUnit.h"
 #include "pathnames.h"
 #include "platform/places.h"
+#include "platform/signals.h"
 #include "windowstart.h"
 
 #include <dlfcn.h>
@@ -78,11 +79,12 @@ int copyFromCommandLine(const commandline::StartPlan& plan, const char* programN
 
     const std::string text = copied ? commandline::successText(plan.source, plan.target)
                                     : commandline::errorText(plan.source, plan.target);
+    const std::string reason = copied ? std::string() : LastCopyFailure();
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
-        report(programName, text.data(), text.size(), copied);
+        report(programName, text.data(), text.size(), copied, reason.data(), reason.size());
     else // the outcome must reach the user even without the GUI
-        writeTo(copied ? stdout : stderr, commandline::consoleText(text));
+        writeTo(copied ? stdout : stderr, commandline::consoleText(text, reason));
     return status;
 }
 
@@ -101,6 +103,7 @@ int openWindow(const commandline::StartPlan& plan, const char* programName) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    platform::turnSignalsIntoFailures();
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "kestrin";
     const commandline::StartPlan plan =
         commandline::planStart(commandline::argumentsFrom(argc, argv));

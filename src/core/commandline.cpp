@@ -129,4 +129,8 @@ std::string consoleText(const std::string& message) {
     return text;
 }
 
+std::string consoleText(const std::string& message, const std::string& reason) {
+    return reason.empty() ? consoleText(message) : consoleText(message) + reason + '\n';
+}
+
 } // namespace commandline

@@ -34,11 +34,16 @@ bool SystemCopyFile(const std::string& source, const std::string& target,
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
+    // A target that is gone since the caller looked is made like any new target: written
+    // out of sight and named when complete, never replacing a file that came meanwhile.
+    // Made here in place, a failed or killed copy would leave a torn file under its name.
+    if (!IsExistingFile(target))
+        return SystemCopyFile(source, target, progress);
+
     char buffer[kBufferSize]; // belongs to this call; nothing from the heap per block
 
     platform::File in = platform::openForReading(source);
-    platform::File out = IsExistingFile(target) ? platform::openExistingForReadWrite(target)
-                                                : platform::createForReadWrite(target);
+    platform::File out = platform::openExistingForReadWrite(target);
     if (!in.isOpen() || !out.isOpen()) {
         in.close();
         out.close();

@@ -4,6 +4,7 @@
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
+#include "specialfiles.h"
 #include "tempfiles.h"
 
 #include <QAction>
@@ -559,6 +560,68 @@ private slots:
 
         QCOMPARE(statuses(), QStringList{"error"});
         QVERIFY(QDir(target_).isEmpty());
+    // Special files as source or as existing target: "error" at once, no hang, nothing
+    // written into them or left in the target folder. "pipe" is a FIFO in the sources folder;
+    // a source in "/dev" lands on the device of its name when the target folder is "/dev".
+    void specialFilesShowError_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("folder");   // empty: the test's target folder
+        QTest::addColumn<bool>("fifoTarget");  // a FIFO waits under the target's name
+        QTest::addColumn<bool>("swapForFifo"); // the source becomes a FIFO after selection
+        QTest::newRow("FIFO as source") << "pipe" << QString() << false << false;
+        QTest::newRow("/dev/null as source") << "/dev/null" << QString() << false << false;
+        QTest::newRow("/dev/zero as source") << "/dev/zero" << QString() << false << false;
+        QTest::newRow("FIFO as existing target") << "file" << QString() << true << false;
+        QTest::newRow("/dev/null as existing target") << "null"
+                                                      << "/dev" << false << false;
+        QTest::newRow("/dev/zero as existing target") << "zero"
+                                                      << "/dev" << false << false;
+        QTest::newRow("file swapped for a FIFO") << "file" << QString() << false << true;
+    }
+    void specialFilesShowError() {
+        QFETCH(QString, source);
+        QFETCH(QString, folder);
+        QFETCH(bool, fifoTarget);
+        QFETCH(bool, swapForFifo);
+        form_->CheckBox1->setChecked(true); // overwrite without asking
+        form_->CheckBox2->setChecked(false);
+        if (!folder.isEmpty())
+            form_->DirectoryEdit1->setText(folder);
+        const QByteArray content = patternBytes(200000, 10); // more than a pipe holds
+        QString sourcePath;
+        if (source.startsWith(QLatin1Char('/'))) {
+            sourcePath = source;
+        } else if (source == QLatin1String("pipe")) {
+            sourcePath = sources_ + "/pipe";
+            QVERIFY(testsupport::makeFifo(sourcePath));
+        } else {
+            sourcePath = makeSource(source, content);
+        }
+        const QString fifoPath = fifoTarget ? target_ + "/" + source : sourcePath;
+        if (fifoTarget)
+            QVERIFY(testsupport::makeFifo(fifoPath));
+        select({sourcePath});
+        if (swapForFifo) {
+            QVERIFY(QFile::remove(sourcePath));
+            QVERIFY(testsupport::makeFifo(sourcePath));
+        }
+        std::unique_ptr<testsupport::FifoWatch> fifo;
+        if (fifoTarget || swapForFifo || source == QLatin1String("pipe")) {
+            fifo = std::make_unique<testsupport::FifoWatch>(fifoPath);
+            QVERIFY(fifo->isOpen());
+        }
+        const QStringList targetBefore = testsupport::entriesOf(target_);
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList({"error"}));
+        QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+        if (fifo)
+            QCOMPARE(fifo->bytesWaiting(), 0);
+        if (!source.startsWith(QLatin1Char('/')) && source != QLatin1String("pipe") && !swapForFifo)
+            QCOMPARE(readFile(sourcePath), content);
+        QCOMPARE(testsupport::entriesOf(target_), targetBefore);
+        expectIdle();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "directoryedit.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
+#include "resultbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -485,6 +488,36 @@ private slots:
         QCOMPARE(form_->JLabel2->OffMoveBColor(), clBtnFace);
         QCOMPARE(form_->JLabel1->OnStyles(), uint(fsUnderline));
         QVERIFY(form_->JLabel1->OnEnabled() && form_->JLabel2->OnEnabled());
+    }
+    // The box of a command-line copy: its text exactly as given (LF CR shown as a plain
+    // break), and a failure's reason as its detail. Names are plain text, never markup.
+    void resultBoxShowsTheReasonAsItsDetail_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("success") << "OK !\n\r\n\r<b>a</b> --> b" << QString();
+        QTest::newRow("error") << "Error copying <b>a</b> to b"
+                               << "Permission denied";
+        QTest::newRow("error, own reason") << "Error copying a to b"
+                                           << "not a regular file";
+    }
+    void resultBoxShowsTheReasonAsItsDetail() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const auto box = makeResultBox(text, QStringLiteral("Error"), reason);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+        QCOMPARE(box->text(), QString(text).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->informativeText(), reason);
+        box->show();
+        const auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (reason.isEmpty()) {
+            QVERIFY(!detail || !detail->isVisible());
+        } else {
+            QVERIFY(detail && detail->isVisible());
+            QCOMPARE(detail->text(), reason);
+            QCOMPARE(detail->textFormat(), Qt::PlainText);
+        }
     }
 };
 

@@ -42,20 +42,25 @@ private:
     int fd_ = -1;
 };
 
-// The source of a copy, read only, at its start. A folder cannot be opened.
+// Copies read from and overwrite regular files only (or links to them): a FIFO, a socket or
+// a device fails at once with the reason "not a regular file", without blocking and without
+// anything read from or written into it. A folder fails as well.
+
+// The source of a copy, read only, at its start.
 File openForReading(const std::string& path);
 // An existing file for reading and writing at its start; nothing is emptied or created.
 File openExistingForReadWrite(const std::string& path);
-// A new empty file for reading and writing, replacing one that appeared meanwhile.
-File createForReadWrite(const std::string& path);
 
 // Told how many bytes have reached the target so far and how large the source was when
 // the copy began (0 when unknown). Called on the copying thread, after each piece of data.
 using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t total)>;
 
-// Copies the content of `source` into a new file at `target` (replacing a file that is
-// there). The new file gets the source's permission bits and modification time. A file
-// that this call created is removed again when the copy fails.
+// Copies the content of `source` into a new file at `target`. The file is written where no
+// one sees it and gets the target's name only once it is complete, with the source's
+// permission bits and modification time; an entry that is under that name by then is never
+// replaced (the copy fails: "a file appeared under this name during the copy"). A failed
+// copy leaves nothing behind, and a process killed during the copy leaves nothing under the
+// target's name.
 bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progress = nullptr);
 

@@ -2,6 +2,8 @@
 #include "files.h"
 
 #include "faults.h"
+#include "posix_detail.h"
+#include "unnamedfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,21 +16,22 @@
 
 namespace platform {
 
+namespace detail {
+
 namespace {
-
 thread_local std::string lastFailureText;
+} // namespace
 
-// Keeps the reason of the failure that just happened; returns `result` for brevity.
-template <typename T> T failWith(int error, T result) {
+void recordFailure(int error) {
     char buffer[256];
     // The GNU strerror_r may return a static text instead of filling the buffer.
     lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
     errno = error;
-    return result;
 }
 
-template <typename T> T failed(T result) {
-    return failWith(errno, std::move(result));
+void recordFailure(int error, const char* reason) {
+    lastFailureText = reason;
+    errno = error;
 }
 
 int closeIgnoringInterrupts(int fd) {
@@ -38,12 +41,83 @@ int closeIgnoringInterrupts(int fd) {
     return (rc == 0 || errno == EINTR) ? 0 : -1;
 }
 
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
+int openRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::closeIgnoringInterrupts;
+using detail::openRetrying;
+
+constexpr const char* kNotRegular = "not a regular file";
+
+// Keeps the reason of the failure that just happened; returns `result` for brevity.
+template <typename T> T failWith(int error, T result) {
+    detail::recordFailure(error);
+    return result;
+}
+
+template <typename T> T failed(T result) {
+    return failWith(errno, std::move(result));
+}
+
+template <typename T> T notRegular(T result) {
+    detail::recordFailure(EINVAL, kNotRegular);
+    return result;
+}
+
+// Opens a file that a copy reads or overwrites. Only regular files (or links to them) take
+// part: a FIFO would block the open or the first read for good, and a device would be read
+// or written for ever. The decision is made on the opened descriptor, so that nothing swapped
+// in after a look at the name slips through; O_NONBLOCK lets the open of a FIFO return, and
+// is cleared again for the copy.
+File openRegularFile(const std::string& path, int access, struct stat* st) {
+    struct stat named;
+    const auto namesRegularFile = [&](bool regular) {
+        return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) == regular;
+    };
+    int fd = openRetrying(path.c_str(), access | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == EWOULDBLOCK && namesRegularFile(true)) {
+        // Another process holds a lease on the file (a file server's, say): wait for it to
+        // be released, as a plain open does.
+        fd = openRetrying(path.c_str(), access | O_NOCTTY);
+    }
+    if (fd < 0) {
+        // A socket cannot be opened at all, nor a device without its driver or one that is
+        // busy; say what they are rather than what the open ran into.
+        const int error = errno;
+        if ((error == ENXIO || error == EWOULDBLOCK) && namesRegularFile(false))
+            return notRegular(File());
+        return failWith(error, File());
+    }
+    File file(fd);
+    if (::fstat(fd, st) != 0)
+        return failed(File());
+    if (S_ISDIR(st->st_mode))
+        return failWith(EISDIR, File());
+    if (!S_ISREG(st->st_mode))
+        return notRegular(File());
+    if (::fcntl(fd, F_SETFL, 0) != 0)
+        return failed(File());
+    return file;
+}
+
+// The source of a copy, at its start.
+File openSource(const std::string& path, struct stat* st) {
+    File file = openRegularFile(path, O_RDONLY, st);
+    // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
+    // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
+    // which asks the same). Only a hint; where it is refused nothing changes.
+    if (file.isOpen())
+        (void)::posix_fadvise(file.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
 }
 
 struct Progress {
@@ -191,79 +265,41 @@ bool File::close() {
 }
 
 File openForReading(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NOCTTY);
-    if (fd < 0)
-        return failed(File());
-    File file(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return failed(File());
-    if (S_ISDIR(st.st_mode))
-        return failWith(EISDIR, File());
-    // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
-    // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
-    // which asks the same). Only a hint; where it is refused nothing changes.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return file;
+    return openSource(path, &st);
 }
 
 File openExistingForReadWrite(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDWR | O_NOCTTY);
-    return fd >= 0 ? File(fd) : failed(File());
-}
-
-File createForReadWrite(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    return fd >= 0 ? File(fd) : failed(File());
+    struct stat st;
+    return openRegularFile(path, O_RDWR, &st);
 }
 
 bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progressFunction) {
-    File in = openForReading(source);
     struct stat st;
+    File in = openSource(source, &st);
     if (!in.isOpen())
         return false;
-    if (::fstat(in.descriptor(), &st) != 0)
-        return failed(false);
     Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size)};
 
-    const mode_t permissions = st.st_mode & 0777;
-    bool created = true;
-    int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, permissions);
-    if (fd < 0 && errno == EEXIST) {
-        // Something appeared at the target path since the caller looked: replace its
-        // content, but it is not ours to remove if the copy fails.
-        created = false;
-        fd = openRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
-    }
-    if (fd < 0)
-        return failed(false);
-    File out(fd);
+    detail::UnnamedFile out(target);
+    if (!out.isOpen())
+        return false;
 
     bool ok;
-    switch (copyInKernel(in.descriptor(), out.descriptor(), progress)) {
+    switch (copyInKernel(in.descriptor(), out.file().descriptor(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
     case KernelCopy::Unsupported:
-        ok = copyByReadWrite(in, out, progress);
+        ok = copyByReadWrite(in, out.file(), progress);
         break;
     default:
         ok = false;
         break;
     }
-
-    if (ok) {
-        // Attributes are carried over as far as the file system allows; the copy is judged
-        // by its content alone. The umask must not narrow what the source allowed.
-        (void)::fchmod(out.descriptor(), permissions);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        (void)::futimens(out.descriptor(), times);
-    }
-    ok = out.close() && ok;
-    if (!ok && created)
-        ::unlink(target.c_str());
-    return ok;
+    // A failed copy leaves nothing behind: the file never had the target's name.
+    return ok && out.finish(st.st_mode & 0777, st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {
@@ -283,7 +319,7 @@ EntryKind lookUpEntry(const std::string& path) {
 }
 
 std::string lastFailure() {
-    return lastFailureText;
+    return detail::lastFailureText;
 }
 
 std::string programPath() {
