@@ -565,6 +565,8 @@ void TestEngine::failedCutOrCloseFailsTheCopy() {
         QVERIFY(readFile(path("target")) == left);
     // Nothing of the failure stays behind for the next copy.
     QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
+}
+
 // Special files as source or as existing target: every copy fails at once with its reason,
 // blocks on nothing and writes nothing into them ("FIFO" and "socket" are made in the test
 // folder, "file" is a regular file there, "new" a name that does not exist).

@@ -560,6 +560,8 @@ private slots:
 
         QCOMPARE(statuses(), QStringList{"error"});
         QVERIFY(QDir(target_).isEmpty());
+    }
+
     // Special files as source or as existing target: "error" at once, no hang, nothing
     // written into them or left in the target folder. "pipe" is a FIFO in the sources folder;
     // a source in "/dev" lands on the device of its name when the target folder is "/dev".
