@@ -7,6 +7,7 @@
 #include "platform/faults.h"
 #include "platform/signals.h"
 #include "specialfiles.h"
+#include "platform/files.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -122,6 +125,25 @@ bool hasMarks(const QString& path, qint64 size, const QByteArray& head, const QB
     return f.seek(size - tail.size()) && f.read(tail.size()) == tail;
 }
 
+using platform::faults::Call;
+
+// The seam is process-wide: whatever a test armed must not reach the next one.
+struct FaultsCleared {
+    ~FaultsCleared() { platform::faults::reset(); }
+};
+
+// The block copy writes whole memory pages of this size; the expected positions below
+// are counted in them.
+constexpr qint64 kPage = 4096;
+
+bool pagesAreOfExpectedSize() {
+    return ::sysconf(_SC_PAGESIZE) == kPage;
+}
+
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 class TestEngine : public QObject {
@@ -164,6 +186,12 @@ private slots:
     void newTargetNamedOnlyWhenComplete_data();
     void newTargetNamedOnlyWhenComplete();
     void leasedSourceIsCopiedOnceReleased();
+    void injectedFailureLeavesTargetUncut_data();
+    void injectedFailureLeavesTargetUncut();
+    void progressEndsAtSourceSize_data();
+    void progressEndsAtSourceSize();
+    void closeSendsHeldBackBytes_data();
+    void closeSendsHeldBackBytes();
 
 private:
     QTemporaryDir dir_;
@@ -727,6 +755,132 @@ void TestEngine::leasedSourceIsCopiedOnceReleased() {
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(readFile(path("target")) == content);
+}
+
+// The target's writes reach the system in whole pages, each block's unaligned end held
+// back until the next block, the cut or the close. A failure of any of those system calls
+// must still fail the copy and leave the target uncut: new bytes exactly up to where the
+// system took them, the old content behind them, and no progress report beyond that.
+void TestEngine::injectedFailureLeavesTargetUncut_data() {
+    QTest::addColumn<qint64>("sourceSize");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<qint64>("reached");
+
+    const int write = int(Call::Write);
+    QTest::newRow("first write: nothing reaches the target")
+        << 3 * kBlock << write << 1 << qint64(0);
+    QTest::newRow("second write, first block's end held back")
+        << 3 * kBlock << write << 2 << 15 * kPage;
+    QTest::newRow("third write, second block's end held back")
+        << 3 * kBlock << write << 3 << 31 * kPage;
+    QTest::newRow("last bytes sent before the cut") << kBlock + 100 << write << 3 << 16 * kPage;
+    QTest::newRow("source within one page, sent only before the cut")
+        << qint64(100) << write << 1 << qint64(0);
+    QTest::newRow("cut itself, after the last bytes were sent")
+        << kBlock + 100 << int(Call::Cut) << 1 << kBlock + 100;
+}
+
+void TestEngine::injectedFailureLeavesTargetUncut() {
+    QFETCH(qint64, sourceSize);
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(qint64, reached);
+    if (!pagesAreOfExpectedSize())
+        QSKIP("the positions of this table are counted in pages of 4 KiB");
+    const QByteArray content = patternBytes(sourceSize, 18);
+    const QByteArray old = patternBytes(5 * kBlock, 19);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(writeFile(path("target"), old));
+
+    FaultsCleared faultsCleared;
+    platform::faults::failCall(Call(call), nth, EIO);
+    qint64 mostReported = -1;
+    const bool copied = BlockCopyFile(native(path("source")), native(path("target")),
+                                      [&](std::int64_t bytes, std::int64_t) {
+                                          mostReported = std::max<qint64>(mostReported, bytes);
+                                      });
+    platform::faults::reset();
+
+    QVERIFY(!copied);
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), reasonOf(EIO));
+    const QByteArray result = readFile(path("target"));
+    QCOMPARE(result.size(), old.size());
+    QVERIFY(result.left(reached) == content.left(reached));
+    QVERIFY(result.mid(reached) == old.mid(reached));
+    QVERIFY2(mostReported <= reached, qPrintable(QString::number(mostReported)));
+
+    // Nothing of the failed copy lingers in the next one.
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == content);
+}
+
+void TestEngine::progressEndsAtSourceSize_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("within one page") << qint64(100);
+    QTest::newRow("one block") << kBlock;
+    QTest::newRow("one block and a byte, ending on a page") << kBlock + 1;
+    QTest::newRow("two blocks and a byte") << 2 * kBlock + 1;
+}
+
+// Reports never run ahead of the target and never go back; the last one, sent once the
+// held-back end has reached the target, is the whole source.
+void TestEngine::progressEndsAtSourceSize() {
+    QFETCH(qint64, size);
+    QVERIFY(writeFile(path("source"), patternBytes(size, 20)));
+    QVERIFY(writeFile(path("target"), patternBytes(3 * kBlock, 21)));
+
+    QList<qint64> reports;
+    QList<qint64> totals;
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target")),
+                          [&](std::int64_t copied, std::int64_t total) {
+                              reports.append(copied);
+                              totals.append(total);
+                          }));
+
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.last(), size);
+    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+    QCOMPARE(totals.count(size), totals.size());
+}
+
+void TestEngine::closeSendsHeldBackBytes_data() {
+    QTest::addColumn<bool>("sendFails");
+    QTest::newRow("sent") << false;
+    QTest::newRow("send fails") << true;
+}
+
+// Outside the block copy, a file written in whole pages and closed without a cut: the close
+// sends what is held back, and a failure of that send is the close's failure.
+void TestEngine::closeSendsHeldBackBytes() {
+    QFETCH(bool, sendFails);
+    if (!pagesAreOfExpectedSize())
+        QSKIP("the positions of this case are counted in pages of 4 KiB");
+    const QByteArray old = patternBytes(3 * kPage, 22);
+    const QByteArray content = patternBytes(kPage + 100, 23);
+    QVERIFY(writeFile(path("target"), old));
+
+    FaultsCleared faultsCleared;
+    platform::File file = platform::openExistingForReadWrite(native(path("target")));
+    QVERIFY(file.isOpen());
+    file.writeInWholePages();
+    QCOMPARE(file.write(content.constData(), std::int32_t(content.size())),
+             std::int32_t(content.size()));
+    QCOMPARE(file.heldBack(), std::int32_t(100));
+    if (sendFails)
+        platform::faults::failCall(Call::Write, 1, ENOSPC);
+
+    QCOMPARE(file.close(), !sendFails);
+    platform::faults::reset();
+
+    const qint64 reached = sendFails ? kPage : content.size();
+    const QByteArray result = readFile(path("target"));
+    QCOMPARE(result.size(), old.size());
+    QVERIFY(result.left(reached) == content.left(reached));
+    QVERIFY(result.mid(reached) == old.mid(reached));
+    if (sendFails)
+        QCOMPARE(QString::fromStdString(platform::lastFailure()), reasonOf(ENOSPC));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -38,8 +38,33 @@ public:
     // returns true.
     bool close();
 
+    // From now on the writes reach the system in whole memory pages: the end of a write
+    // that stops inside a page is held back here (never more than a page) and goes out with
+    // the next write, the cut or the close. Rewriting a file that is not in memory then
+    // never makes the system read a page from the disk only to change part of it.
+    // A failure to send held-back bytes shows on the call that sends them, that is the
+    // next write, the cut or the close; the file then takes no more writes and no cut.
+    // Until they are sent, the descriptor does not see the held-back bytes. Does nothing
+    // for a file without positions (a pipe) or where memory pages are larger than the room
+    // held for them.
+    void writeInWholePages();
+    // How many of the bytes accepted by write() have not reached the system yet.
+    std::int32_t heldBack() const { return held_; }
+
 private:
+    bool sendHeldBack();
+    void takeOver(File& other) noexcept;
+
+    // Four kibibytes, the memory page of the common processors.
+    static constexpr std::int32_t kHoldRoom = 4096;
+
     int fd_ = -1;
+    bool wholePages_ = false;
+    int sendFailure_ = 0;       // errno of a failed send in whole pages; no writes after it
+    std::int64_t position_ = 0; // the system's position while writing in whole pages
+    std::int32_t pageSize_ = 0;
+    std::int32_t held_ = 0;
+    char heldBytes_[kHoldRoom];
 };
 
 // Copies read from and overwrite regular files only (or links to them): a FIFO, a socket or

@@ -5,11 +5,13 @@
 #include "posix_detail.h"
 #include "unnamedfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -120,6 +122,48 @@ File openSource(const std::string& path, struct stat* st) {
     return file;
 }
 
+// Hands `first` and then `second` to the system at the file's position, looping over partial
+// writes: true when all bytes were accepted.
+bool writeToSystem(int fd, const char* first, size_t firstSize, const char* second,
+                   size_t secondSize) {
+    struct iovec parts[2] = {{const_cast<char*>(first), firstSize},
+                             {const_cast<char*>(second), secondSize}};
+    struct iovec* rest = parts;
+    int restCount = 2;
+    const auto consume = [&](size_t bytes) {
+        while (restCount > 0 && bytes >= rest->iov_len) {
+            bytes -= rest->iov_len;
+            ++rest;
+            --restCount;
+        }
+        if (restCount > 0) {
+            rest->iov_base = static_cast<char*>(rest->iov_base) + bytes;
+            rest->iov_len -= bytes;
+        }
+    };
+    consume(0);
+    while (restCount > 0) {
+        int injected = 0;
+        if (faults::detail::shouldFail(faults::Call::Write, &injected))
+            return failWith(injected, false);
+        const ssize_t n = ::writev(fd, rest, restCount);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(false);
+        }
+        if (n == 0)
+            return failWith(ENOSPC, false);
+        consume(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::int32_t systemPageSize() {
+    static const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 && size <= INT32_MAX ? static_cast<std::int32_t>(size) : 0;
+}
+
 struct Progress {
     const ProgressFunction& report;
     std::int64_t total;
@@ -187,17 +231,60 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept {
+    takeOver(other);
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        takeOver(other);
     }
     return *this;
 }
 
+void File::takeOver(File& other) noexcept {
+    fd_ = std::exchange(other.fd_, -1);
+    wholePages_ = std::exchange(other.wholePages_, false);
+    sendFailure_ = std::exchange(other.sendFailure_, 0);
+    position_ = std::exchange(other.position_, 0);
+    pageSize_ = std::exchange(other.pageSize_, 0);
+    held_ = std::exchange(other.held_, 0);
+    std::memcpy(heldBytes_, other.heldBytes_, static_cast<size_t>(held_));
+}
+
+void File::writeInWholePages() {
+    const std::int32_t page = systemPageSize();
+    if (fd_ < 0 || wholePages_ || page <= 0 || page > kHoldRoom)
+        return;
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0)
+        return;
+    wholePages_ = true;
+    pageSize_ = page;
+    position_ = position;
+}
+
+bool File::sendHeldBack() {
+    if (sendFailure_ != 0)
+        return failWith(sendFailure_, false);
+    if (held_ == 0)
+        return true;
+    if (!writeToSystem(fd_, heldBytes_, static_cast<size_t>(held_), nullptr, 0)) {
+        // Where the system stopped is unknown: nothing more may be written behind it.
+        sendFailure_ = errno;
+        held_ = 0;
+        return false;
+    }
+    position_ += held_;
+    held_ = 0;
+    return true;
+}
+
 std::int32_t File::read(char* buffer, std::int32_t count) {
+    // What was written comes first, also for reading it back.
+    if (held_ > 0 && !sendHeldBack())
+        return -1;
     std::int32_t total = 0;
     while (total < count) {
         faults::detail::waitForRead(count - total);
@@ -210,30 +297,44 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
         if (n == 0)
             break;
         total += static_cast<std::int32_t>(n);
+        if (wholePages_)
+            position_ += n;
     }
     return total;
 }
 
 std::int32_t File::write(const char* buffer, std::int32_t count) {
-    std::int32_t total = 0;
-    while (total < count) {
-        int injected = 0;
-        if (faults::detail::shouldFail(faults::Call::Write, &injected))
-            return failWith(injected, -1);
-        const ssize_t n = ::write(fd_, buffer + total, static_cast<size_t>(count - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(-1);
-        }
-        if (n == 0)
-            return failWith(ENOSPC, -1);
-        total += static_cast<std::int32_t>(n);
+    if (count <= 0)
+        return 0;
+    if (!wholePages_)
+        return writeToSystem(fd_, buffer, static_cast<size_t>(count), nullptr, 0) ? count : -1;
+    if (sendFailure_ != 0)
+        return failWith(sendFailure_, -1);
+
+    // Everything up to the last page boundary goes out now, the rest waits.
+    const std::int64_t end = position_ + held_ + count;
+    const std::int64_t sendEnd = end - end % pageSize_;
+    if (sendEnd <= position_) {
+        std::memcpy(heldBytes_ + held_, buffer, static_cast<size_t>(count));
+        held_ += count;
+        return count;
     }
-    return total;
+    const auto sentOfBuffer = static_cast<std::int32_t>(sendEnd - position_ - held_);
+    if (!writeToSystem(fd_, heldBytes_, static_cast<size_t>(held_), buffer,
+                       static_cast<size_t>(sentOfBuffer))) {
+        sendFailure_ = errno;
+        held_ = 0;
+        return -1;
+    }
+    position_ = sendEnd;
+    held_ = count - sentOfBuffer;
+    std::memcpy(heldBytes_, buffer + sentOfBuffer, static_cast<size_t>(held_));
+    return count;
 }
 
 bool File::cutHere() {
+    if (wholePages_ && !sendHeldBack())
+        return false;
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Cut, &injected))
         return failWith(injected, false);
@@ -249,19 +350,28 @@ bool File::cutHere() {
 
 std::int64_t File::size() const {
     struct stat st;
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return 0;
+    return std::max<std::int64_t>(st.st_size, position_ + held_);
 }
 
 bool File::close() {
     if (fd_ < 0)
         return true;
+    const bool sent = held_ == 0 || sendHeldBack();
     const int fd = std::exchange(fd_, -1);
+    wholePages_ = false;
+    sendFailure_ = 0;
+    held_ = 0;
+    // The first failure is the one to tell.
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Close, &injected)) {
         closeIgnoringInterrupts(fd);
-        return failWith(injected, false);
+        return sent && failWith(injected, false);
     }
-    return closeIgnoringInterrupts(fd) == 0 || failed(false);
+    if (closeIgnoringInterrupts(fd) == 0)
+        return sent;
+    return sent && failed(false);
 }
 
 File openForReading(const std::string& path) {
