@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Release with debug info).
+# Configures and builds into build/ (Release with debug info): everything, or only the
+# targets named, e.g. scripts/build.sh kestrin kestrin_window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+if [ $# -gt 0 ]; then
+    targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build build "${targets[@]}"
+else
+    cmake --build build
+fi

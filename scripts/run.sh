@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, build, then start build/kestrin with the arguments given.
+# Set-up, build of the program alone (not the tests or benchmarks), then start build/kestrin
+# with the arguments given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh kestrin kestrin_window
 exec build/kestrin "$@"

@@ -10,6 +10,8 @@ packages=(
     libxcb1-dev
     fonts-liberation fonts-dejavu-core
     util-linux coreutils
+    desktop-file-utils appstream man-db dpkg-dev file
+    python3-fusepy
     # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.
     googletest
     # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;

@@ -6,6 +6,8 @@
 #include "commandline.h"
 #include "doKestrinUnit.h"
 #include "pathnames.h"
+#include "platform/places.h"
+#include "platform/signals.h"
 #include "windowstart.h"
 
 #include <dlfcn.h>
@@ -25,12 +27,25 @@ void writeTo(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// The module with the GUI, from the program's own folder only. Never unloaded: Qt does
-// not survive being unloaded, and the process ends soon after anyway.
+// Where the installed program keeps its window module, relative to the program's folder.
+#ifndef KESTRIN_MODULE_FROM_PROGRAM
+#define KESTRIN_MODULE_FROM_PROGRAM "../lib/kestrin/"
+#endif
+
+// The module with the GUI: beside the program file, as in the build tree and in a portable
+// copy, else in the installed program's private library folder. Only these two places
+// relative to the program's own file, never the library search path. Never unloaded: Qt
+// does not survive being unloaded, and the process ends soon after anyway.
 class WindowModule {
 public:
     WindowModule() {
-        const std::string path = pathnames::programFolder() + kWindowModuleName;
+        const std::string folder = pathnames::programFolder();
+        std::string path = folder + kWindowModuleName;
+        if (!platform::exists(path)) {
+            const std::string installed = folder + KESTRIN_MODULE_FROM_PROGRAM + kWindowModuleName;
+            if (platform::exists(installed))
+                path = installed;
+        }
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
             const char* error = dlerror();
@@ -64,11 +79,12 @@ int copyFromCommandLine(const commandline::StartPlan& plan, const char* programN
 
     const std::string text = copied ? commandline::successText(plan.source, plan.target)
                                     : commandline::errorText(plan.source, plan.target);
+    const std::string reason = copied ? std::string() : LastCopyFailure();
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
-        report(programName, text.data(), text.size(), copied);
+        report(programName, text.data(), text.size(), copied, reason.data(), reason.size());
     else // the outcome must reach the user even without the GUI
-        writeTo(copied ? stdout : stderr, commandline::consoleText(text));
+        writeTo(copied ? stdout : stderr, commandline::consoleText(text, reason));
     return status;
 }
 
@@ -87,6 +103,7 @@ int openWindow(const commandline::StartPlan& plan, const char* programName) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    platform::turnSignalsIntoFailures();
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "kestrin";
     const commandline::StartPlan plan =
         commandline::planStart(commandline::argumentsFrom(argc, argv));

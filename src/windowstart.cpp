@@ -5,9 +5,11 @@
 #include "kestrin_u1.h"
 #include "pathnames.h"
 #include "qtdialogs.h"
+#include "resultbox.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QString>
 
 #include <cstdio>
@@ -40,6 +42,8 @@ public:
         arguments_.push_back(nullptr);
         app_.emplace(argc_, arguments_.data());
         QApplication::setApplicationName(QStringLiteral("Kestrin"));
+        // Lets the desktop match the window to its menu entry and icons.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrin"));
         loadResources();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
     }
@@ -68,19 +72,23 @@ QString shownText(const std::string& text) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void
-kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied) {
+__attribute__((visibility("default"))) void kestrinReportCopy(const char* programName,
+                                                              const char* text, std::size_t length,
+                                                              bool copied, const char* reason,
+                                                              std::size_t reasonLength) {
     const std::string message(text, length);
+    const std::string why(reason, reasonLength);
     const DisplayProbe display = probeDisplay();
     if (!display.available) {
-        writeTo(copied ? stdout : stderr, commandline::consoleText(message));
+        writeTo(copied ? stdout : stderr, commandline::consoleText(message, why));
         return;
     }
     GuiSession gui(programName, display.platform);
-    QtDialogs dialogs;
-    dialogs.showMessage(
-        nullptr, shownText(message),
-        QString::fromLatin1(copied ? commandline::kSuccessCaption : commandline::kErrorCaption));
+    const auto box = makeResultBox(
+        shownText(message),
+        QString::fromLatin1(copied ? commandline::kSuccessCaption : commandline::kErrorCaption),
+        shownText(why));
+    box->exec();
 }
 
 __attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage,

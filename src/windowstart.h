@@ -9,16 +9,18 @@ extern "C" {
 
 // Reports a command-line copy: a box with the caption "Success" or "Error" when a display
 // is available, else the text on standard output (success) or standard error (failure).
-// Returns when the box is confirmed.
+// `reason` says why a copy failed (empty after a success): the box shows it as its detail,
+// the console on a line after the text. Returns when the box is confirmed.
 using ReportCopyFunction = void (*)(const char* programName, const char* text, std::size_t length,
-                                    bool copied);
+                                    bool copied, const char* reason, std::size_t reasonLength);
 
 // Opens the window, after the usage box when `usage` is set; `silent` is the command line's
 // silent switch. Without a display it explains that on standard error. Returns the exit
 // status.
 using RunWindowFunction = int (*)(const char* programName, bool usage, bool silent);
 
-void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied);
+void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied,
+                       const char* reason, std::size_t reasonLength);
 int kestrinRunWindow(const char* programName, bool usage, bool silent);
 }
 

@@ -139,6 +139,10 @@ std::string consoleText(const std::string& message) {
     return withLineBreaks(message, "\n") + '\n';
 }
 
+std::string consoleText(const std::string& message, const std::string& reason) {
+    return reason.empty() ? consoleText(message) : consoleText(message) + reason + '\n';
+}
+
 std::string boxText(const std::string& message) {
     return withLineBreaks(message, "\r\n");
 }

@@ -42,6 +42,8 @@ std::string usageText();
 // A message as a terminal shows it: each LF CR pair becomes one LF, and the text ends in a
 // newline. For a start without a display.
 std::string consoleText(const std::string& message);
+// The same, followed by the reason of a failure on a line of its own (nothing when empty).
+std::string consoleText(const std::string& message, const std::string& reason);
 
 // A message as a Windows box shows it cleanly: each LF CR pair becomes the system's own CR LF.
 std::string boxText(const std::string& message);

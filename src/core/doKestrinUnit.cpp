@@ -34,19 +34,34 @@ bool SystemCopyFile(const std::string& source, const std::string& target,
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
+    // A target that is gone since the caller looked is made like any new target: written
+    // out of sight and named when complete, never replacing a file that came meanwhile.
+    // Made here in place, a failed or killed copy would leave a torn file under its name.
+    if (!IsExistingFile(target))
+        return SystemCopyFile(source, target, progress);
+
     char buffer[kBufferSize]; // belongs to this call; nothing from the heap per block
 
     platform::File in = platform::openForReading(source);
-    platform::File out = IsExistingFile(target) ? platform::openExistingForReadWrite(target)
-                                                : platform::createForReadWrite(target);
+    platform::File out = platform::openExistingForReadWrite(target);
     if (!in.isOpen() || !out.isOpen()) {
         in.close();
         out.close();
         return false;
     }
 
+    // Each block ends inside a memory page; where the target is not in memory the system
+    // would read that page from the disk before changing part of it, once per block.
+    out.writeInWholePages();
+
     const std::int64_t total = progress ? in.size() : 0;
     std::int64_t copied = 0;
+    std::int64_t reported = -1;
+    // Tells only what has reached the target, not what it still holds back.
+    const auto report = [&](std::int64_t reached) {
+        if (progress && reached != reported)
+            progress(reported = reached, total);
+    };
     bool transferFailed = false;
     std::int32_t n = 0;
     std::int32_t w = 0;
@@ -62,14 +77,15 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
             break;
         }
         copied += w;
-        if (progress)
-            progress(copied, total);
+        report(copied - out.heldBack());
     } while (n == kBlockRequest && w == n);
 
     // A failed or short transfer leaves the target uncut: its old tail stays behind the
     // bytes written so far rather than the file being shortened to a torn prefix.
     const bool complete = !transferFailed && w == n;
     const bool cut = complete && out.cutHere();
+    if (cut)
+        report(copied);
     const bool sourceClosed = in.close();
     const bool targetClosed = out.close();
     return complete && cut && sourceClosed && targetClosed;

@@ -16,11 +16,13 @@ using CopyProgress = std::function<void(std::int64_t copied, std::int64_t total)
 bool CopyOneFile(const std::string& source, const std::string& target);
 
 // Rewrites the target in place from its start in blocks, then cuts it to the copied length.
-// The target keeps its identity (inode, permissions, links).
+// The target keeps its identity (inode, permissions, links). A target that does not exist
+// (any more) is made by the system copy instead.
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress = nullptr);
 
-// The system copy for a new target: the content goes into a new file at the target path.
+// The system copy for a new target: the content goes into a new file that gets the target's
+// name only when complete, never in place of a file that appeared under it meanwhile.
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress = nullptr);
 

@@ -179,11 +179,14 @@ std::string withValue(const std::string& content, const std::string& section,
     const std::string_view text = content;
     const std::string_view eol = lineEndingOf(text);
 
-    std::string keyLine = key;
+    const Location where = locate(text, section, key);
+
+    // A key that is there keeps the spelling it has in the file, as the private-profile
+    // calls keep it; only a new key takes the spelling asked for.
+    std::string keyLine(where.keyFound ? where.key.name : std::string_view(key));
     keyLine += '=';
     keyLine.append(value, 0, value.find_first_of(std::string_view("\r\n\0", 3)));
 
-    const Location where = locate(text, section, key);
     std::string result;
     result.reserve(content.size() + section.size() + keyLine.size() + 8);
 

@@ -18,7 +18,8 @@ std::string readValue(const std::string& content, const std::string& section,
                       const std::string& key, const std::string& fallback = std::string());
 
 // The INI text with `key` in `section` set to `value`: the key's line replaced where it
-// stands, or a key line added at the end of the section, or the section added at the end.
+// stands (the key keeping the spelling it has there), or a key line added at the end of the
+// section, or the section added at the end.
 // Added lines use the text's own line ending (CR LF when its first line ends so, else LF).
 // A value holds one line: it ends before its first line break or NUL, so that it can never
 // break the file into lines of its own.

@@ -11,14 +11,16 @@ namespace {
 // counterpart are black, as the Windows system colour call answers for them.
 QColor systemColor(unsigned index, const QPalette& palette) {
     switch (index) {
-    case 0:  // scroll bar
-    case 15: // button face
+    case 0: // scroll bar
         return palette.color(QPalette::Button);
     case 1:  // desktop
     case 4:  // menu
     case 10: // active border
     case 11: // inactive border
     case 30: // menu bar
+    // The button face is the colour of dialogs and forms in classic themes; here a form's
+    // background is the window role, and some themes give buttons a colour of their own.
+    case 15: // button face
         return palette.color(QPalette::Window);
     case 2:  // active caption
     case 13: // highlight

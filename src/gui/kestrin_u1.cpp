@@ -5,16 +5,21 @@
 #include "dialogs.h"
 #include "directoryedit.h"
 #include "doKestrinUnit.h"
+#include "filedrops.h"
 #include "inifile.h"
+#include "inilocation.h"
 #include "listbox.h"
 #include "pathnames.h"
+#include "pathtext.h"
 #include "ui_kestrin_u1.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -50,6 +55,21 @@ QString fromPath(const std::string& path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
 }
 
+constexpr int kWindowFontPixels = 11;
+constexpr int kFootFontPixels = 9;
+
+void setFontPixelSize(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+// The folder of a file as the file dialog takes it for its start: without the final
+// separator, except for the root.
+QString dialogFolderOf(const QString& file) {
+    return fromPath(pathnames::withoutFinalSeparator(pathnames::folderPartOf(toPath(file))));
+}
+
 } // namespace
 
 const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
@@ -70,6 +90,10 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     ui->setupUi(this);
+    // The layout gives its font heights in pixels (the window's 11, the credit line's 9),
+    // as the places of the controls are. Designer forms know only point sizes, which would
+    // grow with the screen's dots per inch while the places stay.
+    setFontPixelSize(this, kWindowFontPixels);
     ListBox1 = ui->ListBox1;
     ListBox2 = ui->ListBox2;
     Button1 = ui->Button1;
@@ -87,7 +111,12 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     ClearList1 = ui->ClearList1;
     N1 = ui->N1;
     Exit1 = ui->Exit1;
+    // The layout marks the separator by the caption "-", as classic menus do; a separator
+    // with a text would show that text.
     N1->setSeparator(true);
+    N1->setText(QString());
+    for (QLabel* foot : {Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
+        setFontPixelSize(foot, kFootFontPixels);
     // Labels take the size of their text, as classic labels do.
     for (QLabel* label :
          {Label2, Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
@@ -97,6 +126,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({SelectFiles1, ClearList1, N1, Exit1});
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
+    ListBox1->installEventFilter(this);
 
     OpenDialog1.Title = QStringLiteral("Kestrin - Select Files");
     DirectoryEdit1->setDialogs(dialogs_);
@@ -107,6 +137,9 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     setFixedSize(size());
     ListBox1->setFocus(Qt::OtherFocusReason);
     new ClassicAccelerators(this);
+    new FileDrops(
+        ListBox1, DirectoryEdit1, [this](const QStringList& files) { useSelectedFiles(files); },
+        this);
 
     FormCreate();
 }
@@ -114,28 +147,48 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 TForm1::~TForm1() = default;
 
 std::string TForm1::iniPath() const {
-    return pathnames::iniPathIn(programFolder_);
+    return inilocation::iniPathFor(programFolder_);
 }
 
 QString TForm1::targetFolder() const {
     return DirectoryEdit1->LongName();
 }
 
+std::string TForm1::targetFolderPath() const {
+    const QString folder = targetFolder();
+    if (folder == fromPath(loadedTarget_))
+        return loadedTarget_;
+    return toPath(folder);
+}
+
+// A text that may stand for several files must never lead to a copy of a file the user did
+// not choose: such an entry fails instead. The remembered target folder is exact, its bytes
+// are known.
+bool TForm1::copyPathsAreExact(const QString& source, const QString& folder) const {
+    return isExactPathText(source) &&
+           (targetFolderPath() == loadedTarget_ || isExactPathText(folder));
+}
+
 void TForm1::FormCreate() {
     setWindowTitle(kCaption);
 
     const inifile::IniFile ini(iniPath());
-    const QString target = fromPath(ini.readString(kSection, kTargetKey));
-    DirectoryEdit1->setInitialDir(target);
+    loadedTarget_ = ini.readString(kSection, kTargetKey);
+    DirectoryEdit1->setInitialDir(fromPath(loadedTarget_));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
-    OpenDialog1.setInitialDir(fromPath(ini.readString(kSection, kSourceKey)));
+    loadedSource_ = ini.readString(kSection, kSourceKey);
+    OpenDialog1.setInitialDir(fromPath(loadedSource_));
 }
 
 void TForm1::FormClose() {
     inifile::IniFile ini(iniPath());
-    const bool stored = ini.writeString(kSection, kTargetKey, toPath(targetFolder())) &&
-                        ini.writeString(kSection, kSourceKey,
-                                        pathnames::folderPartOf(toPath(OpenDialog1.FileName)));
+    inilocation::makeFolderFor(ini.path());
+    // Without a selection in this start the folder loaded at the start stays remembered.
+    const std::string source = OpenDialog1.FileName.isEmpty()
+                                   ? loadedSource_
+                                   : pathnames::folderPartOf(toPath(OpenDialog1.FileName));
+    const bool stored = ini.writeString(kSection, kTargetKey, targetFolderPath()) &&
+                        ini.writeString(kSection, kSourceKey, source);
     if (!stored)
         dialogs_->showError(
             this,
@@ -179,9 +232,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Button1Click() {
     QStringList files;
-    FileSelectionRequest request{OpenDialog1.Title, OpenDialog1.InitialDir};
+    // InitialDir decides the first opening; after that the dialog reopens where the last
+    // selection was made, as the desktop's own file dialogs remember their last folder.
+    const QString start = OpenDialog1.FileName.isEmpty() ? OpenDialog1.InitialDir
+                                                         : dialogFolderOf(OpenDialog1.FileName);
+    FileSelectionRequest request{OpenDialog1.Title, start};
     if (!dialogs_->selectFiles(this, request, &files))
         return;
+    useSelectedFiles(files);
+}
+
+// A confirmed selection, from the file dialog or dropped on the list.
+void TForm1::useSelectedFiles(const QStringList& files) {
     OpenDialog1.Files = files;
     OpenDialog1.FileName = files.first();
     ListBox1->Items()->assign(files);
@@ -247,13 +309,13 @@ void TForm1::runPasses() {
             ListBox2->showRowNow(i);
             const std::string source = toPath(sources->at(i));
             const QString folder = targetFolder();
-            if (folder.isEmpty()) {
+            if (folder.isEmpty() || !copyPathsAreExact(sources->at(i), folder)) {
                 // Never copy into the root because the field was emptied during the run.
                 statuses->replace(i, kError);
                 continue;
             }
             const std::string fileName = pathnames::fileNameOf(source);
-            const std::string target = pathnames::targetPathFor(toPath(folder), fileName);
+            const std::string target = pathnames::targetPathFor(targetFolderPath(), fileName);
             bool copied;
             if (!IsExistingFile(target)) {
                 copied = SystemCopyFile(source, target);
@@ -285,13 +347,36 @@ void TForm1::runPasses() {
         if (!CheckBox2->isChecked() || !FRunning || closeRequested_)
             break;
         // Asking the same questions again and again would leave no moment to press Stop.
-        if (onlyDeclined)
+        // With the overwrite box ticked meanwhile, the next pass asks nothing and overwrites.
+        if (onlyDeclined && !CheckBox1->isChecked())
             break;
     }
 }
 
 void TForm1::showPopupMenu(const QPoint& position) {
     PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(position));
+}
+
+// The keyboard's ways to the pop-up menu: the Menu key and Shift+F10 (and the context-menu
+// request some platforms make of the Menu key themselves). It opens at the current entry,
+// or at the top of the list when there is none, not wherever the pointer happens to be.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ListBox1)
+        return QWidget::eventFilter(watched, event);
+    bool fromKeyboard = false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        fromKeyboard = (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
+                       (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+    } else if (event->type() == QEvent::ContextMenu) {
+        fromKeyboard =
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
+    if (!fromKeyboard)
+        return QWidget::eventFilter(watched, event);
+    const QRect current = ListBox1->visualRect(ListBox1->currentIndex());
+    showPopupMenu(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
+    return true;
 }
 
 void TForm1::JLabel1Click() {

@@ -35,8 +35,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // `programFolder` is where Kestrin.ini lives (the running program's folder, ending in a
-    // separator). The constructor ends by running FormCreate.
+    // `programFolder` is the running program's folder, ending in a separator; Kestrin.ini
+    // lives there or, when the user cannot write there, in the user's configuration folder.
+    // The constructor ends by running FormCreate.
     explicit TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -81,11 +82,15 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPopupMenu(const QPoint& position);
+    void useSelectedFiles(const QStringList& files);
     void runPasses();
     QString targetFolder() const;
+    std::string targetFolderPath() const;
+    bool copyPathsAreExact(const QString& source, const QString& folder) const;
     std::string iniPath() const;
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -95,4 +100,9 @@ private:
     bool closeRequested_ = false; // the window was closed during a run
     bool closing_ = false;
     bool placed_ = false;
+    // The folders as Kestrin.ini held them, byte for byte. The window shows them as text,
+    // which cannot carry every byte string; while the user has not changed them, these
+    // bytes are what the run uses and the close stores.
+    std::string loadedTarget_;
+    std::string loadedSource_;
 };

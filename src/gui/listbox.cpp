@@ -1,6 +1,10 @@
 #include "listbox.h"
 
+#include "plaintext.h"
+
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -74,8 +78,10 @@ int ListItems::rowCount(const QModelIndex& parent) const {
 QVariant ListItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return at(index.row());
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(at(index.row()));
     return QVariant();
 }
 
@@ -85,9 +91,8 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new ListItems(th
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new FixedHeightDelegate(this, this));
-    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { rowBeforeReset_ = currentIndex().row(); });
-    connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepCurrentRow);
+    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, &TListBox::rememberPlace);
+    connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepPlace);
 }
 
 void TListBox::setItemHeight(int height) {
@@ -114,12 +119,42 @@ void TListBox::showRowNow(int row) {
         viewport()->repaint(area);
 }
 
-void TListBox::keepCurrentRow(const std::vector<int>& newRowOf) {
-    // The model reset forgets the selection; the entry the user had selected stays
-    // selected if it is still in the list.
-    if (rowBeforeReset_ < 0 || rowBeforeReset_ >= static_cast<int>(newRowOf.size()))
+void TListBox::rememberPlace() {
+    rowBeforeReset_ = currentIndex().row();
+    selectedBeforeReset_ = selectionModel()->isSelected(currentIndex());
+    scrollBeforeReset_ = verticalScrollBar()->value();
+}
+
+// The model reset forgets the current entry, the selection and the scroll position. The
+// current entry comes back if it is still in the list, selected only if it was, and the
+// list stays scrolled where the user left it instead of jumping to that entry.
+void TListBox::keepPlace(const std::vector<int>& newRowOf) {
+    executeDelayedItemsLayout(); // the scroll range must fit the shorter list first
+    if (rowBeforeReset_ >= 0 && rowBeforeReset_ < static_cast<int>(newRowOf.size())) {
+        const int row = newRowOf[static_cast<std::size_t>(rowBeforeReset_)];
+        if (row >= 0) {
+            selectionModel()->setCurrentIndex(
+                items_->index(row), selectedBeforeReset_ ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::NoUpdate);
+        }
+    }
+    verticalScrollBar()->setValue(scrollBeforeReset_);
+}
+
+// A list with the keyboard focus shows it: a focus frame around the current entry, or
+// around the first line when there is none (an empty list, or one the user has not moved
+// in yet). The style alone draws it only after the focus came by the keyboard, so the
+// list focused at the start would not show it.
+void TListBox::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!hasFocus())
         return;
-    const int row = newRowOf[static_cast<std::size_t>(rowBeforeReset_)];
-    if (row >= 0)
-        setCurrentIndex(items_->index(row));
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor = palette().color(QPalette::Base);
+    const QRect current = visualRect(currentIndex());
+    option.rect = current.isValid() ? current : QRect(0, 0, viewport()->width(), itemHeight_);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

@@ -53,13 +53,18 @@ public:
     void setItemHeight(int height);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
 private:
-    void keepCurrentRow(const std::vector<int>& newRowOf);
+    void rememberPlace();
+    void keepPlace(const std::vector<int>& newRowOf);
 
     ListItems* items_;
     int itemHeight_ = 13;
+    // Where the list stood before its entries were reset.
     int rowBeforeReset_ = -1;
+    bool selectedBeforeReset_ = false;
+    int scrollBeforeReset_ = 0;
 };

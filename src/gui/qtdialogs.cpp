@@ -7,9 +7,16 @@
 
 namespace {
 
+// The texts hold names and paths, which may look like markup ("<h1>..."): a box guessing
+// rich text would draw them as formatted text, or say something else than the name.
+int showAsPlainText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption) {
     QMessageBox box(icon, caption, QtDialogs::displayText(text), QMessageBox::Ok, parent);
-    box.exec();
+    showAsPlainText(box);
 }
 
 // What the user confirmed in the dialog; empty when it was cancelled.
@@ -39,7 +46,7 @@ bool QtDialogs::askYesNo(QWidget* parent, const QString& text, const QString& ca
     QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return showAsPlainText(box) == QMessageBox::Yes;
 }
 
 bool QtDialogs::selectFiles(QWidget* parent, const FileSelectionRequest& request,

@@ -1,6 +1,8 @@
 // The real program started from its command line: what it copies, what it prints, how it
 // ends, that it leaves Kestrin.ini alone, and its boxes on a real X server.
+#include "specialfiles.h"
 #include "tempfiles.h"
+#include "unprivileged.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::entriesOf;
 using testsupport::patternBytes;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -143,6 +153,50 @@ QString xdotool() {
     return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
 }
 
+// What the cases with real boxes lack, or empty when they can run.
+QString missingForBoxes() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("needs the X server that scripts/test.sh provides");
+    if (xdotool().isEmpty())
+        return QStringLiteral("needs xdotool (scripts/setup.sh installs it)");
+    return QString();
+}
+
+// Outside CI a missing X server or xdotool skips the case; in CI (CI is set) they belong to
+// the set-up, and a case that could not run must not pass as if it had.
+#define REQUIRE_BOXES()                                                                            \
+    do {                                                                                           \
+        const QString missing = missingForBoxes();                                                 \
+        if (!missing.isEmpty()) {                                                                  \
+            if (!qEnvironmentVariableIsEmpty("CI"))                                                \
+                QFAIL(qPrintable(missing));                                                        \
+            QSKIP(qPrintable(missing));                                                            \
+        }                                                                                          \
+    } while (false)
+
+// How many pixels of the window are clearly green. A box shows its text in black on grey
+// (its button's focus in blue); green pixels mean it drew markup as formatting.
+int greenPixels(const QString& window) {
+    QProcess import;
+    import.start(QStringLiteral("/usr/bin/import"),
+                 {QStringLiteral("-window"), window, QStringLiteral("-depth"), QStringLiteral("8"),
+                  QStringLiteral("rgb:-")});
+    if (!import.waitForFinished(kProcessTimeoutMs) || import.exitCode() != 0)
+        return -1;
+    const QByteArray pixels = import.readAllStandardOutput();
+    if (pixels.isEmpty())
+        return -1;
+    int green = 0;
+    for (qsizetype i = 0; i + 2 < pixels.size(); i += 3) {
+        const int r = static_cast<unsigned char>(pixels[i]);
+        const int g = static_cast<unsigned char>(pixels[i + 1]);
+        const int b = static_cast<unsigned char>(pixels[i + 2]);
+        if (g - r > 60 && g - b > 60)
+            ++green;
+    }
+    return green;
+}
+
 // Runs xdotool with the arguments: true when it succeeded in time, with its standard
 // output, trimmed, in `output`.
 bool xdo(const QStringList& arguments, QString* output = nullptr) {
@@ -200,6 +254,64 @@ struct ProcessGuard {
     }
 };
 
+// A source on a FUSE mount that holds a copy midway on command (tests/support/heldfs.py):
+// the test can act at a moment it knows to be inside the copy, without guessing times.
+class HeldSource {
+public:
+    static constexpr qint64 kHoldAt = 1 << 20;
+
+    explicit HeldSource(const QByteArray& content) {
+        for (const char* name : {"backing", "mnt", "control"})
+            QDir(base_.path()).mkdir(QString::fromLatin1(name));
+        writeFile(base_.filePath(QStringLiteral("backing/src.bin")), content);
+    }
+
+    ~HeldSource() {
+        release();
+        ::umount2(QFile::encodeName(base_.filePath(QStringLiteral("mnt"))).constData(), MNT_DETACH);
+        if (!helper_.waitForFinished(kProcessTimeoutMs)) {
+            helper_.kill();
+            helper_.waitForFinished(kProcessTimeoutMs);
+        }
+    }
+
+    // Starts the file system; whether it is mounted shows in isReady().
+    void start() {
+        helper_.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/heldfs.py"),
+                       base_.filePath(QStringLiteral("backing")),
+                       base_.filePath(QStringLiteral("mnt")),
+                       base_.filePath(QStringLiteral("control")), QString::number(kHoldAt)});
+    }
+    bool isReady() const { return controlFileExists("ready"); }
+    bool isHeld() const { return controlFileExists("held"); }
+    void release() { writeFile(base_.filePath(QStringLiteral("control/go")), QByteArray()); }
+    QString source() const { return base_.filePath(QStringLiteral("mnt/src.bin")); }
+    QString helperOutput() { return QString::fromLocal8Bit(helper_.readAllStandardError()); }
+
+private:
+    bool controlFileExists(const char* name) const {
+        return QFileInfo::exists(base_.filePath(QStringLiteral("control/") + QLatin1String(name)));
+    }
+
+    QTemporaryDir base_;
+    QProcess helper_;
+};
+
+// True when the process has a file open in `folder` that already holds data: a copy midway.
+bool writesInto(qint64 pid, const QString& folder) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        const QString link = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        struct stat st {};
+        if (link.startsWith(folder + QLatin1Char('/')) &&
+            ::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_size > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -216,6 +328,12 @@ private slots:
     void showsResultBox_data();
     void showsResultBox();
     void usageBoxThenWindow();
+    void specialFilesFailAtOnce_data();
+    void specialFilesFailAtOnce();
+    void reasons_data();
+    void reasons();
+    void killedMidwayLeavesNothingUnderTheTargetName();
+    void closedStandardOutputKeepsTheSuccess();
 };
 
 void TestCli::initTestCase() {
@@ -277,22 +395,20 @@ void TestCli::commandLine_data() {
         << QStringList{src, "old.txt"} << "old.txt" << src
         << QByteArray("OK !\n\nsrc.txt --> old.txt\n") << nothing << 0;
 
-    QTest::newRow("missing source") << QStringList{"nosuch.txt", dst} << none << none << nothing
-                                    << QByteArray("Error copying nosuch.txt to dst.txt\n") << 1;
+    QTest::newRow("missing source")
+        << QStringList{"nosuch.txt", dst} << none << none << nothing
+        << QByteArray("Error copying nosuch.txt to dst.txt\nNo such file or directory\n") << 1;
     QTest::newRow("missing source, silent")
         << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
     QTest::newRow("wildcard is not expanded")
         << QStringList{"*.txt", dst} << none << none << nothing
-        << QByteArray("Error copying *.txt to dst.txt\n") << 1;
+        << QByteArray("Error copying *.txt to dst.txt\nNo such file or directory\n") << 1;
     QTest::newRow("missing target folder")
         << QStringList{src, "nodir/dst.txt"} << none << none << nothing
-        << QByteArray("Error copying src.txt to nodir/dst.txt\n") << 1;
-    QTest::newRow("target is a folder") << QStringList{src, "folder"} << none << none << nothing
-                                        << QByteArray("Error copying src.txt to folder\n") << 1;
-    QTest::newRow("disk full") << QStringList{src, "/dev/full"} << none << none << nothing
-                               << QByteArray("Error copying src.txt to /dev/full\n") << 1;
-    QTest::newRow("disk full, silent")
-        << QStringList{src, "/dev/full", "/s"} << none << none << nothing << nothing << 1;
+        << QByteArray("Error copying src.txt to nodir/dst.txt\nNo such file or directory\n") << 1;
+    QTest::newRow("target is a folder")
+        << QStringList{src, "folder"} << none << none << nothing
+        << QByteArray("Error copying src.txt to folder\nIs a directory\n") << 1;
 
     QTest::newRow("one argument -s")
         << QStringList{"-s"} << none << none << nothing << nothing << 0;
@@ -430,16 +546,16 @@ void TestCli::showsResultBox_data() {
                              << "Success" << 0;
     QTest::newRow("error") << "nosuch.txt"
                            << "Error" << 1;
+    // A name that looks like markup is shown as it is, not as large green text.
+    QTest::newRow("name that looks like markup") << "<h1 style=\"color:green\">OK !</h1>"
+                                                 << "Error" << 1;
 }
 
 void TestCli::showsResultBox() {
     QFETCH(QString, source);
     QFETCH(QString, caption);
     QFETCH(int, status);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test.sh provides");
-    if (xdotool().isEmpty())
-        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+    REQUIRE_BOXES();
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -458,6 +574,7 @@ void TestCli::showsResultBox() {
     // The box waits for its answer: the copy is made, but the program has not ended.
     QCOMPARE(kestrin.state(), QProcess::Running);
     QCOMPARE(QFileInfo::exists(work.filePath(QStringLiteral("dst.txt"))), status == 0);
+    QCOMPARE(greenPixels(box), 0);
 
     QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
     QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
@@ -469,10 +586,7 @@ void TestCli::showsResultBox() {
 }
 
 void TestCli::usageBoxThenWindow() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs the X server that scripts/test.sh provides");
-    if (xdotool().isEmpty())
-        QSKIP("needs xdotool (scripts/setup.sh installs it)");
+    REQUIRE_BOXES();
 
     // A program folder of its own: closing the window stores Kestrin.ini beside the program.
     QTemporaryDir programDir;
@@ -502,6 +616,224 @@ void TestCli::usageBoxThenWindow() {
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
     QVERIFY(QFileInfo::exists(programDir.filePath(QStringLiteral("Kestrin.ini"))));
+}
+
+// A special file as source or as existing target fails at once: exit status 1, the reason
+// after the error text, nothing read from or written into it, nothing left behind.
+void TestCli::specialFilesFailAtOnce_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("FIFO to a new target") << "fifo"
+                                          << "dst.txt";
+    QTest::newRow("FIFO over a file") << "fifo"
+                                      << "old.txt";
+    QTest::newRow("/dev/null to a new target") << "/dev/null"
+                                               << "dst.txt";
+    QTest::newRow("/dev/zero to a new target") << "/dev/zero"
+                                               << "dst.txt";
+    QTest::newRow("file over a FIFO") << "old.txt"
+                                      << "fifo"; // more than a pipe holds
+    QTest::newRow("file over /dev/null") << "src.txt"
+                                         << "/dev/null";
+    QTest::newRow("file over /dev/zero") << "src.txt"
+                                         << "/dev/zero";
+    QTest::newRow("file over /dev/full") << "src.txt"
+                                         << "/dev/full";
+}
+
+void TestCli::specialFilesFailAtOnce() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    QVERIFY(testsupport::makeFifo(work.filePath(QStringLiteral("fifo"))));
+    testsupport::FifoWatch fifo(work.filePath(QStringLiteral("fifo")));
+    QVERIFY(fifo.isOpen());
+    const QStringList entriesBefore = entriesOf(work.path());
+
+    const Outcome outcome = run(kestrinBinary(), {source, target}, work.path(), withoutDisplay());
+    QVERIFY(outcome.finished); // a hang would run into the time-out
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(outcome.err, "Error copying " + source.toLocal8Bit() + " to " + target.toLocal8Bit() +
+                              "\nnot a regular file\n");
+    QCOMPARE(fifo.bytesWaiting(), 0);
+    QCOMPARE(entriesOf(work.path()), entriesBefore);
+    QCOMPARE(readFile(work.filePath(QStringLiteral("old.txt"))), fixture().value("old.txt"));
+}
+
+namespace {
+enum class Situation {
+    Plain,
+    Unprivileged,     // run as an unprivileged user, for whom the modes count
+    FileSizeLimit,    // files may grow to 64 KiB (src.txt is larger)
+    SmallDisk,        // "small" is a tmpfs of 64 KiB
+    AppearsMeanwhile, // the source is held midway while a file comes under the target's name
+};
+}
+
+// Why a copy failed, on the line after the error text; the target's folder as before.
+void TestCli::reasons_data() {
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("reason");
+    const auto row = [](const char* name, Situation situation, const char* source,
+                        const char* target, const char* reason) {
+        QTest::newRow(name) << int(situation) << QString::fromLatin1(source)
+                            << QString::fromLatin1(target) << QByteArray(reason);
+    };
+    row("no such file", Situation::Plain, "nosuch.txt", "dst.txt", "No such file or directory");
+    row("unreadable source", Situation::Unprivileged, "secret.txt", "dst.txt", "Permission denied");
+    row("write-protected folder", Situation::Unprivileged, "src.txt", "locked/dst.txt",
+        "Permission denied");
+    row("write-protected target", Situation::Unprivileged, "src.txt", "readonly.txt",
+        "Permission denied");
+    row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt", "File too large");
+    row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt", "No space left on device");
+    row("a file appears meanwhile", Situation::AppearsMeanwhile, "held", "dst.txt",
+        "a file appeared under this name during the copy");
+}
+
+void TestCli::reasons() {
+    QFETCH(int, situation);
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, reason);
+    const auto in = Situation(situation);
+    if ((in == Situation::SmallDisk || in == Situation::AppearsMeanwhile) &&
+        !testsupport::runningAsRoot())
+        QSKIP("mounting needs root (CI runs as root)");
+
+    testsupport::SharedTempDir work; // the unprivileged user may work in it
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    QVERIFY(writeFile(work.filePath(QStringLiteral("secret.txt")), "secret"));
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("secret.txt")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(writeFile(work.filePath(QStringLiteral("readonly.txt")), "keep me"));
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("readonly.txt")),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("locked")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("small")));
+    std::unique_ptr<testsupport::SmallFileSystem> smallDisk;
+    if (in == Situation::SmallDisk) {
+        smallDisk = std::make_unique<testsupport::SmallFileSystem>(
+            work.filePath(QStringLiteral("small")), 64 * 1024);
+        QVERIFY2(smallDisk->isMounted(), qPrintable(smallDisk->mountError()));
+    }
+    std::unique_ptr<HeldSource> held;
+    if (in == Situation::AppearsMeanwhile) {
+        held = std::make_unique<HeldSource>(patternBytes(4 * HeldSource::kHoldAt, 21));
+        held->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(held->isReady(), qPrintable(held->helperOutput()), 20000);
+        source = held->source();
+    }
+    const QString targetFolder = QFileInfo(work.filePath(target)).path();
+    const QMap<QString, QByteArray> before = snapshot(work.path());
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    kestrin.setWorkingDirectory(work.path());
+    kestrin.setProcessEnvironment(withoutDisplay());
+    if (in == Situation::FileSizeLimit) {
+        kestrin.setChildProcessModifier([] {
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    QStringList command{kestrinBinary(), source, target};
+    if (in == Situation::Unprivileged) {
+        QStringList prefix;
+        for (const std::string& word : testsupport::unprivilegedCommandPrefix())
+            prefix << QString::fromStdString(word);
+        command = prefix + command;
+    }
+    kestrin.start(command.takeFirst(), command);
+    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+    if (in == Situation::AppearsMeanwhile) {
+        QTRY_VERIFY_WITH_TIMEOUT(held->isHeld(), 20000);
+        QVERIFY(writeFile(work.filePath(target), "came meanwhile"));
+        held->release();
+    }
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 1);
+    QCOMPARE(kestrin.readAllStandardOutput(), QByteArray());
+    QCOMPARE(kestrin.readAllStandardError(), "Error copying " + source.toLocal8Bit() + " to " +
+                                                 target.toLocal8Bit() + "\n" + reason + "\n");
+    QMap<QString, QByteArray> expected = before;
+    if (in == Situation::AppearsMeanwhile)
+        expected.insert(target, "came meanwhile"); // kept as it came
+    QCOMPARE(snapshot(work.path()), expected);
+    QCOMPARE(entriesOf(targetFolder).filter(QStringLiteral("kestrin")), QStringList());
+}
+
+// Killed at a moment known to be inside the copy (data already written), the program leaves
+// nothing under the target's name. Where the file system has no files without a name, the
+// hidden temporary name may stay behind, and nothing else.
+void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
+    HeldSource held(patternBytes(4 * HeldSource::kHoldAt, 22));
+    held.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(held.isReady(), qPrintable(held.helperOutput()), 20000);
+    QTemporaryDir targetFolder;
+    QVERIFY(targetFolder.isValid());
+    const QString folder = QDir(targetFolder.path()).canonicalPath();
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    kestrin.setProcessEnvironment(withoutDisplay());
+    kestrin.start(kestrinBinary(),
+                  {held.source(), folder + QStringLiteral("/dst.bin"), QStringLiteral("-s")});
+    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHeld(), 20000);
+    QTRY_VERIFY(writesInto(kestrin.processId(), folder));
+
+    kestrin.kill();
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::CrashExit);
+    const QStringList left = entriesOf(folder);
+    QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].startsWith(".kestrin-")),
+             qPrintable(left.join(QLatin1Char(' '))));
+}
+
+// Standard output is a pipe that nobody reads any more: the report cannot be written, but
+// the copy was made and the program says so by its exit status instead of dying of SIGPIPE.
+void TestCli::closedStandardOutputKeepsTheSuccess() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    kestrin.setWorkingDirectory(work.path());
+    kestrin.setProcessEnvironment(withoutDisplay());
+    kestrin.setChildProcessModifier([] {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+        ::signal(SIGPIPE, SIG_DFL); // as a shell would hand it over
+    });
+    kestrin.start(kestrinBinary(), {QStringLiteral("src.txt"), QStringLiteral("dst.txt")});
+    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QCOMPARE(readFile(work.filePath(QStringLiteral("dst.txt"))), fixture().value("src.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

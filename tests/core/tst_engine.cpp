@@ -4,6 +4,10 @@
 // is a real file size limit in a forked child.
 
 #include "doKestrinUnit.h"
+#include "platform/faults.h"
+#include "platform/signals.h"
+#include "specialfiles.h"
+#include "platform/files.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 
@@ -12,7 +16,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -21,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::entriesOf;
 using testsupport::patternBytes;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -57,14 +65,14 @@ bool childIsUnprivilegedWhenParentIsRoot(bool parentWasRoot) {
 }
 
 // Runs `body` in a forked child whose files may grow to `limitBytes` at most, as on a disk
-// that fills up. SIGXFSZ is ignored there so that an oversize write fails with EFBIG instead
-// of killing the child. Returns the child's answer.
+// that fills up. The child meets SIGXFSZ as the program does, so that an oversize write
+// fails with EFBIG instead of killing it. Returns the child's answer.
 bool runWithFileSizeLimit(rlim_t limitBytes, const std::function<bool()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        platform::turnSignalsIntoFailures();
         struct rlimit limit {};
         if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(2);
@@ -98,6 +106,16 @@ bool makeSparseFile(const QString& path, qint64 size, const QByteArray& head,
            f.write(tail) == tail.size();
 }
 
+// Whether the file system of `folder` has files without a name (O_TMPFILE); where it has
+// none, the copy falls back to a hidden temporary name.
+bool hasAnonymousFiles(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
 bool hasMarks(const QString& path, qint64 size, const QByteArray& head, const QByteArray& tail) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() != size)
@@ -105,6 +123,25 @@ bool hasMarks(const QString& path, qint64 size, const QByteArray& head, const QB
     if (f.read(head.size()) != head)
         return false;
     return f.seek(size - tail.size()) && f.read(tail.size()) == tail;
+}
+
+using platform::faults::Call;
+
+// The seam is process-wide: whatever a test armed must not reach the next one.
+struct FaultsCleared {
+    ~FaultsCleared() { platform::faults::reset(); }
+};
+
+// The block copy writes whole memory pages of this size; the expected positions below
+// are counted in them.
+constexpr qint64 kPage = 4096;
+
+bool pagesAreOfExpectedSize() {
+    return ::sysconf(_SC_PAGESIZE) == kPage;
+}
+
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -135,9 +172,26 @@ private slots:
     void permissionCases();
     void diskFullMidwayLeavesTargetUncut();
     void diskFullMidwayRemovesNewTarget();
-    void deviceFullAsTargetFails();
+    void diskFullOnASmallFileSystem_data();
+    void diskFullOnASmallFileSystem();
 
     void largerThan4GiB();
+
+    void failedCutOrCloseFailsTheCopy_data();
+    void failedCutOrCloseFailsTheCopy();
+    void specialFilesFailAtOnce_data();
+    void specialFilesFailAtOnce();
+    void procAndSysFilesAreCopied_data();
+    void procAndSysFilesAreCopied();
+    void newTargetNamedOnlyWhenComplete_data();
+    void newTargetNamedOnlyWhenComplete();
+    void leasedSourceIsCopiedOnceReleased();
+    void injectedFailureLeavesTargetUncut_data();
+    void injectedFailureLeavesTargetUncut();
+    void progressEndsAtSourceSize_data();
+    void progressEndsAtSourceSize();
+    void closeSendsHeldBackBytes_data();
+    void closeSendsHeldBackBytes();
 
 private:
     QTemporaryDir dir_;
@@ -149,11 +203,13 @@ private:
 // Every case must hand back every descriptor it opened, on success and on failure alike.
 void TestEngine::init() {
     QVERIFY(dir_.isValid());
+    platform::faults::reset();
     descriptorsBefore_ = openDescriptorCount();
     QVERIFY(descriptorsBefore_ > 0);
 }
 
 void TestEngine::cleanup() {
+    platform::faults::reset();
     QCOMPARE(openDescriptorCount(), descriptorsBefore_);
     QDir(dir_.path()).removeRecursively();
     QVERIFY(QDir().mkpath(dir_.path()));
@@ -426,24 +482,53 @@ void TestEngine::diskFullMidwayRemovesNewTarget() {
     const std::string fits = native(path("fits"));
 
     const bool childAgrees = runWithFileSizeLimit(rlim_t(2 * kBlock), [&] {
-        if (CopyOneFile(source, target))
+        if (CopyOneFile(source, target) || LastCopyFailure() != "File too large")
             return false;
         return liftFileSizeLimit() && CopyOneFile(source, fits);
     });
     QVERIFY(childAgrees);
     QVERIFY(!QFileInfo::exists(path("target")));
     QVERIFY(readFile(path("fits")) == content);
+    QCOMPARE(entriesOf(dir_.path()), QStringList({"fits", "source"}));
 }
 
-void TestEngine::deviceFullAsTargetFails() {
-    QVERIFY(writeFile(path("source"), patternBytes(kBlock + 1, 14)));
-    QVERIFY(IsExistingFile("/dev/full"));
-    QVERIFY(!CopyOneFile(native(path("source")), "/dev/full"));
-    QVERIFY(!BlockCopyFile(native(path("source")), "/dev/full"));
+// A real full disk: a small tmpfs. A new target leaves nothing behind, whichever way it was
+// being made; an existing one keeps its old tail behind the bytes that fitted.
+void TestEngine::diskFullOnASmallFileSystem_data() {
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("hiddenName"); // the file system has no anonymous files
+    QTest::newRow("new target") << false << false;
+    QTest::newRow("new target, hidden name") << false << true;
+    QTest::newRow("existing target") << true << false;
+}
 
-    QVERIFY(writeFile(path("target"), "old"));
-    QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
-    QVERIFY(readFile(path("target")) == readFile(path("source")));
+void TestEngine::diskFullOnASmallFileSystem() {
+    QFETCH(bool, targetExists);
+    QFETCH(bool, hiddenName);
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting a small tmpfs needs root (CI runs as root)");
+    QVERIFY(QDir().mkpath(path("small")));
+    testsupport::SmallFileSystem disk(path("small"), 256 * 1024);
+    QVERIFY2(disk.isMounted(), qPrintable(disk.mountError()));
+    const QByteArray content = patternBytes(600 * 1024, 14);
+    const QByteArray old = patternBytes(100 * 1024, 15);
+    QVERIFY(writeFile(path("source"), content));
+    if (targetExists)
+        QVERIFY(writeFile(path("small/target"), old));
+    if (hiddenName)
+        platform::faults::failCall(platform::faults::Call::AnonymousFile, 1, EOPNOTSUPP);
+
+    QVERIFY(!CopyOneFile(native(path("source")), native(path("small/target"))));
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("No space left on device"));
+
+    if (targetExists) {
+        const QByteArray result = readFile(path("small/target"));
+        QVERIFY(result.size() > old.size() && result.size() < content.size());
+        QVERIFY(content.startsWith(result));
+        QCOMPARE(entriesOf(path("small")), QStringList({"target"}));
+    } else {
+        QCOMPARE(entriesOf(path("small")), QStringList());
+    }
 }
 
 // Lengths past 32 bits: the counts of the engine concern single blocks, the positions are
@@ -465,6 +550,337 @@ void TestEngine::largerThan4GiB() {
     QFile::remove(path("existing"));
     QFile::remove(path("source"));
     QVERIFY(existingComplete);
+}
+
+void TestEngine::failedCutOrCloseFailsTheCopy_data() {
+    using platform::faults::Call;
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QByteArray>("left"); // the target afterwards; "-": no target at all
+
+    // The block copy closes the source first, then the target. The longer old target shows
+    // whether the cut happened.
+    const QByteArray written = patternBytes(kBlock + 10, 31);
+    const QByteArray uncut = written + patternBytes(3 * kBlock, 32).mid(kBlock + 10);
+    QTest::newRow("block copy, cut fails") << true << int(Call::Cut) << 1 << uncut;
+    QTest::newRow("block copy, source close fails") << true << int(Call::Close) << 1 << written;
+    QTest::newRow("block copy, target close fails") << true << int(Call::Close) << 2 << written;
+    // The system copy removes the new file it cannot vouch for.
+    QTest::newRow("system copy, target close fails")
+        << false << int(Call::Close) << 1 << QByteArray("-");
+}
+
+// Every byte arrived, yet the copy failed: the answer must say so, and the reason is told.
+void TestEngine::failedCutOrCloseFailsTheCopy() {
+    QFETCH(bool, targetExists);
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(QByteArray, left);
+    QVERIFY(writeFile(path("source"), patternBytes(kBlock + 10, 31)));
+    if (targetExists)
+        QVERIFY(writeFile(path("target"), patternBytes(3 * kBlock, 32)));
+
+    platform::faults::failCall(platform::faults::Call(call), nth, EIO);
+    const bool copied = CopyOneFile(native(path("source")), native(path("target")));
+    platform::faults::reset();
+
+    QVERIFY(!copied);
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), QString::fromUtf8(std::strerror(EIO)));
+    if (left == "-")
+        QVERIFY(!QFileInfo::exists(path("target")));
+    else
+        QVERIFY(readFile(path("target")) == left);
+    // Nothing of the failure stays behind for the next copy.
+    QVERIFY(CopyOneFile(native(path("source")), native(path("target"))));
+}
+
+// Special files as source or as existing target: every copy fails at once with its reason,
+// blocks on nothing and writes nothing into them ("FIFO" and "socket" are made in the test
+// folder, "file" is a regular file there, "new" a name that does not exist).
+void TestEngine::specialFilesFailAtOnce_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("FIFO to a new target") << "FIFO"
+                                          << "new";
+    QTest::newRow("FIFO over a file") << "FIFO"
+                                      << "file";
+    QTest::newRow("socket to a new target") << "socket"
+                                            << "new";
+    QTest::newRow("/dev/null to a new target") << "/dev/null"
+                                               << "new";
+    QTest::newRow("/dev/zero to a new target") << "/dev/zero"
+                                               << "new";
+    QTest::newRow("/dev/zero over a file") << "/dev/zero"
+                                           << "file";
+    QTest::newRow("file over a FIFO") << "file"
+                                      << "FIFO";
+    QTest::newRow("file over /dev/null") << "file"
+                                         << "/dev/null";
+    QTest::newRow("file over /dev/zero") << "file"
+                                         << "/dev/zero";
+}
+
+void TestEngine::specialFilesFailAtOnce() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    const QByteArray content = patternBytes(3 * kBlock, 18); // more than a pipe holds
+    QVERIFY(writeFile(path("file"), content));
+    QVERIFY(testsupport::makeFifo(path("FIFO")));
+    testsupport::FifoWatch fifo(path("FIFO"));
+    QVERIFY(fifo.isOpen());
+    testsupport::BoundSocket socket(path("socket"));
+    QVERIFY(socket.isBound());
+    const QStringList entriesBefore = entriesOf(dir_.path());
+    const auto full = [&](const QString& name) {
+        return native(name.startsWith(QLatin1Char('/')) ? name : path(name));
+    };
+
+    QVERIFY(!CopyOneFile(full(source), full(target)));
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
+    QVERIFY(!BlockCopyFile(full(source), full(target)));
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
+    if (target == QLatin1String("new")) {
+        QVERIFY(!SystemCopyFile(full(source), full(target)));
+        QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
+    }
+
+    QCOMPARE(fifo.bytesWaiting(), 0);
+    QVERIFY(readFile(path("file")) == content);
+    QCOMPARE(entriesOf(dir_.path()), entriesBefore);
+}
+
+// Files in /proc and /sys are regular files that claim to be empty: their content is copied.
+void TestEngine::procAndSysFilesAreCopied_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("/proc to a new target") << "/proc/version" << false;
+    QTest::newRow("/proc over a file") << "/proc/version" << true;
+    QTest::newRow("/sys to a new target") << "/sys/devices/system/cpu/possible" << false;
+}
+
+void TestEngine::procAndSysFilesAreCopied() {
+    QFETCH(QString, source);
+    QFETCH(bool, targetExists);
+    const QByteArray content = readFile(source);
+    QVERIFY(!content.isEmpty());
+    if (targetExists)
+        QVERIFY(writeFile(path("target"), patternBytes(kBlock, 19)));
+
+    QVERIFY(CopyOneFile(native(source), native(path("target"))));
+    QCOMPARE(readFile(path("target")), content);
+}
+
+// The new file has no name in the target folder while it is written, whichever way the file
+// system allows, and gets the target's name only when complete, with the source's mode. A
+// file that comes under that name meanwhile is never replaced, and nothing is left behind.
+void TestEngine::newTargetNamedOnlyWhenComplete_data() {
+    QTest::addColumn<bool>("anonymous"); // else a hidden temporary name
+    QTest::addColumn<bool>("rename");    // the hidden name renamed without replacing, else linked
+    QTest::addColumn<bool>("intruder");  // a file appears under the target's name meanwhile
+    for (const bool intruder : {false, true}) {
+        const char* what = intruder ? ", a file appears" : "";
+        QTest::addRow("anonymous file%s", what) << true << false << intruder;
+        QTest::addRow("hidden name renamed%s", what) << false << true << intruder;
+        QTest::addRow("hidden name linked%s", what) << false << false << intruder;
+    }
+}
+
+void TestEngine::newTargetNamedOnlyWhenComplete() {
+    QFETCH(bool, anonymous);
+    QFETCH(bool, rename);
+    QFETCH(bool, intruder);
+    using platform::faults::Call;
+    if (!anonymous)
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    if (!anonymous && !rename)
+        platform::faults::failCall(Call::NoReplaceRename, 1, EINVAL);
+    const QByteArray content = patternBytes(5 * kBlock, 20);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(setMode(path("source"), 0640));
+    QVERIFY(QDir().mkpath(path("out")));
+    const QByteArray intruderContent = "came meanwhile";
+
+    QStringList seenDuringCopy;
+    bool first = true;
+    const bool copied = SystemCopyFile(native(path("source")), native(path("out/target")),
+                                       [&](std::int64_t, std::int64_t) {
+                                           if (!first)
+                                               return;
+                                           first = false;
+                                           seenDuringCopy = entriesOf(path("out"));
+                                           if (intruder)
+                                               writeFile(path("out/target"), intruderContent);
+                                       });
+
+    QVERIFY(!first);
+    QVERIFY(!seenDuringCopy.contains(QStringLiteral("target")));
+    const bool unnamed = anonymous && hasAnonymousFiles(path("out"));
+    QCOMPARE(seenDuringCopy.size(), unnamed ? 0 : 1); // the hidden name, if any
+    QCOMPARE(copied, !intruder);
+    QCOMPARE(entriesOf(path("out")), QStringList({"target"}));
+    if (intruder) {
+        QCOMPARE(QString::fromStdString(LastCopyFailure()),
+                 QStringLiteral("a file appeared under this name during the copy"));
+        QCOMPARE(readFile(path("out/target")), intruderContent);
+    } else {
+        QVERIFY(readFile(path("out/target")) == content);
+        QCOMPARE(statOf(path("out/target")).st_mode & 07777, mode_t(0640));
+    }
+}
+
+// A file under a lease, as a file server takes one, is no special file: the copy waits for
+// the lease to be released, as a plain open does, and then succeeds.
+void TestEngine::leasedSourceIsCopiedOnceReleased() {
+    const QByteArray content = patternBytes(kBlock, 23);
+    QVERIFY(writeFile(path("source"), content));
+    const auto oldHandler = ::signal(SIGIO, SIG_IGN); // the holder's notice of the break
+    const int holder = ::open(QFile::encodeName(path("source")).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::fcntl(holder, F_SETLEASE, F_WRLCK), 0);
+    const std::string source = native(path("source"));
+    const std::string target = native(path("target"));
+
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0)
+        ::_exit(CopyOneFile(source, target) ? 0 : 1);
+    // The lease is being broken: the copy's open has come and waits.
+    QTRY_VERIFY(::fcntl(holder, F_GETLEASE) != F_WRLCK);
+    QCOMPARE(::fcntl(holder, F_SETLEASE, F_UNLCK), 0);
+    ::close(holder);
+    ::signal(SIGIO, oldHandler);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(readFile(path("target")) == content);
+}
+
+// The target's writes reach the system in whole pages, each block's unaligned end held
+// back until the next block, the cut or the close. A failure of any of those system calls
+// must still fail the copy and leave the target uncut: new bytes exactly up to where the
+// system took them, the old content behind them, and no progress report beyond that.
+void TestEngine::injectedFailureLeavesTargetUncut_data() {
+    QTest::addColumn<qint64>("sourceSize");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<qint64>("reached");
+
+    const int write = int(Call::Write);
+    QTest::newRow("first write: nothing reaches the target")
+        << 3 * kBlock << write << 1 << qint64(0);
+    QTest::newRow("second write, first block's end held back")
+        << 3 * kBlock << write << 2 << 15 * kPage;
+    QTest::newRow("third write, second block's end held back")
+        << 3 * kBlock << write << 3 << 31 * kPage;
+    QTest::newRow("last bytes sent before the cut") << kBlock + 100 << write << 3 << 16 * kPage;
+    QTest::newRow("source within one page, sent only before the cut")
+        << qint64(100) << write << 1 << qint64(0);
+    QTest::newRow("cut itself, after the last bytes were sent")
+        << kBlock + 100 << int(Call::Cut) << 1 << kBlock + 100;
+}
+
+void TestEngine::injectedFailureLeavesTargetUncut() {
+    QFETCH(qint64, sourceSize);
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(qint64, reached);
+    if (!pagesAreOfExpectedSize())
+        QSKIP("the positions of this table are counted in pages of 4 KiB");
+    const QByteArray content = patternBytes(sourceSize, 18);
+    const QByteArray old = patternBytes(5 * kBlock, 19);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(writeFile(path("target"), old));
+
+    FaultsCleared faultsCleared;
+    platform::faults::failCall(Call(call), nth, EIO);
+    qint64 mostReported = -1;
+    const bool copied = BlockCopyFile(native(path("source")), native(path("target")),
+                                      [&](std::int64_t bytes, std::int64_t) {
+                                          mostReported = std::max<qint64>(mostReported, bytes);
+                                      });
+    platform::faults::reset();
+
+    QVERIFY(!copied);
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), reasonOf(EIO));
+    const QByteArray result = readFile(path("target"));
+    QCOMPARE(result.size(), old.size());
+    QVERIFY(result.left(reached) == content.left(reached));
+    QVERIFY(result.mid(reached) == old.mid(reached));
+    QVERIFY2(mostReported <= reached, qPrintable(QString::number(mostReported)));
+
+    // Nothing of the failed copy lingers in the next one.
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target"))));
+    QVERIFY(readFile(path("target")) == content);
+}
+
+void TestEngine::progressEndsAtSourceSize_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("within one page") << qint64(100);
+    QTest::newRow("one block") << kBlock;
+    QTest::newRow("one block and a byte, ending on a page") << kBlock + 1;
+    QTest::newRow("two blocks and a byte") << 2 * kBlock + 1;
+}
+
+// Reports never run ahead of the target and never go back; the last one, sent once the
+// held-back end has reached the target, is the whole source.
+void TestEngine::progressEndsAtSourceSize() {
+    QFETCH(qint64, size);
+    QVERIFY(writeFile(path("source"), patternBytes(size, 20)));
+    QVERIFY(writeFile(path("target"), patternBytes(3 * kBlock, 21)));
+
+    QList<qint64> reports;
+    QList<qint64> totals;
+    QVERIFY(BlockCopyFile(native(path("source")), native(path("target")),
+                          [&](std::int64_t copied, std::int64_t total) {
+                              reports.append(copied);
+                              totals.append(total);
+                          }));
+
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.last(), size);
+    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+    QCOMPARE(totals.count(size), totals.size());
+}
+
+void TestEngine::closeSendsHeldBackBytes_data() {
+    QTest::addColumn<bool>("sendFails");
+    QTest::newRow("sent") << false;
+    QTest::newRow("send fails") << true;
+}
+
+// Outside the block copy, a file written in whole pages and closed without a cut: the close
+// sends what is held back, and a failure of that send is the close's failure.
+void TestEngine::closeSendsHeldBackBytes() {
+    QFETCH(bool, sendFails);
+    if (!pagesAreOfExpectedSize())
+        QSKIP("the positions of this case are counted in pages of 4 KiB");
+    const QByteArray old = patternBytes(3 * kPage, 22);
+    const QByteArray content = patternBytes(kPage + 100, 23);
+    QVERIFY(writeFile(path("target"), old));
+
+    FaultsCleared faultsCleared;
+    platform::File file = platform::openExistingForReadWrite(native(path("target")));
+    QVERIFY(file.isOpen());
+    file.writeInWholePages();
+    QCOMPARE(file.write(content.constData(), std::int32_t(content.size())),
+             std::int32_t(content.size()));
+    QCOMPARE(file.heldBack(), std::int32_t(100));
+    if (sendFails)
+        platform::faults::failCall(Call::Write, 1, ENOSPC);
+
+    QCOMPARE(file.close(), !sendFails);
+    platform::faults::reset();
+
+    const qint64 reached = sendFails ? kPage : content.size();
+    const QByteArray result = readFile(path("target"));
+    QCOMPARE(result.size(), old.size());
+    QVERIFY(result.left(reached) == content.left(reached));
+    QVERIFY(result.mid(reached) == old.mid(reached));
+    if (sendFails)
+        QCOMPARE(QString::fromStdString(platform::lastFailure()), reasonOf(ENOSPC));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

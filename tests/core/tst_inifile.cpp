@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -76,8 +80,12 @@ private slots:
     void readsRealFileWithBinaryContent();
     void newFileHoldsSectionThenKeysInWrittenOrder();
     void rewriteKeepsOtherLinesAndPermissionBits();
+    void writesThroughALink_data();
     void writesThroughALink();
     void failedWriteLeavesOldFileAndNoTemporary();
+    void killedStoresLeaveOneTemporaryAtMost();
+    void twoProgramsStoringAtOnceNeverTearTheFile();
+    void strangerUnderTheTemporaryNameIsNotWrittenThrough();
     void protectedFileOrFolderIsLeftUnchanged_data();
     void protectedFileOrFolderIsLeftUnchanged();
 };
@@ -199,9 +207,13 @@ void TestIniFile::writesValues_data() {
         << QByteArray("/t/")
         << QByteArray("; my notes\n\n[Init]\nA = 1 \nLastTargetPath=/t/\n  B=2\t\n\n[Other]\n"
                       "LastTargetPath=/other/\n");
-    QTest::newRow("key in other case and with blanks becomes the key as given")
+    // As the private-profile calls do: the key keeps the spelling it has in the file.
+    QTest::newRow("key in other case keeps its spelling")
         << QByteArray("[init]\n \tlasttargetpath = \"/old/\" \nB=2\n") << QByteArray("/t/")
-        << QByteArray("[init]\nLastTargetPath=/t/\nB=2\n");
+        << QByteArray("[init]\nlasttargetpath=/t/\nB=2\n");
+    QTest::newRow("key in mixed case keeps its spelling")
+        << QByteArray("[Init]\nLASTtargetPATH=/old/\n") << QByteArray("/t/")
+        << QByteArray("[Init]\nLASTtargetPATH=/t/\n");
     QTest::newRow("no quoting of blanks and quotes")
         << QByteArray("[Init]\nLastTargetPath=/old/\n") << QByteArray(" /a b/\"q\"/ ")
         << QByteArray("[Init]\nLastTargetPath= /a b/\"q\"/ \n");
@@ -345,26 +357,46 @@ void TestIniFile::rewriteKeepsOtherLinesAndPermissionBits() {
     QVERIFY(ini.writeString(kSection, kTarget, "/target dir/"));
     QVERIFY(ini.writeString(kSection, kSource, "/source/"));
     QCOMPARE(readFile(path), QByteArray("# kept\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
-                                        "LastSourcePath=/source/\r\nZoom=2\r\n"
+                                        "lastsourcepath=/source/\r\nZoom=2\r\n"
                                         "LastTargetPath=/target dir/\r\n"));
     QCOMPARE(modeOf(path), static_cast<mode_t>(0600));
     QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
 }
 
+void TestIniFile::writesThroughALink_data() {
+    QTest::addColumn<QString>("linkText"); // what Kestrin.ini points to
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("live link") << "config/kestrin-settings.ini" << true;
+    QTest::newRow("live link, absolute") << "@/config/kestrin-settings.ini" << true;
+    // A dangling link gets the file it names, as writing through a live one changes it.
+    QTest::newRow("dangling link") << "config/kestrin-settings.ini" << false;
+    QTest::newRow("dangling link through a second link") << "second" << false;
+}
+
 void TestIniFile::writesThroughALink() {
+    QFETCH(QString, linkText);
+    QFETCH(bool, targetExists);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("config"));
     const QString real = dir.filePath("config/kestrin-settings.ini");
     const QString link = dir.filePath("Kestrin.ini");
-    QVERIFY(writeFile(real, "[Init]\nLastTargetPath=/old/\n"));
-    QVERIFY(QFile::link(real, link));
+    if (targetExists)
+        QVERIFY(writeFile(real, "[Init]\nLastTargetPath=/old/\n"));
+    QVERIFY(QFile::link("config/kestrin-settings.ini", dir.filePath("second")));
+    linkText.replace('@', dir.path());
+    QCOMPARE(
+        ::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(link).constData()), 0);
 
     inifile::IniFile ini(link.toStdString());
     QVERIFY(ini.writeString(kSection, kTarget, "/new/"));
-    QVERIFY(QFileInfo(link).isSymLink());
+    char kept[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), kept, sizeof kept);
+    QCOMPARE(QByteArray(kept, n > 0 ? n : 0), QFile::encodeName(linkText)); // still the link
     QCOMPARE(readFile(real), QByteArray("[Init]\nLastTargetPath=/new/\n"));
     QCOMPARE(entriesOf(dir.filePath("config")), QStringList{"kestrin-settings.ini"});
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"config", "Kestrin.ini", "second"}));
 }
 
 void TestIniFile::failedWriteLeavesOldFileAndNoTemporary() {
@@ -453,6 +485,110 @@ void TestIniFile::protectedFileOrFolderIsLeftUnchanged() {
         QVERIFY(entriesOf(folder).isEmpty());
     }
     QVERIFY(setMode(folder, 0755)); // lets the temporary folder be removed
+}
+
+// A store killed at any moment leaves the file old or new, never torn, and at most one
+// temporary beside it, which the next store takes over.
+void TestIniFile::killedStoresLeaveOneTemporaryAtMost() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    const QByteArray old = "[Init]\nLastTargetPath=/old/\n";
+    QVERIFY(writeFile(path, old));
+    // Large enough that a store takes a while to write.
+    const std::string value(8 << 20, 'v');
+    const QByteArray stored = "[Init]\nLastTargetPath=" + fromBytes(value) + "\n";
+
+    for (int kill = 0; kill < 5; ++kill) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
+            inifile::IniFile ini(path.toStdString());
+            for (;;)
+                ini.writeString(kSection, kTarget, value);
+        }
+        // Killed while it writes its temporary, whatever its name.
+        const bool writing = QTest::qWaitFor([&] {
+            const QFileInfoList entries =
+                QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden);
+            return std::any_of(entries.begin(), entries.end(), [](const QFileInfo& entry) {
+                return entry.fileName() != "Kestrin.ini" && entry.size() > 0;
+            });
+        });
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(writing);
+
+        const QByteArray now = readFile(path);
+        QVERIFY(now == old || now == stored);
+        QVERIFY(entriesOf(dir.path()).size() <= 2);
+    }
+
+    inifile::IniFile ini(path.toStdString());
+    QVERIFY(ini.writeString(kSection, kTarget, "/last/"));
+    QCOMPARE(readFile(path), QByteArray("[Init]\nLastTargetPath=/last/\n"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
+}
+
+// Two copies of the program share one Kestrin.ini and may close at the same moment. Each
+// store is whole: the file always holds what one of them wrote, with the other lines kept.
+void TestIniFile::twoProgramsStoringAtOnceNeverTearTheFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    QVERIFY(writeFile(path, "; mine\n[Init]\nLastTargetPath=\n"));
+    const std::string first(300000, 'a');
+    const std::string second(200000, 'b');
+
+    std::vector<pid_t> children;
+    for (const std::string* value : {&first, &second}) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            inifile::IniFile ini(path.toStdString());
+            for (int store = 0; store < 50; ++store) {
+                if (!ini.writeString(kSection, kTarget, *value))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const QByteArray now = readFile(path);
+    QVERIFY(now == "; mine\n[Init]\nLastTargetPath=" + fromBytes(first) + "\n" ||
+            now == "; mine\n[Init]\nLastTargetPath=" + fromBytes(second) + "\n");
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
+}
+
+// Whatever stands under the temporary's name is replaced, never written into: a link to
+// another file, or a second name of another file.
+void TestIniFile::strangerUnderTheTemporaryNameIsNotWrittenThrough() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    const QString other = dir.filePath("other");
+    QVERIFY(writeFile(other, "not yours"));
+    inifile::IniFile ini(path.toStdString());
+
+    QVERIFY(QFile::link(other, path + ".tmp"));
+    QVERIFY(ini.writeString(kSection, kTarget, "/one/"));
+    QCOMPARE(readFile(other), QByteArray("not yours"));
+
+    QCOMPARE(
+        ::link(QFile::encodeName(other).constData(), QFile::encodeName(path + ".tmp").constData()),
+        0);
+    QVERIFY(ini.writeString(kSection, kTarget, "/two/"));
+    QCOMPARE(readFile(other), QByteArray("not yours"));
+    QCOMPARE(readFile(path), QByteArray("[Init]\nLastTargetPath=/two/\n"));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"Kestrin.ini", "other"}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

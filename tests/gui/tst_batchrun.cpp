@@ -4,6 +4,7 @@
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
+#include "specialfiles.h"
 #include "tempfiles.h"
 
 #include <QAction>
@@ -11,9 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -425,6 +428,202 @@ private slots:
         form_->Button2Click();
         expectIdle();
         QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+    }
+
+    void captionsShowTheRunWhileItLasts() {
+        select({makeSource("1", "1"), makeSource("2", "2")});
+        QStringList titles;
+        QStringList buttons;
+        onStatus("copy ...", [&](int) {
+            titles << form_->windowTitle();
+            buttons << form_->Button4->text();
+        });
+
+        form_->Button2Click();
+
+        QCOMPARE(titles, QStringList(2, QStringLiteral("Kestrin V 0.01c (copying)")));
+        QCOMPARE(buttons, QStringList(2, QStringLiteral("&Stop")));
+        expectIdle();
+    }
+
+    // "repeat" is read after each pass: unticked during a pass, the run ends after it;
+    // ticked during the only pass of a run, the run goes on.
+    void repeatChangedDuringARun_data() {
+        QTest::addColumn<bool>("tickedAtStart");
+        QTest::addColumn<QList<int>>("togglePasses"); // passes in which it is toggled
+        QTest::addColumn<int>("passes");
+        QTest::newRow("unticked in pass 2") << true << QList<int>{2} << 2;
+        QTest::newRow("ticked in pass 1, unticked in pass 3") << false << QList<int>{1, 3} << 3;
+    }
+    void repeatChangedDuringARun() {
+        QFETCH(bool, tickedAtStart);
+        QFETCH(QList<int>, togglePasses);
+        QFETCH(int, passes);
+        form_->CheckBox2->setChecked(tickedAtStart);
+        select({sources_ + "/missing-a", sources_ + "/missing-b"});
+        QList<int> attempts{0, 0};
+        onStatus("copy ...", [&](int row) {
+            ++attempts[row];
+            if (row == 0 && togglePasses.contains(attempts[0]))
+                form_->CheckBox2->toggle();
+        });
+
+        form_->Button2Click();
+
+        QCOMPARE(attempts, (QList<int>{passes, passes}));
+        QCOMPARE(statuses(), QStringList({"error", "error"}));
+        expectIdle();
+    }
+
+    // The run ends when only declined files are left, since it would ask the same again.
+    // Not when the overwrite box was ticked meanwhile: the next pass overwrites them.
+    void overwriteTickedDuringAPassOverwritesInTheNext() {
+        form_->CheckBox1->setChecked(false);
+        form_->CheckBox2->setChecked(true);
+        writeFile(target_ + "/a", "old a");
+        writeFile(target_ + "/b", "old b");
+        select({makeSource("a", "new a"), makeSource("b", "new b")});
+        dialogs_.answers = {false};
+        dialogs_.onQuestion = [&](const QString&) { form_->CheckBox1->setChecked(true); };
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(sourceItems()->count(), 0);
+        QCOMPARE(readFile(target_ + "/a"), QByteArray("new a"));
+        QCOMPARE(readFile(target_ + "/b"), QByteArray("new b"));
+        expectIdle();
+    }
+
+    // The removal step leaves each list as the user had it: no selection appears that the
+    // user did not make, and neither list jumps back to its current entry.
+    void removalStepKeepsSelectionAndScrolling_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("current entry, nothing selected") << false;
+        QTest::newRow("selected entry") << true;
+    }
+    void removalStepKeepsSelectionAndScrolling() {
+        QFETCH(bool, selected);
+        form_->CheckBox2->setChecked(false);
+        QStringList files;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
+            files << (i % 2 ? sources_ + "/missing-" + name : makeSource(name, name.toLatin1()));
+        }
+        select(files);
+        for (TListBox* list : {form_->ListBox1, form_->ListBox2}) {
+            const QModelIndex row11 = list->Items()->index(11);
+            list->selectionModel()->setCurrentIndex(row11, selected
+                                                               ? QItemSelectionModel::ClearAndSelect
+                                                               : QItemSelectionModel::NoUpdate);
+            QTRY_VERIFY(list->verticalScrollBar()->maximum() > 60);
+            list->verticalScrollBar()->setValue(60);
+        }
+
+        form_->Button2Click();
+
+        QCOMPARE(sourceItems()->count(), 100);
+        for (TListBox* list : {form_->ListBox1, form_->ListBox2}) {
+            QCOMPARE(list->verticalScrollBar()->value(), 60);
+            QCOMPARE(list->currentIndex().row(), 5); // entry 11 once the copied ones left
+            const QModelIndexList chosen = list->selectionModel()->selectedIndexes();
+            QCOMPARE(chosen.size(), selected ? 1 : 0);
+            if (selected)
+                QCOMPARE(chosen.first().row(), 5);
+        }
+    }
+
+    // A name that is not valid UTF-8 reaches the window as text with U+FFFD, which reads the
+    // same for every such name and for a name whose bytes really are U+FFFD. The window cannot
+    // tell which file was chosen: it copies none, and never another one.
+    void namesThatAreNotTextNeverCopyAnotherFile_data() {
+        QTest::addColumn<QList<QByteArray>>("names"); // files in the source folder
+
+        const QByteArray replacement = "a\xef\xbf\xbd"; // "a" and U+FFFD, valid UTF-8
+        QTest::newRow("only the invalid name") << QList<QByteArray>{"a\xff"};
+        QTest::newRow("the invalid name beside the valid one")
+            << QList<QByteArray>{"a\xff", replacement};
+        QTest::newRow("two invalid names") << QList<QByteArray>{"a\xff", "a\xfe"};
+        QTest::newRow("only the valid name") << QList<QByteArray>{replacement};
+    }
+    void namesThatAreNotTextNeverCopyAnotherFile() {
+        QFETCH(QList<QByteArray>, names);
+        form_->CheckBox2->setChecked(false);
+        for (const QByteArray& name : names) {
+            std::ofstream file((QFile::encodeName(sources_) + "/" + name).constData());
+            file << name.constData();
+        }
+        // What a file dialog hands over for any of them.
+        select({sources_ + QStringLiteral("/a") + QChar(0xFFFD)});
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList{"error"});
+        QVERIFY(QDir(target_).isEmpty());
+    }
+
+    // Special files as source or as existing target: "error" at once, no hang, nothing
+    // written into them or left in the target folder. "pipe" is a FIFO in the sources folder;
+    // a source in "/dev" lands on the device of its name when the target folder is "/dev".
+    void specialFilesShowError_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("folder");   // empty: the test's target folder
+        QTest::addColumn<bool>("fifoTarget");  // a FIFO waits under the target's name
+        QTest::addColumn<bool>("swapForFifo"); // the source becomes a FIFO after selection
+        QTest::newRow("FIFO as source") << "pipe" << QString() << false << false;
+        QTest::newRow("/dev/null as source") << "/dev/null" << QString() << false << false;
+        QTest::newRow("/dev/zero as source") << "/dev/zero" << QString() << false << false;
+        QTest::newRow("FIFO as existing target") << "file" << QString() << true << false;
+        QTest::newRow("/dev/null as existing target") << "null"
+                                                      << "/dev" << false << false;
+        QTest::newRow("/dev/zero as existing target") << "zero"
+                                                      << "/dev" << false << false;
+        QTest::newRow("file swapped for a FIFO") << "file" << QString() << false << true;
+    }
+    void specialFilesShowError() {
+        QFETCH(QString, source);
+        QFETCH(QString, folder);
+        QFETCH(bool, fifoTarget);
+        QFETCH(bool, swapForFifo);
+        form_->CheckBox1->setChecked(true); // overwrite without asking
+        form_->CheckBox2->setChecked(false);
+        if (!folder.isEmpty())
+            form_->DirectoryEdit1->setText(folder);
+        const QByteArray content = patternBytes(200000, 10); // more than a pipe holds
+        QString sourcePath;
+        if (source.startsWith(QLatin1Char('/'))) {
+            sourcePath = source;
+        } else if (source == QLatin1String("pipe")) {
+            sourcePath = sources_ + "/pipe";
+            QVERIFY(testsupport::makeFifo(sourcePath));
+        } else {
+            sourcePath = makeSource(source, content);
+        }
+        const QString fifoPath = fifoTarget ? target_ + "/" + source : sourcePath;
+        if (fifoTarget)
+            QVERIFY(testsupport::makeFifo(fifoPath));
+        select({sourcePath});
+        if (swapForFifo) {
+            QVERIFY(QFile::remove(sourcePath));
+            QVERIFY(testsupport::makeFifo(sourcePath));
+        }
+        std::unique_ptr<testsupport::FifoWatch> fifo;
+        if (fifoTarget || swapForFifo || source == QLatin1String("pipe")) {
+            fifo = std::make_unique<testsupport::FifoWatch>(fifoPath);
+            QVERIFY(fifo->isOpen());
+        }
+        const QStringList targetBefore = testsupport::entriesOf(target_);
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList({"error"}));
+        QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+        if (fifo)
+            QCOMPARE(fifo->bytesWaiting(), 0);
+        if (!source.startsWith(QLatin1Char('/')) && source != QLatin1String("pipe") && !swapForFifo)
+            QCOMPARE(readFile(sourcePath), content);
+        QCOMPARE(testsupport::entriesOf(target_), targetBefore);
+        expectIdle();
     }
 };
 

@@ -136,7 +136,9 @@ void TstJLabel::colourValues_data() {
     QTest::newRow("green") << 0x0000FF00u << QColor(0, 255, 0);
     QTest::newRow("blue is the third byte") << uint(clBlue) << QColor(0, 0, 255);
     QTest::newRow("mixed") << 0x00204080u << QColor(0x80, 0x40, 0x20);
-    QTest::newRow("button face") << uint(clBtnFace) << QColor(1, 1, 1);
+    // The form's own background, not the colour of push buttons.
+    QTest::newRow("button face") << uint(clBtnFace) << QColor(6, 6, 6);
+    QTest::newRow("scroll bar") << 0x80000000u << QColor(1, 1, 1);
     QTest::newRow("window text") << uint(clWindowText) << QColor(2, 2, 2);
     QTest::newRow("window background") << 0x80000005u << QColor(3, 3, 3);
     QTest::newRow("button text") << 0x80000012u << QColor(4, 4, 4);
@@ -153,6 +155,7 @@ void TstJLabel::colourValues() {
     palette.setColor(QPalette::Base, QColor(3, 3, 3));
     palette.setColor(QPalette::ButtonText, QColor(4, 4, 4));
     palette.setColor(QPalette::Highlight, QColor(5, 5, 5));
+    palette.setColor(QPalette::Window, QColor(6, 6, 6));
     QCOMPARE(toQColor(value, palette), expected);
 }
 

@@ -4,6 +4,7 @@
 #include "directoryedit.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
+#include "resultbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -137,10 +140,12 @@ private slots:
         QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(form_->CheckBox1->isChecked());
         QVERIFY(form_->CheckBox2->isChecked());
-        QCOMPARE(form_->font().pointSize(), 8);
+        // Heights in pixels, as the layout gives them, whatever the screen's dots per inch.
+        QCOMPARE(form_->font().pixelSize(), 11);
+        QCOMPARE(form_->Button1->font().pixelSize(), 11);
         for (QLabel* foot : {form_->Label1, static_cast<QLabel*>(form_->JLabel1),
                              static_cast<QLabel*>(form_->JLabel2)}) {
-            QCOMPARE(foot->font().pointSize(), 7);
+            QCOMPARE(foot->font().pixelSize(), 9);
             QCOMPARE(foot->palette().color(QPalette::WindowText), QColor(128, 128, 128));
         }
         QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
@@ -293,6 +298,7 @@ private slots:
         QCOMPARE(items[1]->text(), QStringLiteral("Clear &L"
                                                   "ist"));
         QVERIFY(items[2]->isSeparator());
+        QCOMPARE(items[2]->text(), QString()); // a separator with a text would draw it
         QCOMPARE(items[3]->text(), QStringLiteral("&Exit"));
         QCOMPARE(form_->PopupMenu1->pos(), form_->ListBox1->viewport()->mapToGlobal(inside));
 
@@ -300,6 +306,83 @@ private slots:
         form_->PopupMenu1->close();
         items[3]->trigger();
         QTRY_VERIFY(!form_->isVisible());
+    }
+
+    // The keyboard opens the pop-up menu on the source list, at its current entry.
+    void popupMenuFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << "ListBox1" << true;
+        QTest::newRow("Shift+F10")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "ListBox1" << true;
+        QTest::newRow("F10 alone")
+            << int(Qt::Key_F10) << int(Qt::NoModifier) << "ListBox1" << false;
+        QTest::newRow("Shift+F10 on the status list")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "ListBox2" << false;
+        // What the X11 platform makes of the Menu key: a request at the pointer.
+        QTest::newRow("context-menu request from the keyboard") << 0 << 0 << "ListBox1" << true;
+    }
+    void popupMenuFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focusOn);
+        QFETCH(bool, opens);
+        form_->ListBox1->Items()->assign({"/a", "/b", "/c"});
+        form_->ListBox2->Items()->assign({"waiting", "waiting", "waiting"});
+        activate();
+        auto* focus = form_->findChild<TListBox*>(focusOn);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        focus->setCurrentIndex(focus->Items()->index(1));
+
+        if (key != 0) {
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        } else {
+            const QPoint pointer(200, 250);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, pointer,
+                                      focus->mapToGlobal(pointer));
+            QApplication::sendEvent(focus, &request);
+        }
+
+        if (!opens) {
+            QVERIFY(!form_->PopupMenu1->isVisible());
+            return;
+        }
+        QTRY_VERIFY(form_->PopupMenu1->isVisible());
+        const QRect current = form_->ListBox1->visualRect(form_->ListBox1->currentIndex());
+        QCOMPARE(form_->PopupMenu1->pos(),
+                 form_->ListBox1->viewport()->mapToGlobal(current.bottomLeft()));
+        form_->PopupMenu1->close();
+    }
+
+    // The focus shows on either list, with entries or without, also when it came by code,
+    // as at the start.
+    void listsShowTheirFocus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("withEntries");
+        QTest::newRow("source list, empty") << "ListBox1" << false;
+        QTest::newRow("source list with entries") << "ListBox1" << true;
+        QTest::newRow("status list, empty") << "ListBox2" << false;
+        QTest::newRow("status list with entries") << "ListBox2" << true;
+    }
+    void listsShowTheirFocus() {
+        QFETCH(QString, name);
+        QFETCH(bool, withEntries);
+        if (withEntries) {
+            form_->ListBox1->Items()->assign({"/a", "/b"});
+            form_->ListBox2->Items()->assign({"waiting", "waiting"});
+        }
+        activate();
+        auto* list = form_->findChild<TListBox*>(name);
+        form_->Button1->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), form_->Button1);
+        const QImage unfocused = list->grab().toImage();
+
+        list->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTRY_VERIFY(list->grab().toImage() != unfocused);
     }
 
     void folderDialogStart_data() {
@@ -405,6 +488,36 @@ private slots:
         QCOMPARE(form_->JLabel2->OffMoveBColor(), clBtnFace);
         QCOMPARE(form_->JLabel1->OnStyles(), uint(fsUnderline));
         QVERIFY(form_->JLabel1->OnEnabled() && form_->JLabel2->OnEnabled());
+    }
+    // The box of a command-line copy: its text exactly as given (LF CR shown as a plain
+    // break), and a failure's reason as its detail. Names are plain text, never markup.
+    void resultBoxShowsTheReasonAsItsDetail_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("success") << "OK !\n\r\n\r<b>a</b> --> b" << QString();
+        QTest::newRow("error") << "Error copying <b>a</b> to b"
+                               << "Permission denied";
+        QTest::newRow("error, own reason") << "Error copying a to b"
+                                           << "not a regular file";
+    }
+    void resultBoxShowsTheReasonAsItsDetail() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const auto box = makeResultBox(text, QStringLiteral("Error"), reason);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+        QCOMPARE(box->text(), QString(text).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->informativeText(), reason);
+        box->show();
+        const auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (reason.isEmpty()) {
+            QVERIFY(!detail || !detail->isVisible());
+        } else {
+            QVERIFY(detail && detail->isVisible());
+            QCOMPARE(detail->text(), reason);
+            QCOMPARE(detail->textFormat(), Qt::PlainText);
+        }
     }
 };
 

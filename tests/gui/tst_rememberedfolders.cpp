@@ -2,15 +2,19 @@
 // what a close stores there.
 #include "directoryedit.h"
 #include "kestrin_u1.h"
+#include "listbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,13 @@ namespace {
 
 std::string programFolderArgument(const QString& folder) {
     return QFile::encodeName(folder + "/").toStdString();
+}
+
+// A file named by bytes that Qt's file names, being text, cannot carry.
+QByteArray readRawPath(const QByteArray& path) {
+    std::ifstream file(path.constData(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(content);
 }
 
 } // namespace
@@ -43,9 +54,27 @@ private:
         return form;
     }
 
+    // A program folder no user can write: a file, so that root is shut out too.
+    QString unwritableProgramFolder() const {
+        const QString path = program_ + "/program";
+        return writeFile(path, "not a folder") ? path : QString();
+    }
+
+    // One start whose window closes with `target` in the folder field.
+    void startSetTargetAndClose(ScriptedDialogs* dialogs, const QString& programFolder,
+                                const QString& target) {
+        TForm1 form(dialogs, programFolderArgument(programFolder));
+        form.DirectoryEdit1->setText(target);
+        form.show();
+        form.close();
+        QVERIFY(!form.isVisible());
+    }
+
 private slots:
     void init() {
         QVERIFY(root_.isValid());
+        // Never the user's own configuration folder, whatever a case does.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.path() + "/user config"));
         program_ = root_.path() + QStringLiteral("/case%1").arg(++caseCount_);
         QVERIFY(QDir().mkpath(program_));
     }
@@ -146,7 +175,9 @@ private slots:
                                           QFile::encodeName(sources) + "/other/\n");
     }
 
-    void startWithoutSelectionStoresEmptySourceFolder() {
+    // A start without a selection keeps the folder the user had: storing an empty one would
+    // lose it for good.
+    void startWithoutSelectionKeepsTheSourceFolder() {
         QVERIFY(writeFile(iniPath(), "[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
         ScriptedDialogs dialogs;
         auto form = start(&dialogs);
@@ -154,7 +185,79 @@ private slots:
         dialogs.fileSelections.push_back(std::nullopt);
         form->Button1Click(); // cancelled
         form->close();
-        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+        QCOMPARE(readFile(iniPath()),
+                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
+    }
+
+    // Within one start the file dialog reopens where the last selection was made; a
+    // cancelled dialog changes nothing.
+    void selectFilesReopensInTheLastSelectionsFolder() {
+        const QString first = program_ + "/first";
+        const QString second = program_ + "/second";
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        QVERIFY(writeFile(first + "/a", "a") && writeFile(second + "/b", "b"));
+        QVERIFY(writeFile(iniPath(), "[Init]\nLastSourcePath=/remembered/\n"));
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        dialogs.fileSelections = {QStringList{first + "/a"}, std::nullopt,
+                                  QStringList{second + "/b"}, std::nullopt};
+        for (int opening = 0; opening < 4; ++opening)
+            form->Button1Click();
+        QCOMPARE(dialogs.fileRequests.size(), std::size_t(4));
+        QCOMPARE(dialogs.fileRequests[0].initialDir, QStringLiteral("/remembered"));
+        QCOMPARE(dialogs.fileRequests[1].initialDir, first);
+        QCOMPARE(dialogs.fileRequests[2].initialDir, first);
+        QCOMPARE(dialogs.fileRequests[3].initialDir, second);
+        QCOMPARE(form->OpenDialog1.InitialDir, QStringLiteral("/remembered"));
+    }
+
+    // Folder names are bytes. Those that are not valid UTF-8 cannot be shown exactly; while
+    // the user leaves them alone they are stored back exactly and the run uses them.
+    void bytesThatAreNotTextSurvive_data() {
+        QTest::addColumn<bool>("changeField");
+        QTest::addColumn<bool>("select");
+        QTest::newRow("nothing changed") << false << false;
+        QTest::newRow("field changed") << true << false;
+        QTest::newRow("files selected") << false << true;
+    }
+    void bytesThatAreNotTextSurvive() {
+        QFETCH(bool, changeField);
+        QFETCH(bool, select);
+        const QByteArray program = QFile::encodeName(program_);
+        const QByteArray target = program + "/t\xff\xfe/";
+        const QByteArray source = program + "/s\xe9/";
+        QVERIFY(::mkdir(target.constData(), 0755) == 0 && ::mkdir(source.constData(), 0755) == 0);
+        // The folder the text shown in the field would name; nothing may land there.
+        const QString shownTarget = QString::fromLocal8Bit(target);
+        QVERIFY(QDir().mkpath(shownTarget));
+        const QByteArray before =
+            "; mine\n[Init]\nLastTargetPath=" + target + "\nLastSourcePath=" + source + "\n";
+        QVERIFY(writeFile(iniPath(), before));
+        const QString picked = program_ + "/picked";
+        QVERIFY(QDir().mkpath(picked) && writeFile(picked + "/file", "content"));
+
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        QCOMPARE(form->DirectoryEdit1->text(), shownTarget);
+        if (select) {
+            dialogs.fileSelections.push_back(QStringList{picked + "/file"});
+            form->Button1Click();
+            form->CheckBox2->setChecked(false);
+            form->Button2Click();
+            QCOMPARE(form->ListBox1->Items()->count(), 0);
+            QCOMPARE(readRawPath(target + "file"), QByteArray("content"));
+            QVERIFY(!QFile::exists(shownTarget + "file"));
+        }
+        if (changeField)
+            form->DirectoryEdit1->setText(program_ + "/new/");
+        form->close();
+
+        QByteArray expected = before;
+        if (changeField)
+            expected.replace(target, QFile::encodeName(program_ + "/new/"));
+        if (select)
+            expected.replace(source, QFile::encodeName(picked + "/"));
+        QCOMPARE(readFile(iniPath()), expected);
     }
 
     void loadsWhatTheFileHolds_data() {
@@ -206,7 +309,7 @@ private slots:
         form->close();
         QCOMPARE(readFile(iniPath()),
                  QByteArray("; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
-                            "LastSourcePath=\r\nLastTargetPath=/new/\r\nMine=1\r\n"
+                            "lastsourcepath=/s/\r\nlasttargetpath=/new/\r\nMine=1\r\n"
                             "\r\n[Last]\r\nX=y"));
     }
 
@@ -250,23 +353,33 @@ private slots:
                  QStringList{"Kestrin.ini"});
     }
 
-    void unwritableProgramFolderShowsTheErrorAndTheWindowCloses() {
-        // A program folder that is a file: no user, root included, can write there.
-        const QString notAFolder = program_ + "/program";
-        QVERIFY(writeFile(notAFolder, "not a folder"));
+    // The folders live in the user's configuration folder, as for an installed program.
+    void unwritableProgramFolderStoresInTheConfigurationFolder() {
+        const QString program = unwritableProgramFolder();
+        const QString config = program_ + "/config";
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         ScriptedDialogs dialogs;
-        TForm1 form(&dialogs, programFolderArgument(notAFolder));
-        form.DirectoryEdit1->setText("/t/");
-        form.show();
-        form.close();
-        QVERIFY(!form.isVisible());
+        startSetTargetAndClose(&dialogs, program, "/t/");
+        QCOMPARE(dialogs.boxes.size(), std::size_t(0));
+        QCOMPARE(readFile(config + "/kestrin/Kestrin.ini"),
+                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+        TForm1 next(&dialogs, programFolderArgument(program));
+        QCOMPARE(next.DirectoryEdit1->text(), QStringLiteral("/t/"));
+    }
+
+    void unwritableConfigurationFolderShowsTheErrorAndTheWindowCloses() {
+        const QString program = unwritableProgramFolder();
+        // The configuration folder cannot be made: a file stands in its way.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(program));
+        ScriptedDialogs dialogs;
+        startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
-        QCOMPARE(
-            dialogs.boxes[0].text,
-            QStringLiteral("nach %1/Kestrin.ini kann nicht geschrieben werden.").arg(notAFolder));
+        QCOMPARE(dialogs.boxes[0].text,
+                 QStringLiteral("nach %1/kestrin/Kestrin.ini kann nicht geschrieben werden.")
+                     .arg(program));
         QCOMPARE(dialogs.boxes[0].caption, QStringLiteral("Kestrin"));
-        QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+        QCOMPARE(readFile(program), QByteArray("not a folder"));
     }
 };
 

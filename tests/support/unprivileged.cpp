@@ -38,6 +38,10 @@ bool runUnprivileged(const std::function<bool()>& body, std::string* error) {
     return false;
 }
 
+bool giveToUnprivileged(const std::string& path) {
+    return !runningAsRoot() || ::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId) == 0;
+}
+
 std::vector<std::string> unprivilegedCommandPrefix() {
     if (!runningAsRoot())
         return {};

@@ -20,6 +20,10 @@ bool runUnprivileged(const std::function<bool()>& body, std::string* error = nul
 // True when this process runs with root's rights, i.e. when runUnprivileged switches user.
 bool runningAsRoot();
 
+// When running as root, gives the file or folder to the unprivileged user, so that only its
+// permission bits decide what that user may do with it. True when nothing had to be done.
+bool giveToUnprivileged(const std::string& path);
+
 // The words to put before a command so that it runs as the unprivileged user: a setpriv
 // call when root, nothing otherwise. For QProcess-based tests of the real program.
 std::vector<std::string> unprivilegedCommandPrefix();

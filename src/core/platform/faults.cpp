@@ -8,7 +8,7 @@ namespace platform::faults {
 
 namespace {
 
-constexpr int kCalls = 3;
+constexpr int kCalls = 5;
 
 struct Pending {
     std::atomic<int> countdown{0}; // 0: nothing armed

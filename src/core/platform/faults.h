@@ -8,9 +8,13 @@
 namespace platform::faults {
 
 enum class Call {
-    Write, // one system write of file data (write, writev)
-    Cut,   // ftruncate
-    Close, // close of a file opened by File
+    Write,           // one system write of file data (write, writev)
+    Cut,             // ftruncate
+    Close,           // close of a file opened by File
+    AnonymousFile,   // the open of a new file without a name (O_TMPFILE); EOPNOTSUPP makes
+                     // it look like a file system that has none
+    NoReplaceRename, // a rename that must not replace (RENAME_NOREPLACE); EINVAL makes it
+                     // look like a file system that has none
 };
 
 // The `nth` call of that kind from now on (1: the very next one) fails with `error` (an errno

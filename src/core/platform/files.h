@@ -34,11 +34,11 @@ public:
     File() = default;
     explicit File(NativeHandle handle) : handle_(handle) {}
     ~File() { close(); }
-    File(File&& other) noexcept : handle_(other.release()) {}
+    File(File&& other) noexcept { takeOver(other); }
     File& operator=(File&& other) noexcept {
         if (this != &other) {
             close();
-            handle_ = other.release();
+            takeOver(other);
         }
         return *this;
     }
@@ -61,30 +61,54 @@ public:
     // returns true.
     bool close();
 
+    // From now on the writes reach the system in whole memory pages: the end of a write
+    // that stops inside a page is held back here (never more than a page) and goes out with
+    // the next write, the cut or the close. Rewriting a file that is not in memory then
+    // never makes the system read a page from the disk only to change part of it.
+    // A failure to send held-back bytes shows on the call that sends them, that is the
+    // next write, the cut or the close; the file then takes no more writes and no cut.
+    // Until they are sent, the handle does not see the held-back bytes. Does nothing
+    // for a file without positions (a pipe) or where memory pages are larger than the room
+    // held for them, nor in the Windows build, which sends every write as it comes.
+    void writeInWholePages();
+    // How many of the bytes accepted by write() have not reached the system yet.
+    std::int32_t heldBack() const { return held_; }
+
 private:
-    NativeHandle release() {
-        const NativeHandle handle = handle_;
-        handle_ = kNoHandle;
-        return handle;
-    }
+    bool sendHeldBack();
+    void takeOver(File& other) noexcept;
+
+    // Four kibibytes, the memory page of the common processors.
+    static constexpr std::int32_t kHoldRoom = 4096;
 
     NativeHandle handle_ = kNoHandle;
+    bool wholePages_ = false;
+    int sendFailure_ = 0;       // errno of a failed send in whole pages; no writes after it
+    std::int64_t position_ = 0; // the system's position while writing in whole pages
+    std::int32_t pageSize_ = 0;
+    std::int32_t held_ = 0;
+    char heldBytes_[kHoldRoom];
 };
 
-// The source of a copy, read only, at its start. A folder cannot be opened.
+// Copies read from and overwrite regular files only (or links to them): a FIFO, a socket or
+// a device fails at once with the reason "not a regular file", without blocking and without
+// anything read from or written into it. A folder fails as well.
+
+// The source of a copy, read only, at its start.
 File openForReading(const std::string& path);
 // An existing file for reading and writing at its start; nothing is emptied or created.
 File openExistingForReadWrite(const std::string& path);
-// A new empty file for reading and writing, replacing one that appeared meanwhile.
-File createForReadWrite(const std::string& path);
 
 // Told how many bytes have reached the target so far and how large the source was when
 // the copy began (0 when unknown). Called on the copying thread, after each piece of data.
 using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t total)>;
 
-// Copies the content of `source` into a new file at `target` (replacing a file that is
-// there). The new file gets the source's permission bits and modification time. A file
-// that this call created is removed again when the copy fails.
+// Copies the content of `source` into a new file at `target`. The file is written where no
+// one sees it and gets the target's name only once it is complete, with the source's
+// permission bits and modification time; an entry that is under that name by then is never
+// replaced (the copy fails: "a file appeared under this name during the copy"). A failed
+// copy leaves nothing behind, and a process killed during the copy leaves nothing under the
+// target's name.
 bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progress = nullptr);
 

@@ -2,33 +2,38 @@
 #include "files.h"
 
 #include "faults.h"
+#include "posix_detail.h"
+#include "unnamedfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
+namespace detail {
+
 namespace {
-
 thread_local std::string lastFailureText;
+} // namespace
 
-// Keeps the reason of the failure that just happened; returns `result` for brevity.
-template <typename T> T failWith(int error, T result) {
+void recordFailure(int error) {
     char buffer[256];
     // The GNU strerror_r may return a static text instead of filling the buffer.
     lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
     errno = error;
-    return result;
 }
 
-template <typename T> T failed(T result) {
-    return failWith(errno, std::move(result));
+void recordFailure(int error, const char* reason) {
+    lastFailureText = reason;
+    errno = error;
 }
 
 int closeIgnoringInterrupts(int fd) {
@@ -38,12 +43,125 @@ int closeIgnoringInterrupts(int fd) {
     return (rc == 0 || errno == EINTR) ? 0 : -1;
 }
 
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
+int openRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::closeIgnoringInterrupts;
+using detail::openRetrying;
+
+constexpr const char* kNotRegular = "not a regular file";
+
+// Keeps the reason of the failure that just happened; returns `result` for brevity.
+template <typename T> T failWith(int error, T result) {
+    detail::recordFailure(error);
+    return result;
+}
+
+template <typename T> T failed(T result) {
+    return failWith(errno, std::move(result));
+}
+
+template <typename T> T notRegular(T result) {
+    detail::recordFailure(EINVAL, kNotRegular);
+    return result;
+}
+
+// Opens a file that a copy reads or overwrites. Only regular files (or links to them) take
+// part: a FIFO would block the open or the first read for good, and a device would be read
+// or written for ever. The decision is made on the opened descriptor, so that nothing swapped
+// in after a look at the name slips through; O_NONBLOCK lets the open of a FIFO return, and
+// is cleared again for the copy.
+File openRegularFile(const std::string& path, int access, struct stat* st) {
+    struct stat named;
+    const auto namesRegularFile = [&](bool regular) {
+        return ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) == regular;
+    };
+    int fd = openRetrying(path.c_str(), access | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == EWOULDBLOCK && namesRegularFile(true)) {
+        // Another process holds a lease on the file (a file server's, say): wait for it to
+        // be released, as a plain open does.
+        fd = openRetrying(path.c_str(), access | O_NOCTTY);
+    }
+    if (fd < 0) {
+        // A socket cannot be opened at all, nor a device without its driver or one that is
+        // busy; say what they are rather than what the open ran into.
+        const int error = errno;
+        if ((error == ENXIO || error == EWOULDBLOCK) && namesRegularFile(false))
+            return notRegular(File());
+        return failWith(error, File());
+    }
+    File file(fd);
+    if (::fstat(fd, st) != 0)
+        return failed(File());
+    if (S_ISDIR(st->st_mode))
+        return failWith(EISDIR, File());
+    if (!S_ISREG(st->st_mode))
+        return notRegular(File());
+    if (::fcntl(fd, F_SETFL, 0) != 0)
+        return failed(File());
+    return file;
+}
+
+// The source of a copy, at its start.
+File openSource(const std::string& path, struct stat* st) {
+    File file = openRegularFile(path, O_RDONLY, st);
+    // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
+    // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
+    // which asks the same). Only a hint; where it is refused nothing changes.
+    if (file.isOpen())
+        (void)::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
+}
+
+// Hands `first` and then `second` to the system at the file's position, looping over partial
+// writes: true when all bytes were accepted.
+bool writeToSystem(int fd, const char* first, size_t firstSize, const char* second,
+                   size_t secondSize) {
+    struct iovec parts[2] = {{const_cast<char*>(first), firstSize},
+                             {const_cast<char*>(second), secondSize}};
+    struct iovec* rest = parts;
+    int restCount = 2;
+    const auto consume = [&](size_t bytes) {
+        while (restCount > 0 && bytes >= rest->iov_len) {
+            bytes -= rest->iov_len;
+            ++rest;
+            --restCount;
+        }
+        if (restCount > 0) {
+            rest->iov_base = static_cast<char*>(rest->iov_base) + bytes;
+            rest->iov_len -= bytes;
+        }
+    };
+    consume(0);
+    while (restCount > 0) {
+        int injected = 0;
+        if (faults::detail::shouldFail(faults::Call::Write, &injected))
+            return failWith(injected, false);
+        const ssize_t n = ::writev(fd, rest, restCount);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(false);
+        }
+        if (n == 0)
+            return failWith(ENOSPC, false);
+        consume(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::int32_t systemPageSize() {
+    static const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 && size <= INT32_MAX ? static_cast<std::int32_t>(size) : 0;
 }
 
 struct Progress {
@@ -109,7 +227,48 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
 
 } // namespace
 
+void File::takeOver(File& other) noexcept {
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    wholePages_ = std::exchange(other.wholePages_, false);
+    sendFailure_ = std::exchange(other.sendFailure_, 0);
+    position_ = std::exchange(other.position_, 0);
+    pageSize_ = std::exchange(other.pageSize_, 0);
+    held_ = std::exchange(other.held_, 0);
+    std::memcpy(heldBytes_, other.heldBytes_, static_cast<size_t>(held_));
+}
+
+void File::writeInWholePages() {
+    const std::int32_t page = systemPageSize();
+    if (!isOpen() || wholePages_ || page <= 0 || page > kHoldRoom)
+        return;
+    const off_t position = ::lseek(handle_, 0, SEEK_CUR);
+    if (position < 0)
+        return;
+    wholePages_ = true;
+    pageSize_ = page;
+    position_ = position;
+}
+
+bool File::sendHeldBack() {
+    if (sendFailure_ != 0)
+        return failWith(sendFailure_, false);
+    if (held_ == 0)
+        return true;
+    if (!writeToSystem(handle_, heldBytes_, static_cast<size_t>(held_), nullptr, 0)) {
+        // Where the system stopped is unknown: nothing more may be written behind it.
+        sendFailure_ = errno;
+        held_ = 0;
+        return false;
+    }
+    position_ += held_;
+    held_ = 0;
+    return true;
+}
+
 std::int32_t File::read(char* buffer, std::int32_t count) {
+    // What was written comes first, also for reading it back.
+    if (held_ > 0 && !sendHeldBack())
+        return -1;
     std::int32_t total = 0;
     while (total < count) {
         faults::detail::waitForRead(count - total);
@@ -122,30 +281,44 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
         if (n == 0)
             break;
         total += static_cast<std::int32_t>(n);
+        if (wholePages_)
+            position_ += n;
     }
     return total;
 }
 
 std::int32_t File::write(const char* buffer, std::int32_t count) {
-    std::int32_t total = 0;
-    while (total < count) {
-        int injected = 0;
-        if (faults::detail::shouldFail(faults::Call::Write, &injected))
-            return failWith(injected, -1);
-        const ssize_t n = ::write(handle_, buffer + total, static_cast<size_t>(count - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(-1);
-        }
-        if (n == 0)
-            return failWith(ENOSPC, -1);
-        total += static_cast<std::int32_t>(n);
+    if (count <= 0)
+        return 0;
+    if (!wholePages_)
+        return writeToSystem(handle_, buffer, static_cast<size_t>(count), nullptr, 0) ? count : -1;
+    if (sendFailure_ != 0)
+        return failWith(sendFailure_, -1);
+
+    // Everything up to the last page boundary goes out now, the rest waits.
+    const std::int64_t end = position_ + held_ + count;
+    const std::int64_t sendEnd = end - end % pageSize_;
+    if (sendEnd <= position_) {
+        std::memcpy(heldBytes_ + held_, buffer, static_cast<size_t>(count));
+        held_ += count;
+        return count;
     }
-    return total;
+    const auto sentOfBuffer = static_cast<std::int32_t>(sendEnd - position_ - held_);
+    if (!writeToSystem(handle_, heldBytes_, static_cast<size_t>(held_), buffer,
+                       static_cast<size_t>(sentOfBuffer))) {
+        sendFailure_ = errno;
+        held_ = 0;
+        return -1;
+    }
+    position_ = sendEnd;
+    held_ = count - sentOfBuffer;
+    std::memcpy(heldBytes_, buffer + sentOfBuffer, static_cast<size_t>(held_));
+    return count;
 }
 
 bool File::cutHere() {
+    if (wholePages_ && !sendHeldBack())
+        return false;
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Cut, &injected))
         return failWith(injected, false);
@@ -161,95 +334,66 @@ bool File::cutHere() {
 
 std::int64_t File::size() const {
     struct stat st;
-    return isOpen() && ::fstat(handle_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (!isOpen() || ::fstat(handle_, &st) != 0)
+        return 0;
+    return std::max<std::int64_t>(st.st_size, position_ + held_);
 }
 
 bool File::close() {
     if (!isOpen())
         return true;
-    const int fd = release();
+    const bool sent = held_ == 0 || sendHeldBack();
+    const int fd = std::exchange(handle_, kNoHandle);
+    wholePages_ = false;
+    sendFailure_ = 0;
+    held_ = 0;
+    // The first failure is the one to tell.
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Close, &injected)) {
         closeIgnoringInterrupts(fd);
-        return failWith(injected, false);
+        return sent && failWith(injected, false);
     }
-    return closeIgnoringInterrupts(fd) == 0 || failed(false);
+    if (closeIgnoringInterrupts(fd) == 0)
+        return sent;
+    return sent && failed(false);
 }
 
 File openForReading(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NOCTTY);
-    if (fd < 0)
-        return failed(File());
-    File file(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return failed(File());
-    if (S_ISDIR(st.st_mode))
-        return failWith(EISDIR, File());
-    // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
-    // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
-    // which asks the same). Only a hint; where it is refused nothing changes.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return file;
+    return openSource(path, &st);
 }
 
 File openExistingForReadWrite(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDWR | O_NOCTTY);
-    return fd >= 0 ? File(fd) : failed(File());
-}
-
-File createForReadWrite(const std::string& path) {
-    const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    return fd >= 0 ? File(fd) : failed(File());
+    struct stat st;
+    return openRegularFile(path, O_RDWR, &st);
 }
 
 bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progressFunction) {
-    File in = openForReading(source);
     struct stat st;
+    File in = openSource(source, &st);
     if (!in.isOpen())
         return false;
-    if (::fstat(in.handle(), &st) != 0)
-        return failed(false);
     Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size)};
 
-    const mode_t permissions = st.st_mode & 0777;
-    bool created = true;
-    int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, permissions);
-    if (fd < 0 && errno == EEXIST) {
-        // Something appeared at the target path since the caller looked: replace its
-        // content, but it is not ours to remove if the copy fails.
-        created = false;
-        fd = openRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY);
-    }
-    if (fd < 0)
-        return failed(false);
-    File out(fd);
+    detail::UnnamedFile out(target);
+    if (!out.isOpen())
+        return false;
 
     bool ok;
-    switch (copyInKernel(in.handle(), out.handle(), progress)) {
+    switch (copyInKernel(in.handle(), out.file().handle(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
     case KernelCopy::Unsupported:
-        ok = copyByReadWrite(in, out, progress);
+        ok = copyByReadWrite(in, out.file(), progress);
         break;
     default:
         ok = false;
         break;
     }
-
-    if (ok) {
-        // Attributes are carried over as far as the file system allows; the copy is judged
-        // by its content alone. The umask must not narrow what the source allowed.
-        (void)::fchmod(out.handle(), permissions);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        (void)::futimens(out.handle(), times);
-    }
-    ok = out.close() && ok;
-    if (!ok && created)
-        ::unlink(target.c_str());
-    return ok;
+    // A failed copy leaves nothing behind: the file never had the target's name.
+    return ok && out.finish(st.st_mode & 0777, st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {
@@ -269,7 +413,7 @@ EntryKind lookUpEntry(const std::string& path) {
 }
 
 std::string lastFailure() {
-    return lastFailureText;
+    return detail::lastFailureText;
 }
 
 std::string programPath() {

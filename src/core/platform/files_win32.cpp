@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -179,6 +180,17 @@ std::string folderBeside(const std::string& path) {
 
 } // namespace win32
 
+// Writes go to the system as they come: nothing is ever held back here.
+void File::takeOver(File& other) noexcept {
+    handle_ = std::exchange(other.handle_, kNoHandle);
+}
+
+void File::writeInWholePages() {}
+
+bool File::sendHeldBack() {
+    return true;
+}
+
 std::int32_t File::read(char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
@@ -226,7 +238,7 @@ std::int64_t File::size() const {
 bool File::close() {
     if (!isOpen())
         return true;
-    const HANDLE handle = nativeOf(release());
+    const HANDLE handle = nativeOf(std::exchange(handle_, kNoHandle));
     if (injectedFailure(faults::Call::Close)) {
         CloseHandle(handle);
         return false;
@@ -240,10 +252,6 @@ File openForReading(const std::string& path) {
 
 File openExistingForReadWrite(const std::string& path) {
     return openDiskFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-}
-
-File createForReadWrite(const std::string& path) {
-    return openDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
 }
 
 // The system's own copy, into a temporary name beside the target that is then moved to the

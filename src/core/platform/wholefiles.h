@@ -13,10 +13,12 @@ enum class WholeFileRead { Read, Missing, Failed };
 WholeFileRead readWholeFile(const std::string& path, std::string* content);
 
 // Replaces the file's content by `change(old content)` (a missing file reads as empty): the new
-// content goes to a temporary file in the same folder, which is flushed and renamed over the
-// old one with the old file's permission bits, so that a crash never leaves a torn file. A link
-// is written through. False, with the file unchanged, when the file or its folder may not be
-// written, or the file exists but cannot be read (its other content would be lost).
+// content goes to the temporary file `<path>.tmp` in the same folder, which is flushed and
+// renamed over the old one with the old file's permission bits, so that a crash never leaves a
+// torn file; a store that was killed leaves at most that one temporary, which the next store
+// takes over. A link is written through, and a dangling one gets the file it names. False,
+// with the file unchanged, when the file or its folder may not be written, or the file exists
+// but cannot be read (its other content would be lost).
 bool rewriteWholeFile(const std::string& path,
                       const std::function<std::string(const std::string&)>& change);
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,22 +29,96 @@ mode_t permissionsForNewFile() {
     return 0644 & ~mask;
 }
 
-// A link is written through: renaming over it would replace the link.
+// A link is written through, a dangling one too: the store creates the file it names.
+// Renaming over the link itself would replace it by a plain file.
 std::string fileBehind(const std::string& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    constexpr int kMaxLinks = 40; // as the kernel's own limit; a loop then fails to open
+    std::string current = path;
+    for (int links = 0; links < kMaxLinks; ++links) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof target))
+            return current;
+        const std::string named(target, static_cast<std::size_t>(n));
+        current = named.front() == '/' ? named : folderOf(current) + '/' + named;
+    }
+    return current;
 }
 
-// Writes `content` to a new file beside `path` and renames it over `path`. The temporary
-// file is removed again on every failure, so `path` is either the old or the new file.
+// Waits a little for another program's store to finish. False only when it takes too long;
+// where the file system has no locks, the store goes on without one.
+bool lockExclusively(int fd) {
+    constexpr int kAttempts = 500; // 5 s: a store of a small file takes milliseconds
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes what stands under `name` and cannot serve as the temporary, once no store of
+// another program is writing it. Only a file we could open is locked first.
+void removeStranger(const std::string& name) {
+    File file(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.isOpen() && !lockExclusively(file.handle()))
+        return;
+    ::unlink(name.c_str());
+}
+
+// The one temporary file beside the file to store, `name`, opened empty and locked. A store
+// that was killed leaves it behind and the next store takes it over, so that kills never
+// pile up temporaries. Two programs storing at once take turns: each holds the lock from
+// opening the temporary until it has been renamed over the file, and a program that waited
+// for the lock starts again when the name no longer leads to the file it opened.
+File lockedTemporary(const std::string& name) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        File file(
+            ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (!file.isOpen()) {
+            // A link or a file of another user under the name is never written through.
+            if (errno != ELOOP && errno != EACCES && errno != EPERM)
+                return File();
+            removeStranger(name);
+            continue;
+        }
+        if (!lockExclusively(file.handle()))
+            return File();
+        struct stat held;
+        struct stat named;
+        if (::fstat(file.handle(), &held) != 0)
+            return File();
+        if (::lstat(name.c_str(), &named) != 0 || !sameEntry(held, named))
+            continue; // the store before this one renamed or removed it meanwhile
+        if (!S_ISREG(held.st_mode) || held.st_nlink != 1) {
+            // Not a temporary a store left behind (a device, another file's second name).
+            ::unlink(name.c_str());
+            continue;
+        }
+        if (::ftruncate(file.handle(), 0) != 0)
+            return File();
+        return file;
+    }
+    return File();
+}
+
+// Writes `content` to the temporary beside `path` and renames it over `path`. The temporary
+// is removed again on every failure, so `path` is either the old or the new file.
 bool replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
-    std::string temporary = path + ".XXXXXX";
-    File file(::mkostemp(temporary.data(), O_CLOEXEC));
+    const std::string temporary = path + ".tmp";
+    File file = lockedTemporary(temporary);
     if (!file.isOpen())
         return false;
 
@@ -60,11 +134,13 @@ bool replaceFile(const std::string& path, const std::string& content, const stru
         }
     }
     written = written && ::fsync(file.handle()) == 0;
-    written = file.close() && written;
+    // The lock is held until the rename is done: close only afterwards.
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
+    // The content is on disk already (fsync above): a failing close changes nothing.
+    (void)file.close();
 
     // Make the rename itself durable; the file is already complete either way.
     File folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

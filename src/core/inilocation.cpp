@@ -1,0 +1,26 @@
+#include "inilocation.h"
+
+#include "pathnames.h"
+#include "platform/places.h"
+
+namespace inilocation {
+
+std::string iniPathFor(const std::string& programFolder) {
+    const std::string beside = pathnames::iniPathIn(programFolder);
+    if (platform::mayWrite(programFolder) || platform::mayWrite(beside))
+        return beside;
+    const std::string configFolder = platform::userConfigFolder();
+    // Without any configuration folder the file stays beside the program, where the store
+    // then reports that it cannot write.
+    if (configFolder.empty())
+        return beside;
+    return pathnames::iniPathIn(configFolder + pathnames::kSeparator + "kestrin" +
+                                pathnames::kSeparator);
+}
+
+bool makeFolderFor(const std::string& iniPath) {
+    const std::string folder = pathnames::withoutFinalSeparator(pathnames::folderPartOf(iniPath));
+    return folder.empty() || platform::makeFolders(folder);
+}
+
+} // namespace inilocation

@@ -1,0 +1,45 @@
+// The new file of a system copy, which no one sees under the target's name before it is
+// complete. Part of the POSIX platform layer; not for use outside it.
+#pragma once
+
+#include "files.h"
+
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+
+namespace platform::detail {
+
+// A new file in the target's folder without a name there (O_TMPFILE) or, where the file
+// system has no such files, under a hidden temporary name. Only finish() gives it the
+// target's name, and never in place of an entry that has come under that name meanwhile.
+// Destroyed before that, or when finish() fails, it leaves nothing behind; a process killed
+// meanwhile leaves nothing under the target's name.
+class UnnamedFile {
+public:
+    explicit UnnamedFile(const std::string& target);
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // False when the file could not be made; the reason is kept.
+    bool isOpen() const { return file_.isOpen(); }
+    File& file() { return file_; }
+
+    // Closes the complete file, gives it the permission bits and modification time, then
+    // the target's name. False, with the reason kept and nothing left behind, when a step
+    // fails or an entry of the target's name appeared during the copy.
+    bool finish(mode_t permissions, const struct timespec& modified);
+
+private:
+    bool giveTargetName();
+    bool failNaming(int error);
+    void discard();
+
+    std::string target_;
+    std::string temporaryPath_; // empty for an anonymous file
+    File file_;
+    int anchor_ = -1; // a second descriptor of the file, for its name after file_ is closed
+};
+
+} // namespace platform::detail

@@ -1,0 +1,131 @@
+// Where Kestrin.ini lives: beside a portable copy the user can write, else in the user's
+// configuration folder. The permission cases run as an unprivileged user (root could write
+// anywhere).
+#include "inilocation.h"
+#include "tempfiles.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::writeFile;
+
+namespace {
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// The answer of iniPathFor as the unprivileged user.
+bool chosenAsUser(const std::string& programFolder, const std::string& expected,
+                  std::string* error) {
+    return testsupport::runUnprivileged(
+        [&] {
+            if (testsupport::runningAsRoot())
+                return false; // the switch did not happen: the answer would prove nothing
+            return inilocation::iniPathFor(programFolder) == expected;
+        },
+        error);
+}
+
+} // namespace
+
+class IniLocationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { qputenv("XDG_CONFIG_HOME", "/config home"); }
+
+    void dependsOnWhatTheUserMayWrite_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<QString>("besideFile"); // "none", "writable", "read-only"
+        QTest::addColumn<bool>("beside");        // else the configuration folder
+
+        QTest::newRow("portable copy") << true << "none" << true;
+        QTest::newRow("portable copy with its file") << true << "writable" << true;
+        // The store then fails and says so: the user's own file is not silently bypassed.
+        QTest::newRow("portable copy, write-protected file") << true << "read-only" << true;
+        QTest::newRow("installed") << false << "none" << false;
+        QTest::newRow("installed, a file the user may write") << false << "writable" << true;
+        QTest::newRow("installed, a file left by someone else") << false << "read-only" << false;
+    }
+    void dependsOnWhatTheUserMayWrite() {
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, besideFile);
+        QFETCH(bool, beside);
+        testsupport::SharedTempDir shared;
+        QVERIFY(shared.isValid());
+        const QString program = shared.filePath("bin");
+        QVERIFY(QDir().mkpath(program));
+        const QString ini = program + "/Kestrin.ini";
+        if (besideFile != QLatin1String("none")) {
+            QVERIFY(writeFile(ini, "[Init]\n"));
+            if (besideFile == QLatin1String("writable"))
+                QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(ini).toStdString()));
+            QVERIFY(setMode(ini, besideFile == QLatin1String("writable") ? 0644 : 0444));
+        }
+        if (folderWritable)
+            QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(program).toStdString()));
+        QVERIFY(setMode(program, folderWritable ? 0755 : 0555));
+
+        const std::string folder = QFile::encodeName(program + "/").toStdString();
+        const std::string expected = beside ? QFile::encodeName(ini).toStdString()
+                                            : std::string("/config home/kestrin/Kestrin.ini");
+        std::string error;
+        QVERIFY2(chosenAsUser(folder, expected, &error), error.c_str());
+        QVERIFY(setMode(program, 0755));
+    }
+
+    void configurationFolderFollowsTheXdgRules_data() {
+        QTest::addColumn<QByteArray>("configHome"); // empty: unset
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("XDG_CONFIG_HOME")
+            << QByteArray("/c") << QByteArray("/h") << "/c/kestrin/Kestrin.ini";
+        QTest::newRow("unset: HOME/.config")
+            << QByteArray() << QByteArray("/h") << "/h/.config/kestrin/Kestrin.ini";
+        QTest::newRow("relative XDG_CONFIG_HOME is ignored")
+            << QByteArray("c") << QByteArray("/h/") << "/h/.config/kestrin/Kestrin.ini";
+    }
+    void configurationFolderFollowsTheXdgRules() {
+        QFETCH(QByteArray, configHome);
+        QFETCH(QByteArray, home);
+        QFETCH(QString, expected);
+        if (configHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home);
+        // A file, not a folder: no user may write there.
+        const std::string chosen = inilocation::iniPathFor("/etc/hostname/");
+        qputenv("HOME", savedHome);
+        QCOMPARE(QString::fromStdString(chosen), expected);
+    }
+
+    void theFirstStoreMakesTheFolder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.path() + "/home/.config";
+        const std::string ini = QFile::encodeName(config + "/kestrin/Kestrin.ini").toStdString();
+        QVERIFY(inilocation::makeFolderFor(ini));
+        QVERIFY(QFileInfo(config + "/kestrin").isDir());
+        // Configuration folders are the user's own.
+        QCOMPARE(QFileInfo(config + "/kestrin").permissions() & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
+        QVERIFY(inilocation::makeFolderFor(ini)); // already there
+
+        QVERIFY(writeFile(dir.path() + "/file", "x"));
+        QVERIFY(!inilocation::makeFolderFor(
+            QFile::encodeName(dir.path() + "/file/kestrin/Kestrin.ini").toStdString()));
+    }
+};
+
+QTEST_MAIN(IniLocationTest)
+#include "tst_inilocation.moc"
