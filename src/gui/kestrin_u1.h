@@ -85,6 +85,8 @@ protected:
 private:
     void showPopupMenu(const QPoint& position);
     void runPasses();
+    void followCopy(int row);
+    void showStopRequested(bool requested);
     QString targetFolder() const;
     std::string iniPath() const;
 
