@@ -10,6 +10,7 @@
 #include "platform/faults.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
+#include "xclient.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cerrno>
@@ -32,101 +31,12 @@
 using testsupport::patternBytes;
 using testsupport::readFile;
 using testsupport::writeFile;
+using testsupport::XClient;
 namespace faults = platform::faults;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A connection to the X server of the test's own, speaking to the window as a window manager
-// or the X server itself would.
-class XClient {
-public:
-    XClient() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_))
-            return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        // Qt answers a ping by sending it to the root window for the structure listeners.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-    }
-    ~XClient() { xcb_disconnect(connection_); }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    bool isValid() const { return !xcb_connection_has_error(connection_); }
-
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-        std::free(reply);
-        return atom;
-    }
-
-    // A WM_PROTOCOLS message (WM_DELETE_WINDOW, _NET_WM_PING) to `window`.
-    void sendProtocol(xcb_window_t window, const char* protocol, uint32_t stamp) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom(protocol);
-        message.data.data32[1] = stamp;
-        message.data.data32[2] = window;
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-
-    // A click of the left button at `at` (window coordinates), as the server delivers one.
-    void click(xcb_window_t window, QPoint at) {
-        for (const uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-            xcb_button_press_event_t event{};
-            event.response_type = type;
-            event.detail = 1;
-            event.time = XCB_CURRENT_TIME;
-            event.root = root_;
-            event.event = window;
-            event.event_x = static_cast<int16_t>(at.x());
-            event.event_y = static_cast<int16_t>(at.y());
-            event.same_screen = 1;
-            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
-            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&event));
-        }
-        xcb_flush(connection_);
-    }
-
-    // Waits up to `timeout` for the answer to the ping stamped `stamp`.
-    bool waitForPingAnswer(xcb_atom_t ping, uint32_t stamp, std::chrono::milliseconds timeout) {
-        const Clock::time_point end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            xcb_generic_event_t* event = xcb_poll_for_event(connection_);
-            if (!event) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            bool answer = false;
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                answer = message->window == root_ && message->data.data32[0] == ping &&
-                         message->data.data32[1] == stamp;
-            }
-            std::free(event);
-            if (answer)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-};
 
 // Pings the window from a thread of its own, as a window manager does, and notes how long
 // each answer took.
@@ -151,14 +61,12 @@ public:
 private:
     void ping(xcb_window_t window) {
         XClient x;
-        const xcb_atom_t pingAtom = x.atom("_NET_WM_PING");
         uint32_t stamp = 1;
         while (!stop_) {
             Ping p;
             p.sent = Clock::now();
             x.sendProtocol(window, "_NET_WM_PING", stamp);
-            p.answeredInTime =
-                x.waitForPingAnswer(pingAtom, stamp++, std::chrono::milliseconds(5000));
+            p.answeredInTime = x.waitForPingAnswer(stamp++, std::chrono::milliseconds(5000));
             p.answered = Clock::now();
             pings_.push_back(p);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
