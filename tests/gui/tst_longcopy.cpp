@@ -110,6 +110,15 @@ private:
         form_->Button1Click();
     }
 
+    // Two files over existing targets ("old"): the first takes about a second, the second is
+    // short. Returns the first one's content.
+    QByteArray selectSlowFileAndAnother() {
+        const QByteArray first = patternBytes(1024 * 1024, 2);
+        select({makeSource("first.bin", first, "old"), makeSource("second.bin", "2", "old")});
+        faults::setReadRate(1024 * 1024);
+        return first;
+    }
+
     void activate() {
         form_->show();
         form_->activateWindow();
@@ -197,9 +206,7 @@ private slots:
         activate();
         XClient x;
         QVERIFY(x.isValid());
-        const QByteArray first = patternBytes(1024 * 1024, 2);
-        select({makeSource("first.bin", first, "old"), makeSource("second.bin", "2", "old")});
-        faults::setReadRate(1024 * 1024);
+        const QByteArray first = selectSlowFileAndAnother();
 
         QStringList statusesSoonAfterClick;
         const QPoint clearButton = form_->Button3->geometry().center();
@@ -223,9 +230,7 @@ private slots:
         activate();
         XClient x;
         QVERIFY(x.isValid());
-        const QByteArray first = patternBytes(1024 * 1024, 3);
-        select({makeSource("first.bin", first, "old"), makeSource("second.bin", "2", "old")});
-        faults::setReadRate(1024 * 1024);
+        const QByteArray first = selectSlowFileAndAnother();
 
         bool openWhileCopying = false;
         whileCopying(0, 200, [&] {
