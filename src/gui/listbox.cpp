@@ -181,15 +181,16 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new ListItems(th
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new EntryDelegate(this, this));
+    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { rowBeforeReset_ = currentIndex().row(); });
+    connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepCurrentRow);
     connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        rowBeforeReset_ = currentIndex().row();
         // Whether the user still follows the copy is known only while the rows are the
         // ones the copy went over.
         if (followed_ >= 0)
             following_ = rowInView(followed_);
         followed_ = -1;
     });
-    connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepCurrentRow);
 }
 
 void TListBox::setItemHeight(int height) {
@@ -210,6 +211,22 @@ void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         return;
     }
     QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TListBox::showRowNow(int row) {
+    const QRect area = visualRect(items_->index(row)) & viewport()->rect();
+    if (!area.isEmpty() && isVisible())
+        viewport()->repaint(area);
+}
+
+void TListBox::keepCurrentRow(const std::vector<int>& newRowOf) {
+    // The model reset forgets the selection; the entry the user had selected stays
+    // selected if it is still in the list.
+    if (rowBeforeReset_ < 0 || rowBeforeReset_ >= static_cast<int>(newRowOf.size()))
+        return;
+    const int row = newRowOf[static_cast<std::size_t>(rowBeforeReset_)];
+    if (row >= 0)
+        setCurrentIndex(items_->index(row));
 }
 
 void TListBox::refreshShownToolTip(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -248,14 +265,4 @@ void TListBox::followCopy(int row) {
     sinceFollowed_.start();
     if (following_ && !rowInView(row))
         scrollTo(items_->index(row), QAbstractItemView::PositionAtTop);
-}
-
-void TListBox::keepCurrentRow(const std::vector<int>& newRowOf) {
-    // The model reset forgets the selection; the entry the user had selected stays
-    // selected if it is still in the list.
-    if (rowBeforeReset_ < 0 || rowBeforeReset_ >= static_cast<int>(newRowOf.size()))
-        return;
-    const int row = newRowOf[static_cast<std::size_t>(rowBeforeReset_)];
-    if (row >= 0)
-        setCurrentIndex(items_->index(row));
 }

@@ -65,6 +65,9 @@ public:
 
     int ItemHeight() const { return itemHeight_; }
 
+    // Paints the row at once if it is in view. A file copy blocks the event loop, so a
+    // status shown just before it would otherwise not reach the screen until it is done.
+    void showRowNow(int row);
     void setItemHeight(int height);
 
     // Keeps the entry being copied in view while the user follows it along: once the user
