@@ -110,12 +110,12 @@ private:
         form_->Button1Click();
     }
 
-    // Two files over existing targets ("old"): the first takes about a second, the second is
-    // short. Returns the first one's content.
+    // Two files over existing targets ("old"): the first takes about two seconds, the second
+    // is short. Returns the first one's content.
     QByteArray selectSlowFileAndAnother() {
         const QByteArray first = patternBytes(1024 * 1024, 2);
         select({makeSource("first.bin", first, "old"), makeSource("second.bin", "2", "old")});
-        faults::setReadRate(1024 * 1024);
+        faults::setReadRate(512 * 1024);
         return first;
     }
 
