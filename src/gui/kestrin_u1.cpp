@@ -2,6 +2,7 @@
 
 #include "JLabel.h"
 #include "accelerators.h"
+#include "copyonworker.h"
 #include "dialogs.h"
 #include "directoryedit.h"
 #include "doKestrinUnit.h"
@@ -42,6 +43,13 @@ const QString kCopying = QStringLiteral("copy ...");
 const QString kDone = QStringLiteral("done");
 const QString kError = QStringLiteral("error");
 const QString kExists = QStringLiteral("exists");
+
+// Why an entry shows "error" when no copy was tried.
+const QString kNoTargetFolder = QStringLiteral("No target folder: the folder field is empty");
+
+// Shown on the Stop button, held down, between a stop request and the end of the run.
+const QString kStopRequestedTip =
+    QStringLiteral("Stop requested: the run ends after the files of this pass");
 
 const char* const kSection = "Init";
 const char* const kTargetKey = "LastTargetPath";
@@ -262,10 +270,23 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() {
     if (FRunning) {
         FRunning = false;
+        showStopRequested(true);
+        return;
+    }
+    if (inRun_) {
+        // A second press would otherwise let the button spring back up.
+        showStopRequested(true);
         return;
     }
     if (Button4->text() == kExit)
         close();
+}
+
+void TForm1::showStopRequested(bool requested) {
+    // The captions are fixed texts, and no control may be disabled: the button pressed down
+    // with a tooltip is what tells that the run will end after this pass.
+    Button4->setDown(requested);
+    Button4->setToolTip(requested ? kStopRequestedTip : QString());
 }
 
 void TForm1::Button2Click() {
@@ -280,9 +301,14 @@ void TForm1::Button2Click() {
     FRunning = true;
     Button4->setText(kStop);
     setWindowTitle(kCaptionCopying);
+    setCursor(Qt::BusyCursor);
+    ListBox1->startFollowing();
+    ListBox2->startFollowing();
 
     runPasses();
 
+    unsetCursor();
+    showStopRequested(false);
     setWindowTitle(kCaption);
     FRunning = false;
     Button4->setText(kExit);
@@ -297,6 +323,7 @@ void TForm1::Button2Click() {
 void TForm1::runPasses() {
     ListItems* sources = ListBox1->Items();
     ListItems* statuses = ListBox2->Items();
+    CopyOnWorker worker;
     while (sources->count() > 0) {
         const int n = sources->count();
         for (int i = 0; i < n; ++i) {
@@ -306,20 +333,34 @@ void TForm1::runPasses() {
             if (closeRequested_ || i >= sources->count())
                 break;
             statuses->replace(i, kCopying);
-            ListBox2->showRowNow(i);
+            followCopy(i);
             const std::string source = toPath(sources->at(i));
             const QString folder = targetFolder();
             if (folder.isEmpty() || !copyPathsAreExact(sources->at(i), folder)) {
                 // Never copy into the root because the field was emptied during the run.
                 statuses->replace(i, kError);
+                statuses->setNote(i, kNoTargetFolder);
                 continue;
             }
             const std::string fileName = pathnames::fileNameOf(source);
             const std::string target = pathnames::targetPathFor(targetFolderPath(), fileName);
-            bool copied;
-            if (!IsExistingFile(target)) {
-                copied = SystemCopyFile(source, target);
-            } else {
+            const CopyOnWorker::ProgressView showProgress =
+                [this, statuses, i](std::int64_t copied, std::int64_t total) {
+                    if (i < statuses->count()) {
+                        statuses->setProgress(i, copied, total);
+                        followCopy(i);
+                    }
+                };
+            // The existence test goes to the worker with the copy: on a stalled share it can
+            // block as long as a read.
+            bool existing = false;
+            CopyOnWorker::Outcome outcome = worker.run(
+                [&](const CopyProgress& progress) {
+                    existing = IsExistingFile(target);
+                    return !existing && SystemCopyFile(source, target, progress);
+                },
+                showProgress);
+            if (existing) {
                 if (!CheckBox1->isChecked() &&
                     !dialogs_->askYesNo(this,
                                         QStringLiteral("Overwrite ") + folder +
@@ -329,9 +370,15 @@ void TForm1::runPasses() {
                     statuses->replace(i, kExists);
                     continue;
                 }
-                copied = BlockCopyFile(source, target);
+                outcome = worker.run(
+                    [&](const CopyProgress& progress) {
+                        return BlockCopyFile(source, target, progress);
+                    },
+                    showProgress);
             }
-            statuses->replace(i, copied ? kDone : kError);
+            statuses->replace(i, outcome.succeeded ? kDone : kError);
+            if (!outcome.succeeded)
+                statuses->setNote(i, fromPath(outcome.failure));
         }
 
         std::vector<bool> done(static_cast<std::size_t>(statuses->count()));
@@ -351,6 +398,11 @@ void TForm1::runPasses() {
         if (onlyDeclined && !CheckBox1->isChecked())
             break;
     }
+}
+
+void TForm1::followCopy(int row) {
+    ListBox1->followCopy(row);
+    ListBox2->followCopy(row);
 }
 
 void TForm1::showPopupMenu(const QPoint& position) {

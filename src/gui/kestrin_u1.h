@@ -88,6 +88,8 @@ private:
     void showPopupMenu(const QPoint& position);
     void useSelectedFiles(const QStringList& files);
     void runPasses();
+    void followCopy(int row);
+    void showStopRequested(bool requested);
     QString targetFolder() const;
     std::string targetFolderPath() const;
     bool copyPathsAreExact(const QString& source, const QString& folder) const;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QStringList>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class ListItems : public QAbstractListModel {
@@ -13,11 +16,20 @@ class ListItems : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // How far the copy of an entry has come, 0 to 1 (a double); empty for every other entry.
+    static constexpr int ProgressRole = Qt::UserRole + 1;
+
     int count() const { return static_cast<int>(entries_.size()); }
     const QString& at(int index) const { return entries_[static_cast<std::size_t>(index)]; }
     QStringList toStringList() const;
 
+    // Replacing an entry's text also drops its note and its progress.
     void replace(int index, const QString& text);
+    // A note on the entry, shown as its tooltip instead of its text (why its copy failed).
+    void setNote(int index, const QString& note);
+    // The entry whose file is being copied: a bar behind its text, the bytes in its tooltip.
+    // One entry at a time; `total` 0 when unknown.
+    void setProgress(int index, std::int64_t copied, std::int64_t total);
     void clear();
     void assign(const QStringList& texts);
 
@@ -33,7 +45,13 @@ signals:
     void rowsCompacted(const std::vector<int>& newRowOf);
 
 private:
+    QString progressText() const;
+
     std::vector<QString> entries_;
+    std::unordered_map<int, QString> notes_; // few: only entries whose copy failed
+    int progressRow_ = -1;
+    std::int64_t copied_ = 0;
+    std::int64_t total_ = 0;
 };
 
 class TListBox : public QListView {
@@ -47,10 +65,17 @@ public:
 
     int ItemHeight() const { return itemHeight_; }
 
-    // Paints the row at once if it is in view. A file copy blocks the event loop, so a
-    // status shown just before it would otherwise not reach the screen until it is done.
-    void showRowNow(int row);
     void setItemHeight(int height);
+
+    // Keeps the entry being copied in view while the user follows it along: once the user
+    // scrolls it out of view, the list stays where the user put it until the entry being
+    // copied is in view again. Called as the copy turns to `row` and while it copies; looks
+    // at most every kFollowIntervalMs, so that a run over many small files does not scroll
+    // and repaint for each of them.
+    void followCopy(int row);
+    // A new run: the list follows from its first entry on, if that entry is in view.
+    void startFollowing();
+    static constexpr int kFollowIntervalMs = 50;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +85,8 @@ protected:
 private:
     void rememberPlace();
     void keepPlace(const std::vector<int>& newRowOf);
+    bool rowInView(int row) const;
+    void refreshShownToolTip(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     ListItems* items_;
     int itemHeight_ = 13;
@@ -67,4 +94,7 @@ private:
     int rowBeforeReset_ = -1;
     bool selectedBeforeReset_ = false;
     int scrollBeforeReset_ = 0;
+    int followed_ = -1; // the entry being copied when the list last looked
+    bool following_ = true;
+    QElapsedTimer sinceFollowed_;
 };

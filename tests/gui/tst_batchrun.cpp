@@ -516,15 +516,20 @@ private slots:
             list->selectionModel()->setCurrentIndex(row11, selected
                                                                ? QItemSelectionModel::ClearAndSelect
                                                                : QItemSelectionModel::NoUpdate);
-            QTRY_VERIFY(list->verticalScrollBar()->maximum() > 60);
-            list->verticalScrollBar()->setValue(60);
+            // At the end of the list, far from the current entry: the files being copied
+            // come into view only at the end of the pass, so following the copy never
+            // scrolls, and only the removal step could move the list.
+            QTRY_VERIFY(list->verticalScrollBar()->maximum() > 100);
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         }
 
         form_->Button2Click();
 
         QCOMPARE(sourceItems()->count(), 100);
         for (TListBox* list : {form_->ListBox1, form_->ListBox2}) {
-            QCOMPARE(list->verticalScrollBar()->value(), 60);
+            // Still at the end of the shorter list, not back at entry 5.
+            QVERIFY(list->verticalScrollBar()->maximum() > 50);
+            QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
             QCOMPARE(list->currentIndex().row(), 5); // entry 11 once the copied ones left
             const QModelIndexList chosen = list->selectionModel()->selectedIndexes();
             QCOMPARE(chosen.size(), selected ? 1 : 0);

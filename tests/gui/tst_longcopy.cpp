@@ -1,0 +1,402 @@
+// Long copies through the real window in a real X server: the window stays alive while a file
+// copies from a slow source, input still waits for the next file, and the status list shows
+// how far the copy is and why one failed. The source is slowed down by the platform's fault
+// seam; the window manager's messages are sent through a connection of the test's own, as a
+// window manager would send them (there is no window manager: the test activates the window).
+#include "directoryedit.h"
+#include "kestrin_u1.h"
+#include "listbox.h"
+#include "plaintext.h"
+#include "platform/faults.h"
+#include "scripteddialogs.h"
+#include "tempfiles.h"
+#include "xclient.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using testsupport::patternBytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+using testsupport::XClient;
+namespace faults = platform::faults;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pings the window from a thread of its own, as a window manager does, and notes how long
+// each answer took.
+class Pinger {
+public:
+    struct Ping {
+        Clock::time_point sent;
+        Clock::time_point answered; // sent when no answer came
+        bool answeredInTime = false;
+    };
+
+    explicit Pinger(xcb_window_t window) : thread_([this, window] { ping(window); }) {}
+    ~Pinger() { stop(); }
+
+    std::vector<Ping> stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return pings_;
+    }
+
+private:
+    void ping(xcb_window_t window) {
+        XClient x;
+        uint32_t stamp = 1;
+        while (!stop_) {
+            Ping p;
+            p.sent = Clock::now();
+            x.sendProtocol(window, "_NET_WM_PING", stamp);
+            p.answeredInTime = x.waitForPingAnswer(stamp++, std::chrono::milliseconds(5000));
+            p.answered = Clock::now();
+            pings_.push_back(p);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::vector<Ping> pings_;
+    std::thread thread_;
+};
+
+} // namespace
+
+class LongCopyTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    QString sources_;
+    QString target_;
+    QString program_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+    int caseCount_ = 0;
+
+    ListItems* statusItems() { return form_->ListBox2->Items(); }
+
+    // A source file and, when `oldTarget` is given, a target of that name already there
+    // (copied over in place, block by block: each block reads at the set rate).
+    QString makeSource(const QString& name, const QByteArray& content,
+                       const QByteArray& oldTarget = QByteArray()) {
+        const QString path = sources_ + '/' + name;
+        writeFile(path, content);
+        if (!oldTarget.isNull())
+            writeFile(target_ + '/' + name, oldTarget);
+        return path;
+    }
+
+    void select(const QStringList& files) {
+        dialogs_.fileSelections.push_back(files);
+        form_->Button1Click();
+    }
+
+    // Two files over existing targets ("old"): the first takes about two seconds, the second
+    // is short. Returns the first one's content.
+    QByteArray selectSlowFileAndAnother() {
+        const QByteArray first = patternBytes(1024 * 1024, 2);
+        select({makeSource("first.bin", first, "old"), makeSource("second.bin", "2", "old")});
+        faults::setReadRate(512 * 1024);
+        return first;
+    }
+
+    void activate() {
+        form_->show();
+        form_->activateWindow();
+        QTRY_VERIFY(form_->isActiveWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    xcb_window_t windowId() { return static_cast<xcb_window_t>(form_->winId()); }
+
+    // Runs `action` once, `delay` after the entry in `row` turned to "copy ...".
+    void whileCopying(int row, int delayMs, std::function<void()> action) {
+        auto fired = std::make_shared<bool>(false);
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this,
+                [this, row, delayMs, action, fired](const QModelIndex& index) {
+                    if (*fired || index.row() != row ||
+                        statusItems()->at(row) != QStringLiteral("copy ..."))
+                        return;
+                    *fired = true;
+                    QTimer::singleShot(delayMs, form_.get(), action);
+                });
+    }
+
+    bool rowInView(TListBox* list, int row) {
+        return list->viewport()->rect().contains(list->visualRect(list->Items()->index(row, 0)));
+    }
+
+private slots:
+    void init() {
+        QVERIFY(root_.isValid());
+        const QString base = root_.path() + QStringLiteral("/case%1").arg(++caseCount_);
+        sources_ = base + "/sources";
+        target_ = base + "/target";
+        program_ = base + "/program";
+        QVERIFY(QDir().mkpath(sources_) && QDir().mkpath(target_) && QDir().mkpath(program_));
+        dialogs_ = ScriptedDialogs();
+        form_ =
+            std::make_unique<TForm1>(&dialogs_, QFile::encodeName(program_ + "/").toStdString());
+        form_->DirectoryEdit1->setText(target_);
+    }
+
+    void cleanup() {
+        faults::reset();
+        form_.reset();
+    }
+
+    void windowAnswersPingsDuringSlowCopy() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        // Every read of a 64 KiB block waits a quarter of a second: longer than a window may
+        // stay silent, and the copy takes two seconds.
+        const QByteArray content = patternBytes(512 * 1024, 1);
+        select({makeSource("slow.bin", content, "old")});
+        faults::setReadRate(256 * 1024);
+
+        Clock::time_point copyStart{};
+        Clock::time_point copyEnd{};
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this, [&] {
+            if (statusItems()->count() == 0)
+                return;
+            if (statusItems()->at(0) == QStringLiteral("copy ...")) {
+                if (copyStart == Clock::time_point{})
+                    copyStart = Clock::now();
+            } else if (copyStart != Clock::time_point{} && copyEnd == Clock::time_point{})
+                copyEnd = Clock::now();
+        });
+        Pinger pinger(windowId());
+        form_->Button2Click();
+        const std::vector<Pinger::Ping> pings = pinger.stop();
+
+        QCOMPARE(readFile(target_ + "/slow.bin"), content);
+        QVERIFY(copyEnd - copyStart > std::chrono::milliseconds(1500));
+        int duringCopy = 0;
+        for (const Pinger::Ping& p : pings) {
+            QVERIFY(p.answeredInTime);
+            if (p.sent > copyStart && p.answered < copyEnd)
+                ++duringCopy;
+        }
+        // A window that handles nothing while the file copies answers none until it is done.
+        QVERIFY2(duringCopy >= 5,
+                 qPrintable(QStringLiteral("%1 pings answered during the copy").arg(duringCopy)));
+    }
+
+    void clickDuringCopyTakesEffectAtTheNextFile() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        const QByteArray first = selectSlowFileAndAnother();
+
+        QStringList statusesSoonAfterClick;
+        const QPoint clearButton = form_->Button3->geometry().center();
+        whileCopying(0, 200, [&] {
+            x.click(windowId(), clearButton);
+            QTimer::singleShot(500, form_.get(),
+                               [&] { statusesSoonAfterClick = statusItems()->toStringList(); });
+        });
+        form_->Button2Click();
+
+        // Half a second after the click the first file was still being copied and the lists
+        // were untouched; the click cleared them before the second file.
+        QCOMPARE(statusesSoonAfterClick, QStringList({"copy ...", "waiting"}));
+        QCOMPARE(form_->ListBox1->Items()->count(), 0);
+        QCOMPARE(statusItems()->count(), 0);
+        QCOMPARE(readFile(target_ + "/first.bin"), first);
+        QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
+    }
+
+    void closeDuringLongCopyStoresTheFoldersAndClosesWhenTheFileIsDone() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        const QByteArray first = selectSlowFileAndAnother();
+
+        bool openWhileCopying = false;
+        whileCopying(0, 200, [&] {
+            x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+            QTimer::singleShot(500, form_.get(), [&] {
+                openWhileCopying =
+                    form_->isVisible() && statusItems()->at(0) == QStringLiteral("copy ...");
+            });
+        });
+        form_->Button2Click();
+
+        QVERIFY(openWhileCopying);
+        QTRY_VERIFY(!form_->isVisible());
+        QCOMPARE(readFile(program_ + "/Kestrin.ini"),
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
+                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+        // The file being copied was finished, and the run ended before the next one.
+        QCOMPARE(readFile(target_ + "/first.bin"), first);
+        QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
+    }
+
+    void progressShowsBehindTheUnchangedText() {
+        activate();
+        const QByteArray content = patternBytes(1024 * 1024, 4);
+        select({makeSource("big.bin", content, "old"), makeSource("next.bin", "n", "old")});
+        faults::setReadRate(512 * 1024);
+
+        QVariant fraction;
+        QString toolTip;
+        QString text;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QColor barColour;
+        QColor restColour;
+        bool stopPressedDown = false;
+        QString stopToolTip;
+        QString stopText;
+        whileCopying(0, 800, [&] {
+            const QModelIndex entry = statusItems()->index(0, 0);
+            fraction = entry.data(ListItems::ProgressRole);
+            toolTip = entry.data(Qt::ToolTipRole).toString();
+            text = entry.data(Qt::DisplayRole).toString();
+            cursor = form_->cursor().shape();
+            const QRect row = form_->ListBox2->visualRect(entry);
+            const QImage shown = form_->ListBox2->viewport()->grab().toImage();
+            const int y = row.top() + 1;
+            barColour = shown.pixelColor(row.left() + 1, y);
+            restColour = shown.pixelColor(row.right() - 1, y);
+
+            form_->Button4->click();
+            stopPressedDown = form_->Button4->isDown();
+            stopToolTip = form_->Button4->toolTip();
+            stopText = form_->Button4->text();
+        });
+        form_->Button2Click();
+
+        QCOMPARE(text, QStringLiteral("copy ..."));
+        QVERIFY(fraction.isValid());
+        const double part = fraction.toDouble();
+        QVERIFY2(part > 0.1 && part < 0.9, qPrintable(QString::number(part)));
+        const qint64 total = content.size();
+        const QLocale locale;
+        QCOMPARE(toolTip, QStringLiteral("%1 of %2 bytes")
+                              .arg(locale.toString(qRound64(part * static_cast<double>(total))),
+                                   locale.toString(total)));
+        QVERIFY(barColour != restColour);
+        QCOMPARE(cursor, Qt::BusyCursor);
+        QVERIFY(stopPressedDown);
+        QVERIFY(!stopToolTip.isEmpty());
+        QCOMPARE(stopText, QStringLiteral("&Stop"));
+
+        // The stop let the pass finish; afterwards nothing of it remains.
+        QCOMPARE(readFile(target_ + "/next.bin"), QByteArray("n"));
+        QCOMPARE(form_->Button4->text(), QStringLiteral("&Exit"));
+        QVERIFY(!form_->Button4->isDown());
+        QVERIFY(form_->Button4->toolTip().isEmpty());
+        QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void listsKeepTheEntryBeingCopiedInView_data() {
+        QTest::addColumn<bool>("userScrollsAway");
+        QTest::newRow("followed") << false;
+        QTest::newRow("user scrolled away") << true;
+    }
+    void listsKeepTheEntryBeingCopiedInView() {
+        QFETCH(bool, userScrollsAway);
+        activate();
+        QStringList files;
+        for (int i = 0; i < 100; ++i)
+            files.append(makeSource(QStringLiteral("f%1").arg(i), "x"));
+        const int slow = 60;
+        writeFile(files[slow], patternBytes(512 * 1024, 5));
+        writeFile(target_ + QStringLiteral("/f%1").arg(slow), "old");
+        select(files);
+
+        TListBox* lists[] = {form_->ListBox1, form_->ListBox2};
+        whileCopying(2, 0, [&] {
+            if (userScrollsAway) {
+                for (TListBox* list : lists)
+                    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            }
+        });
+        // Only the one file is slow.
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& i) {
+            if (i.row() == slow && statusItems()->count() > slow)
+                faults::setReadRate(
+                    statusItems()->at(slow) == QStringLiteral("copy ...") ? 512 * 1024 : 0);
+        });
+        bool inView[2] = {false, false};
+        int scrolledTo[2] = {-1, -1};
+        int bottom[2] = {-1, -1};
+        whileCopying(slow, 400, [&] {
+            for (int k = 0; k < 2; ++k) {
+                inView[k] = rowInView(lists[k], slow);
+                scrolledTo[k] = lists[k]->verticalScrollBar()->value();
+                bottom[k] = lists[k]->verticalScrollBar()->maximum();
+            }
+        });
+        form_->Button2Click();
+
+        for (int k = 0; k < 2; ++k) {
+            if (userScrollsAway) {
+                QVERIFY(!inView[k]);
+                QCOMPARE(scrolledTo[k], bottom[k]);
+            } else {
+                QVERIFY(inView[k]);
+            }
+        }
+    }
+
+    void errorEntryTellsWhy_data() {
+        QTest::addColumn<int>("faultCall"); // -1: none
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("sourceExists");
+        QTest::addColumn<QString>("reason");
+        const int write = static_cast<int>(faults::Call::Write);
+        QTest::newRow("missing source") << -1 << 0 << false << "No such file or directory";
+        QTest::newRow("disk full") << write << ENOSPC << true << "No space left on device";
+        QTest::newRow("no permission") << write << EACCES << true << "Permission denied";
+        QTest::newRow("file too large")
+            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "File too large";
+        QTest::newRow("failing disk")
+            << static_cast<int>(faults::Call::Close) << EIO << true << "Input/output error";
+    }
+    void errorEntryTellsWhy() {
+        QFETCH(int, faultCall);
+        QFETCH(int, error);
+        QFETCH(bool, sourceExists);
+        QFETCH(QString, reason);
+        form_->CheckBox2->setChecked(false);
+        // An existing target is rewritten block by block: every kind of call takes part.
+        const QString source =
+            sourceExists ? makeSource("a<b>.bin", "new", "old") : sources_ + "/missing<i>.bin";
+        select({source});
+        if (faultCall >= 0)
+            faults::failCall(static_cast<faults::Call>(faultCall), 1, error);
+
+        form_->Button2Click();
+
+        QCOMPARE(statusItems()->toStringList(), QStringList({"error"}));
+        const QModelIndex entry = statusItems()->index(0, 0);
+        QCOMPARE(entry.data(Qt::ToolTipRole).toString(), plainToolTip(reason));
+        // The source list's tooltip shows the name as it is, markup-like characters and all.
+        QCOMPARE(form_->ListBox1->Items()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 plainToolTip(source));
+    }
+};
+
+QTEST_MAIN(LongCopyTest)
+#include "tst_longcopy.moc"
