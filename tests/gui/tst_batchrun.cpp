@@ -1,6 +1,7 @@
 // The copy run through the real window, with the dialogs answered by a script.
 #include "JLabel.h"
 #include "directoryedit.h"
+#include "filemodes.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
@@ -18,20 +19,11 @@
 
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 
 using testsupport::patternBytes;
 using testsupport::readFile;
+using testsupport::statOf;
 using testsupport::writeFile;
-
-namespace {
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-} // namespace
 
 class BatchRunTest : public QObject {
     Q_OBJECT
@@ -231,7 +223,7 @@ private slots:
         writeFile(target, oldContent);
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadOther);
-        const ino_t inode = inodeOf(target);
+        const ino_t inode = statOf(target).st_ino;
         select({makeSource("file.bin", newContent)});
         dialogs_.answers = {answer};
 
@@ -244,7 +236,7 @@ private slots:
         }
         const bool copied = status == QLatin1String("done");
         QCOMPARE(readFile(target), copied ? newContent : oldContent);
-        QCOMPARE(inodeOf(target), inode); // overwritten in place, never replaced
+        QCOMPARE(statOf(target).st_ino, inode); // overwritten in place, never replaced
         QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                  QFileDevice::ReadOther);

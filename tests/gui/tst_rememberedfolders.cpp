@@ -1,6 +1,8 @@
 // The remembered folders through the real window: what a start loads from Kestrin.ini and
 // what a close stores there.
+#include "childprocess.h"
 #include "directoryedit.h"
+#include "filemodes.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
@@ -15,8 +17,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -319,21 +319,17 @@ private slots:
         const QString path = shared.filePath("Kestrin.ini");
         const QByteArray before = "[Init]\nLastTargetPath=/kept/\nLastSourcePath=/kept too/\n";
         QVERIFY(writeFile(path, before));
-        const QByteArray pathBytes = QFile::encodeName(path);
-        if (testsupport::runningAsRoot())
-            QVERIFY(::chown(pathBytes.constData(), testsupport::kUnprivilegedId,
-                            testsupport::kUnprivilegedId) == 0);
-        QVERIFY(::chmod(pathBytes.constData(), 0444) == 0);
+        QVERIFY(testsupport::giveToUnprivileged(path));
+        QVERIFY(testsupport::setMode(path, 0444));
         const std::string folder = programFolderArgument(shared.path());
         const QString expectedText =
             QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(path);
 
         std::string error;
-        const bool asExpected = testsupport::runUnprivileged(
+        // As root the write would succeed: the case must run with ordinary rights.
+        const bool asExpected = testsupport::runInChild(
+            {/*unprivileged=*/true, /*fileSizeLimit=*/{}},
             [&] {
-                // As root the write would succeed: the case must run with ordinary rights.
-                if (::geteuid() == 0)
-                    return false;
                 ScriptedDialogs dialogs;
                 TForm1 form(&dialogs, folder);
                 if (form.DirectoryEdit1->text() != QStringLiteral("/kept/"))
