@@ -24,6 +24,7 @@ using testsupport::patternBytes;
 using testsupport::readFile;
 using testsupport::statOf;
 using testsupport::writeFile;
+using Box = ScriptedDialogs::Box;
 
 class BatchRunTest : public QObject {
     Q_OBJECT
@@ -94,7 +95,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Message), 1);
         QCOMPARE(dialogs_.boxes.back().text, QStringLiteral("Please select Targetpath ..."));
         QCOMPARE(dialogs_.boxes.back().caption, QStringLiteral("Kestrin"));
         QCOMPARE(statuses(), QStringList({"waiting", "waiting"}));
@@ -143,7 +144,7 @@ private slots:
                  QStringList({sources_ + "/missing.txt", sources_ + "/kept.txt",
                               sources_ + "/missing2.txt"}));
         QCOMPARE(statuses(), QStringList({"error", "exists", "error"}));
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(readFile(target_ + "/kept.txt"), QByteArray("old content"));
         QCOMPARE(readFile(target_ + "/good.txt"), QByteArray("good"));
         expectIdle();
@@ -229,7 +230,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), questions);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), questions);
         if (questions) {
             QCOMPARE(dialogs_.boxes[0].text, "Overwrite " + target_ + "/file.bin ?");
             QCOMPARE(dialogs_.boxes[0].caption, QStringLiteral("Confirm"));
@@ -266,7 +267,7 @@ private slots:
         form_->Button2Click();
 
         // The first is made new; the second finds it and is asked about.
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(readFile(target_ + "/same.txt"), QByteArray("second"));
         QCOMPARE(sourceItems()->count(), 0);
     }
@@ -292,7 +293,7 @@ private slots:
 
         QCOMPARE(statuses(), QStringList({"error"}));
         QVERIFY(QFileInfo(target_ + "/name").isDir());
-        QCOMPARE(dialogs_.count("question"), 0);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 0);
     }
 
     void declinedEntriesAloneEndARepeatingRun() {
@@ -305,7 +306,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), 2); // asked once each, not again and again
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 2); // asked once each, not again and again
         QCOMPARE(statuses(), QStringList({"exists", "exists"}));
         QCOMPARE(readFile(target_ + "/a"), QByteArray("old a"));
         expectIdle();
@@ -480,7 +481,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(sourceItems()->count(), 0);
         QCOMPARE(readFile(target_ + "/a"), QByteArray("new a"));
         QCOMPARE(readFile(target_ + "/b"), QByteArray("new b"));

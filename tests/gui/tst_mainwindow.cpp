@@ -22,6 +22,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+using Box = ScriptedDialogs::Box;
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -228,7 +230,7 @@ private slots:
 
         QTest::keyClick(focus, Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
 
-        QCOMPARE(dialogs_.count("message"), effect == "copy" ? 1 : 0); // no folder chosen
+        QCOMPARE(dialogs_.count(Box::Kind::Message), effect == "copy" ? 1 : 0); // no folder chosen
         QCOMPARE(form_->ListBox1->Items()->count(), effect == "clear" ? 0 : 1);
         QCOMPARE(dialogs_.fileRequests.size(), std::size_t(effect == "select" ? 1 : 0));
         QCOMPARE(form_->CheckBox1->isChecked(), effect != "overwrite");

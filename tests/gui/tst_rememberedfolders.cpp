@@ -20,6 +20,7 @@
 
 using testsupport::readFile;
 using testsupport::writeFile;
+using Box = ScriptedDialogs::Box;
 
 namespace {
 
@@ -140,7 +141,7 @@ private slots:
             next->DirectoryEdit1->browse();
             QCOMPARE(dialogs.folderStarts.back(), folder);
         }
-        QCOMPARE(dialogs.count("error"), 0);
+        QCOMPARE(dialogs.count(Box::Kind::Error), 0);
     }
 
     void selectedFilesStoreTheirFolder() {
@@ -338,7 +339,7 @@ private slots:
                 form.show();
                 form.close();
                 return !form.isVisible() && dialogs.boxes.size() == 1 &&
-                       dialogs.boxes[0].kind == QStringLiteral("error") &&
+                       dialogs.boxes[0].kind == Box::Kind::Error &&
                        dialogs.boxes[0].text == expectedText &&
                        dialogs.boxes[0].caption == QStringLiteral("Kestrin");
             },
@@ -370,7 +371,7 @@ private slots:
         ScriptedDialogs dialogs;
         startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));
-        QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(dialogs.boxes[0].kind, Box::Kind::Error);
         QCOMPARE(dialogs.boxes[0].text,
                  QStringLiteral("nach %1/kestrin/Kestrin.ini kann nicht geschrieben werden.")
                      .arg(program));
