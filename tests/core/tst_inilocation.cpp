@@ -27,7 +27,7 @@ bool chosenAsUser(const std::string& programFolder, const std::string& expected,
 
 } // namespace
 
-class IniLocationTest : public QObject {
+class TestIniLocation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(IniLocationTest)
+QTEST_MAIN(TestIniLocation)
 #include "tst_inilocation.moc"

@@ -26,7 +26,7 @@ using testsupport::statOf;
 using testsupport::writeFile;
 using Box = ScriptedDialogs::Box;
 
-class BatchRunTest : public QObject {
+class TestBatchRun : public QObject {
     Q_OBJECT
 
 private:
@@ -620,5 +620,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchRunTest)
+QTEST_MAIN(TestBatchRun)
 #include "tst_batchrun.moc"

@@ -37,7 +37,7 @@ QByteArray readRawPath(const QByteArray& path) {
 
 } // namespace
 
-class RememberedFoldersTest : public QObject {
+class TestRememberedFolders : public QObject {
     Q_OBJECT
 
 private:
@@ -380,5 +380,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RememberedFoldersTest)
+QTEST_MAIN(TestRememberedFolders)
 #include "tst_rememberedfolders.moc"
