@@ -16,8 +16,8 @@ struct ChildOptions {
     // runs the body with root's rights: a permission case run so would prove nothing.
     bool unprivileged = false;
     // The most bytes a file may grow to in the child (RLIMIT_FSIZE), as on a disk that fills
-    // up. The child ignores SIGXFSZ, as the program does, so that a write past the limit
-    // fails with EFBIG instead of killing it.
+    // up. SIGXFSZ does not end the child, as it does not end the program (which sets that
+    // up at its start), so that a write past the limit fails with EFBIG as it would there.
     std::optional<std::uint64_t> fileSizeLimit;
 };
 
