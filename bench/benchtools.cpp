@@ -16,7 +16,37 @@ extern char** environ;
 namespace benchtools {
 
 namespace {
+
 const char* programName = "bench";
+
+int createFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        die("create " + path);
+    return fd;
+}
+
+// write() may take fewer bytes than asked (a signal, a nearly full disk): goes on with the
+// rest until all are written.
+void writeAll(int fd, const std::string& path, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            die("write " + path);
+        if (n == 0)
+            fail("write " + path + ": no byte was written");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void closeFile(int fd, const std::string& path) {
+    if (::close(fd) != 0)
+        die("close " + path);
+}
+
 } // namespace
 
 void setProgramName(const char* name) {
@@ -24,7 +54,16 @@ void setProgramName(const char* name) {
 }
 
 void die(const std::string& what) {
-    std::fprintf(stderr, "%s: %s: %s\n", programName, what.c_str(), std::strerror(errno));
+    die(what, errno);
+}
+
+void die(const std::string& what, int error) {
+    std::fprintf(stderr, "%s: %s: %s\n", programName, what.c_str(), std::strerror(error));
+    std::exit(1);
+}
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", programName, what.c_str());
     std::exit(1);
 }
 
@@ -49,8 +88,10 @@ int runCommand(const std::vector<std::string>& words) {
         argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        die("start " + words[0]);
+    // posix_spawnp returns its error number and leaves errno alone.
+    const int error = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error != 0)
+        die("start " + words[0], error);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -69,20 +110,23 @@ void fillPattern(std::vector<char>& buffer, std::uint32_t& state) {
 }
 
 void writeWholeFile(const std::string& path, const char* data, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        die("create " + path);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            die("write " + path);
-        done += static_cast<std::size_t>(n);
+    const int fd = createFile(path);
+    writeAll(fd, path, data, size);
+    closeFile(fd, path);
+}
+
+void writePatternFile(const std::string& path, std::uint64_t size, std::uint32_t seed) {
+    const int fd = createFile(path);
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20)));
+    std::uint32_t state = seed | 1u;
+    for (std::uint64_t done = 0; done < size;) {
+        fillPattern(chunk, state);
+        const auto part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - done, chunk.size()));
+        writeAll(fd, path, chunk.data(), part);
+        done += part;
     }
-    if (::close(fd) != 0)
-        die("close " + path);
+    closeFile(fd, path);
 }
 
 } // namespace benchtools

@@ -11,8 +11,13 @@ namespace benchtools {
 // The benchmark's name in its messages, set once by main.
 void setProgramName(const char* name);
 
-// Prints what failed with the system's reason and ends the benchmark with status 1.
+// For a failed system call: prints what failed with the system's reason (errno, or the
+// error number the call returned) and ends the benchmark with status 1.
 [[noreturn]] void die(const std::string& what);
+[[noreturn]] void die(const std::string& what, int error);
+// For any other failure (a command's exit status, a result that is not what it should be),
+// which errno says nothing about: prints what failed and ends with status 1.
+[[noreturn]] void fail(const std::string& what);
 
 double secondsOf(const std::function<void()>& work);
 double median(std::vector<double> values);
@@ -27,5 +32,9 @@ void fillPattern(std::vector<char>& buffer, std::uint32_t& state);
 
 // Writes the bytes to a new file; gives up on any failure.
 void writeWholeFile(const std::string& path, const char* data, std::size_t size);
+
+// Writes a new file of `size` bytes of the pattern of fillPattern, going on from `seed | 1`,
+// a chunk at a time, so that a file larger than memory can be made; gives up on any failure.
+void writePatternFile(const std::string& path, std::uint64_t size, std::uint32_t seed);
 
 } // namespace benchtools

@@ -19,35 +19,31 @@
 #include "doKestrinUnit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using benchtools::die;
-using benchtools::fillPattern;
+using benchtools::fail;
 using benchtools::median;
 using benchtools::runCommand;
+using benchtools::writePatternFile;
 
 using Clock = std::chrono::steady_clock;
 
 double secondsBetween(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double>(end - start).count();
 }
-using benchtools::writeWholeFile;
 
 struct Options {
     int rounds = 5;
@@ -57,36 +53,14 @@ struct Options {
     bool cold = true;
 };
 
-// Content that no file system can shortcut: a fixed pseudo-random pattern.
-void writeFile(const std::string& path, long long size, std::uint32_t seed) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        die("create " + path);
-    std::vector<char> chunk(static_cast<size_t>(std::min<long long>(size, 1 << 20)));
-    std::uint32_t state = seed | 1u;
-    for (long long done = 0; done < size;) {
-        fillPattern(chunk, state);
-        const auto part = static_cast<size_t>(std::min<long long>(size - done, chunk.size()));
-        if (::write(fd, chunk.data(), part) != static_cast<ssize_t>(part))
-            die("write " + path);
-        done += static_cast<long long>(part);
-    }
-    if (::close(fd) != 0)
-        die("close " + path);
-}
-
 void runOrFail(const std::vector<std::string>& words) {
-    if (runCommand(words) != 0) {
-        std::fprintf(stderr, "engine_bench: %s failed\n", words[0].c_str());
-        std::exit(1);
-    }
+    if (runCommand(words) != 0)
+        fail(words[0] + " failed");
 }
 
 void copyWithEngine(const std::string& source, const std::string& target) {
-    if (!CopyOneFile(source, target)) {
-        std::fprintf(stderr, "engine_bench: the engine failed on %s\n", source.c_str());
-        std::exit(1);
-    }
+    if (!CopyOneFile(source, target))
+        fail("the engine failed on " + source);
 }
 
 void removeIfThere(const std::string& path) {
@@ -188,8 +162,9 @@ int main(int argc, char** argv) {
 
     std::printf("Making the files in %s ...\n", work.c_str());
     std::fflush(stdout);
-    writeFile(big, bigSize, 1);
-    writeFile(existingTarget, bigSize, 2);
+    // Content that no file system can shortcut: a fixed pseudo-random pattern.
+    writePatternFile(big, static_cast<std::uint64_t>(bigSize), 1);
+    writePatternFile(existingTarget, static_cast<std::uint64_t>(bigSize), 2);
     if (::mkdir(smallSources.c_str(), 0755) != 0 || ::mkdir(smallTargets.c_str(), 0755) != 0)
         die("make the folders for small files");
     std::vector<std::string> smallNames;
@@ -197,7 +172,7 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "/f%05d", i);
         smallNames.push_back(name);
-        writeFile(smallSources + name, 4096, static_cast<std::uint32_t>(i + 3));
+        writePatternFile(smallSources + name, 4096, static_cast<std::uint32_t>(i + 3));
     }
     std::vector<std::string> smallSourcePaths;
     for (const std::string& name : smallNames)

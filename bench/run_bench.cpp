@@ -22,29 +22,26 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+extern char** environ; // for the argument limit, which the environment shares
 
 namespace {
 
 using benchtools::die;
+using benchtools::fail;
 using benchtools::fillPattern;
 using benchtools::median;
 using benchtools::runCommand;
@@ -62,11 +59,6 @@ struct Options {
     std::vector<int> counts = {10000, 100000};
     std::string parent = "/tmp";
 };
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "run_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 // Content that no file system can shortcut: a pseudo-random pattern per file.
 void writeSource(const std::string& path, std::uint32_t seed) {

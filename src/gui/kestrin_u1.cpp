@@ -413,7 +413,8 @@ void TForm1::showPopupMenu(const QPoint& position) {
 // request some platforms make of the Menu key themselves). It opens at the current entry,
 // or at the top of the list when there is none, not wherever the pointer happens to be.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != ListBox1)
+    const TListBox* sources = ListBox1;
+    if (watched != sources)
         return QWidget::eventFilter(watched, event);
     bool fromKeyboard = false;
     if (event->type() == QEvent::KeyPress) {
@@ -426,7 +427,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!fromKeyboard)
         return QWidget::eventFilter(watched, event);
-    const QRect current = ListBox1->visualRect(ListBox1->currentIndex());
+    const QRect current = sources->visualRect(sources->currentIndex());
     showPopupMenu(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
     return true;
 }

@@ -41,26 +41,26 @@ public:
     explicit TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The controls, by the names of the stored layout.
-    TListBox* ListBox1;
-    TListBox* ListBox2;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    TDirectoryEdit* DirectoryEdit1;
-    QLabel* Label1;
-    QLabel* Label2;
-    TJLabel* JLabel1;
-    TJLabel* JLabel2;
-    QMenu* PopupMenu1;
-    QAction* SelectFiles1;
-    QAction* ClearList1;
-    QAction* N1;
-    QAction* Exit1;
-    TOpenDialog OpenDialog1;
+    // The controls, by the names of the stored layout (kestrin_u1.ui); set by the constructor.
+    TListBox* ListBox1 = nullptr;             // the files to copy
+    TListBox* ListBox2 = nullptr;             // each file's status word, beside ListBox1
+    QPushButton* Button1 = nullptr;           // "Select Files"
+    QPushButton* Button2 = nullptr;           // "Copy Files": the copy run
+    QPushButton* Button3 = nullptr;           // "Clear Files": empties both lists
+    QPushButton* Button4 = nullptr;           // "Exit", "Stop" during a run
+    QCheckBox* CheckBox1 = nullptr;           // "Overwrite Files (dont ask)"
+    QCheckBox* CheckBox2 = nullptr;           // "repeat until all done"
+    TDirectoryEdit* DirectoryEdit1 = nullptr; // the target folder
+    QLabel* Label1 = nullptr;                 // the credit line's start, "Written by the"
+    QLabel* Label2 = nullptr;                 // "Targetpath", DirectoryEdit1's caption
+    TJLabel* JLabel1 = nullptr;               // the credit line's mail link
+    TJLabel* JLabel2 = nullptr;               // the credit line's web link
+    QMenu* PopupMenu1 = nullptr;              // ListBox1's pop-up menu, made in code
+    QAction* SelectFiles1 = nullptr;          // its "Select Files", as Button1
+    QAction* ClearList1 = nullptr;            // its "Clear List", as Button3
+    QAction* N1 = nullptr;                    // its separator
+    QAction* Exit1 = nullptr;                 // its "Exit", as Button4
+    TOpenDialog OpenDialog1;                  // the file selection dialog of Button1
 
     bool FRunning = false; // a copy run is in progress and no stop was requested
     bool FSilent = false;  // the command line's silent switch

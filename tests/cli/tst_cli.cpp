@@ -1,5 +1,6 @@
 // The real program started from its command line: what it copies, what it prints, how it
 // ends, that it leaves Kestrin.ini alone, and its boxes on a real X server.
+#include "filemodes.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
@@ -302,11 +303,11 @@ private:
 bool writesInto(qint64 pid, const QString& folder) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
-        const QString link = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
-        struct stat st {};
-        if (link.startsWith(folder + QLatin1Char('/')) &&
-            ::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode) && st.st_size > 0)
+        const QString entry = fds + QLatin1Char('/') + fd;
+        if (!QFile::symLinkTarget(entry).startsWith(folder + QLatin1Char('/')))
+            continue;
+        const struct stat st = testsupport::statOf(entry);
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
             return true;
     }
     return false;

@@ -3,11 +3,12 @@
 // cases run as an unprivileged user (root would ignore the modes); a disk that fills midway
 // is a real file size limit in a forked child.
 
+#include "childprocess.h"
 #include "doKestrinUnit.h"
+#include "filemodes.h"
 #include "platform/faults.h"
-#include "platform/signals.h"
-#include "specialfiles.h"
 #include "platform/files.h"
+#include "specialfiles.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 
@@ -22,15 +23,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::entriesOf;
+using testsupport::modeOf;
 using testsupport::patternBytes;
 using testsupport::readFile;
+using testsupport::setMode;
+using testsupport::statOf;
 using testsupport::writeFile;
 
 namespace {
@@ -46,54 +48,6 @@ int openDescriptorCount() {
         ++count;
     ::closedir(dir);
     return count;
-}
-
-struct stat statOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        st.st_ino = 0;
-    return st;
-}
-
-bool setMode(const QString& path, mode_t mode) {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-// The process may already be unprivileged; then the modes bind it without a switch.
-bool childIsUnprivilegedWhenParentIsRoot(bool parentWasRoot) {
-    return !parentWasRoot || ::geteuid() != 0;
-}
-
-// Runs `body` in a forked child whose files may grow to `limitBytes` at most, as on a disk
-// that fills up. The child meets SIGXFSZ as the program does, so that an oversize write
-// fails with EFBIG instead of killing it. Returns the child's answer.
-bool runWithFileSizeLimit(rlim_t limitBytes, const std::function<bool()>& body) {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        platform::turnSignalsIntoFailures();
-        struct rlimit limit {};
-        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(2);
-        limit.rlim_cur = limitBytes;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(2);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Lifts the limit set by runWithFileSizeLimit again, for a copy after the failed one.
-bool liftFileSizeLimit() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
-        return false;
-    limit.rlim_cur = limit.rlim_max;
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 // A file that reads as zeros for most of its length and has marks at its start and its end.
@@ -418,14 +372,12 @@ void TestEngine::permissionCases() {
         QVERIFY(setMode(shared.filePath("target"), mode_t(targetMode)));
     }
 
-    const bool parentIsRoot = testsupport::runningAsRoot();
     const std::string source = shared.file("source");
     const std::string target = shared.file("target");
     std::string error;
-    const bool childAgrees = testsupport::runUnprivileged(
+    const bool childAgrees = testsupport::runInChild(
+        {/*unprivileged=*/true, /*fileSizeLimit=*/{}},
         [&] {
-            if (!childIsUnprivilegedWhenParentIsRoot(parentIsRoot))
-                return false;
             const bool blockCopy = !targetExists || BlockCopyFile(source, target);
             return CopyOneFile(source, target) == succeeds &&
                    (!targetExists || blockCopy == succeeds);
@@ -440,7 +392,7 @@ void TestEngine::permissionCases() {
     else
         QVERIFY(!QFileInfo::exists(shared.filePath("target")));
     if (targetExists)
-        QCOMPARE(statOf(shared.filePath("target")).st_mode & 07777, mode_t(targetMode));
+        QCOMPARE(modeOf(shared.filePath("target")), mode_t(targetMode));
 }
 
 // The file system refuses to let the target grow past `limit` bytes. The target already is
@@ -459,12 +411,16 @@ void TestEngine::diskFullMidwayLeavesTargetUncut() {
     const std::string target = native(path("target"));
     const std::string small = native(path("small"));
     const std::string smallTarget = native(path("smallTarget"));
-    const bool childAgrees = runWithFileSizeLimit(rlim_t(limit), [&] {
-        if (CopyOneFile(source, target) || BlockCopyFile(source, target))
-            return false;
-        return liftFileSizeLimit() && CopyOneFile(small, smallTarget);
-    });
-    QVERIFY(childAgrees);
+    std::string error;
+    const bool childAgrees = testsupport::runInChild(
+        {/*unprivileged=*/false, /*fileSizeLimit=*/limit},
+        [&] {
+            if (CopyOneFile(source, target) || BlockCopyFile(source, target))
+                return false;
+            return testsupport::liftFileSizeLimit() && CopyOneFile(small, smallTarget);
+        },
+        &error);
+    QVERIFY2(childAgrees, error.c_str());
 
     const QByteArray result = readFile(path("target"));
     QCOMPARE(result.size(), old.size());
@@ -481,12 +437,16 @@ void TestEngine::diskFullMidwayRemovesNewTarget() {
     const std::string target = native(path("target"));
     const std::string fits = native(path("fits"));
 
-    const bool childAgrees = runWithFileSizeLimit(rlim_t(2 * kBlock), [&] {
-        if (CopyOneFile(source, target) || LastCopyFailure() != "File too large")
-            return false;
-        return liftFileSizeLimit() && CopyOneFile(source, fits);
-    });
-    QVERIFY(childAgrees);
+    std::string error;
+    const bool childAgrees = testsupport::runInChild(
+        {/*unprivileged=*/false, /*fileSizeLimit=*/2 * kBlock},
+        [&] {
+            if (CopyOneFile(source, target) || LastCopyFailure() != "File too large")
+                return false;
+            return testsupport::liftFileSizeLimit() && CopyOneFile(source, fits);
+        },
+        &error);
+    QVERIFY2(childAgrees, error.c_str());
     QVERIFY(!QFileInfo::exists(path("target")));
     QVERIFY(readFile(path("fits")) == content);
     QCOMPARE(entriesOf(dir_.path()), QStringList({"fits", "source"}));
@@ -725,7 +685,7 @@ void TestEngine::newTargetNamedOnlyWhenComplete() {
         QCOMPARE(readFile(path("out/target")), intruderContent);
     } else {
         QVERIFY(readFile(path("out/target")) == content);
-        QCOMPARE(statOf(path("out/target")).st_mode & 07777, mode_t(0640));
+        QCOMPARE(modeOf(path("out/target")), mode_t(0640));
     }
 }
 

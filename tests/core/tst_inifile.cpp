@@ -1,5 +1,7 @@
 // The INI file rules (reading, changing one key in a text) and the safe replacement of the
 // file on disk, including the cases that must fail without touching the old file.
+#include "childprocess.h"
+#include "filemodes.h"
 #include "inifile.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
@@ -12,12 +14,13 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::giveToUnprivileged;
+using testsupport::modeOf;
 using testsupport::readFile;
+using testsupport::setMode;
 using testsupport::writeFile;
 
 namespace {
@@ -33,26 +36,6 @@ template <std::size_t N> QByteArray raw(const char (&literal)[N]) {
 
 QByteArray fromBytes(const std::string& data) {
     return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-bool setMode(const QString& path, mode_t mode) {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-// When running as root, gives the entry to the unprivileged user, so that only its mode
-// bits decide what that user may do with it.
-bool giveToUnprivileged(const QString& path) {
-    if (!testsupport::runningAsRoot())
-        return true;
-    return ::chown(QFile::encodeName(path).constData(), testsupport::kUnprivilegedId,
-                   testsupport::kUnprivilegedId) == 0;
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -410,12 +393,9 @@ void TestIniFile::failedWriteLeavesOldFileAndNoTemporary() {
     // A file size limit makes the write of the new content fail part of the way through,
     // as a full disk would; the child only, so the test itself is not limited.
     std::string error;
-    const bool failed = testsupport::runUnprivileged(
+    const bool failed = testsupport::runInChild(
+        {/*unprivileged=*/true, /*fileSizeLimit=*/16},
         [&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{16, 16};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return false;
             inifile::IniFile ini(path.toStdString());
             return !ini.writeString(kSection, kTarget, "/a folder with a long name/");
         },
@@ -458,12 +438,9 @@ void TestIniFile::protectedFileOrFolderIsLeftUnchanged() {
     const std::string control = shared.file("Control.ini");
 
     std::string error;
-    const bool childAsExpected = testsupport::runUnprivileged(
+    const bool childAsExpected = testsupport::runInChild(
+        {/*unprivileged=*/true, /*fileSizeLimit=*/{}},
         [&] {
-            // Root would be allowed everything: the case proves nothing unless the rights
-            // really are those of an ordinary user.
-            if (::geteuid() == 0)
-                return false;
             // The same user can write where it has the rights.
             inifile::IniFile allowed(control);
             if (!allowed.writeString(kSection, kTarget, "/ok/"))

@@ -1,6 +1,8 @@
 // Where Kestrin.ini lives: beside a portable copy the user can write, else in the user's
 // configuration folder. The permission cases run as an unprivileged user (root could write
 // anywhere).
+#include "childprocess.h"
+#include "filemodes.h"
 #include "inilocation.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
@@ -9,33 +11,23 @@
 #include <QFile>
 #include <QtTest>
 
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
-
+using testsupport::giveToUnprivileged;
+using testsupport::setMode;
 using testsupport::writeFile;
 
 namespace {
 
-bool setMode(const QString& path, mode_t mode) {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
 // The answer of iniPathFor as the unprivileged user.
 bool chosenAsUser(const std::string& programFolder, const std::string& expected,
                   std::string* error) {
-    return testsupport::runUnprivileged(
-        [&] {
-            if (testsupport::runningAsRoot())
-                return false; // the switch did not happen: the answer would prove nothing
-            return inilocation::iniPathFor(programFolder) == expected;
-        },
-        error);
+    return testsupport::runInChild(
+        {/*unprivileged=*/true, /*fileSizeLimit=*/{}},
+        [&] { return inilocation::iniPathFor(programFolder) == expected; }, error);
 }
 
 } // namespace
 
-class IniLocationTest : public QObject {
+class TestIniLocation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,11 +58,11 @@ private slots:
         if (besideFile != QLatin1String("none")) {
             QVERIFY(writeFile(ini, "[Init]\n"));
             if (besideFile == QLatin1String("writable"))
-                QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(ini).toStdString()));
+                QVERIFY(giveToUnprivileged(ini));
             QVERIFY(setMode(ini, besideFile == QLatin1String("writable") ? 0644 : 0444));
         }
         if (folderWritable)
-            QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(program).toStdString()));
+            QVERIFY(giveToUnprivileged(program));
         QVERIFY(setMode(program, folderWritable ? 0755 : 0555));
 
         const std::string folder = QFile::encodeName(program + "/").toStdString();
@@ -127,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(IniLocationTest)
+QTEST_MAIN(TestIniLocation)
 #include "tst_inilocation.moc"

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-class PathNamesTest : public QObject {
+class TestPathNames : public QObject {
     Q_OBJECT
 
 private slots:
@@ -88,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PathNamesTest)
+QTEST_MAIN(TestPathNames)
 #include "tst_pathnames.moc"

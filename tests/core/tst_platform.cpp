@@ -1,6 +1,7 @@
 // The platform layer's own promises, where the engine's tests cannot see them: a read
 // delivers the whole request from a source that trickles in, and the system copy still
 // copies where the kernel copy is refused (another file system, files in /proc).
+#include "filemodes.h"
 #include "platform/files.h"
 #include "tempfiles.h"
 
@@ -25,11 +26,6 @@ constexpr std::int32_t kRequest = 65535;
 
 std::string native(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-dev_t deviceOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
 }
 
 // A tmpfs mounted for the test (root only, as in CI) and unmounted again.
@@ -139,7 +135,7 @@ void TestPlatform::systemCopyFallsBackFromTheKernelCopy() {
         source = other + "/source";
         // Several pieces of the kernel copy's size and a tail, had it been used.
         QVERIFY(writeFile(source, patternBytes((17 << 20) + 12345, 22)));
-        QVERIFY(deviceOf(source) != deviceOf(dir.path()));
+        QVERIFY(testsupport::statOf(source).st_dev != testsupport::statOf(dir.path()).st_dev);
     }
     const QByteArray expected = readFile(source);
     QVERIFY(!expected.isEmpty());

@@ -1,6 +1,7 @@
 // The copy run through the real window, with the dialogs answered by a script.
 #include "JLabel.h"
 #include "directoryedit.h"
+#include "filemodes.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
@@ -18,22 +19,14 @@
 
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 
 using testsupport::patternBytes;
 using testsupport::readFile;
+using testsupport::statOf;
 using testsupport::writeFile;
+using Box = ScriptedDialogs::Box;
 
-namespace {
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-} // namespace
-
-class BatchRunTest : public QObject {
+class TestBatchRun : public QObject {
     Q_OBJECT
 
 private:
@@ -102,7 +95,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("message"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Message), 1);
         QCOMPARE(dialogs_.boxes.back().text, QStringLiteral("Please select Targetpath ..."));
         QCOMPARE(dialogs_.boxes.back().caption, QStringLiteral("Kestrin"));
         QCOMPARE(statuses(), QStringList({"waiting", "waiting"}));
@@ -151,7 +144,7 @@ private slots:
                  QStringList({sources_ + "/missing.txt", sources_ + "/kept.txt",
                               sources_ + "/missing2.txt"}));
         QCOMPARE(statuses(), QStringList({"error", "exists", "error"}));
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(readFile(target_ + "/kept.txt"), QByteArray("old content"));
         QCOMPARE(readFile(target_ + "/good.txt"), QByteArray("good"));
         expectIdle();
@@ -231,20 +224,20 @@ private slots:
         writeFile(target, oldContent);
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadOther);
-        const ino_t inode = inodeOf(target);
+        const ino_t inode = statOf(target).st_ino;
         select({makeSource("file.bin", newContent)});
         dialogs_.answers = {answer};
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), questions);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), questions);
         if (questions) {
             QCOMPARE(dialogs_.boxes[0].text, "Overwrite " + target_ + "/file.bin ?");
             QCOMPARE(dialogs_.boxes[0].caption, QStringLiteral("Confirm"));
         }
         const bool copied = status == QLatin1String("done");
         QCOMPARE(readFile(target), copied ? newContent : oldContent);
-        QCOMPARE(inodeOf(target), inode); // overwritten in place, never replaced
+        QCOMPARE(statOf(target).st_ino, inode); // overwritten in place, never replaced
         QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                  QFileDevice::ReadOther);
@@ -274,7 +267,7 @@ private slots:
         form_->Button2Click();
 
         // The first is made new; the second finds it and is asked about.
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(readFile(target_ + "/same.txt"), QByteArray("second"));
         QCOMPARE(sourceItems()->count(), 0);
     }
@@ -300,7 +293,7 @@ private slots:
 
         QCOMPARE(statuses(), QStringList({"error"}));
         QVERIFY(QFileInfo(target_ + "/name").isDir());
-        QCOMPARE(dialogs_.count("question"), 0);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 0);
     }
 
     void declinedEntriesAloneEndARepeatingRun() {
@@ -313,7 +306,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), 2); // asked once each, not again and again
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 2); // asked once each, not again and again
         QCOMPARE(statuses(), QStringList({"exists", "exists"}));
         QCOMPARE(readFile(target_ + "/a"), QByteArray("old a"));
         expectIdle();
@@ -488,7 +481,7 @@ private slots:
 
         form_->Button2Click();
 
-        QCOMPARE(dialogs_.count("question"), 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(sourceItems()->count(), 0);
         QCOMPARE(readFile(target_ + "/a"), QByteArray("new a"));
         QCOMPARE(readFile(target_ + "/b"), QByteArray("new b"));
@@ -632,5 +625,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BatchRunTest)
+QTEST_MAIN(TestBatchRun)
 #include "tst_batchrun.moc"

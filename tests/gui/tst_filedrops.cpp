@@ -46,7 +46,7 @@ DropResult dropOn(QWidget* target, const QList<QUrl>& urls) {
 
 } // namespace
 
-class FileDropsTest : public QObject {
+class TestFileDrops : public QObject {
     Q_OBJECT
 
 private:
@@ -215,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileDropsTest)
+QTEST_MAIN(TestFileDrops)
 #include "tst_filedrops.moc"

@@ -101,7 +101,7 @@ struct LookChangeCounter : QObject {
 
 } // namespace
 
-class TstJLabel : public QObject {
+class TestJLabel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -122,13 +122,13 @@ private slots:
     void switchingHoverOffFreesThePointer();
 };
 
-void TstJLabel::cleanup() {
+void TestJLabel::cleanup() {
     QToolTip::hideText();
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
 }
 
-void TstJLabel::colourValues_data() {
+void TestJLabel::colourValues_data() {
     QTest::addColumn<uint>("value");
     QTest::addColumn<QColor>("expected");
 
@@ -146,7 +146,7 @@ void TstJLabel::colourValues_data() {
 }
 
 // System colours are taken from the palette by their index, never read as RGB.
-void TstJLabel::colourValues() {
+void TestJLabel::colourValues() {
     QFETCH(uint, value);
     QFETCH(QColor, expected);
     QPalette palette;
@@ -159,13 +159,13 @@ void TstJLabel::colourValues() {
     QCOMPARE(toQColor(value, palette), expected);
 }
 
-void TstJLabel::hoverOffLeavesPointerAndLookAlone_data() {
+void TestJLabel::hoverOffLeavesPointerAndLookAlone_data() {
     QTest::addColumn<bool>("configured");
     QTest::newRow("label made without settings") << false;
     QTest::newRow("colours set, hover switched off") << true;
 }
 
-void TstJLabel::hoverOffLeavesPointerAndLookAlone() {
+void TestJLabel::hoverOffLeavesPointerAndLookAlone() {
     QFETCH(bool, configured);
     LabelWindow w(false);
     if (configured) {
@@ -205,7 +205,7 @@ void TstJLabel::hoverOffLeavesPointerAndLookAlone() {
 
 // A bold label in a text colour of its own: the hover replaces both, and the departure sets
 // the Off colours with no style at all rather than bringing back what the label had.
-void TstJLabel::arrivalShowsHoverLookAndDepartureTheOffLook() {
+void TestJLabel::arrivalShowsHoverLookAndDepartureTheOffLook() {
     LabelWindow w;
     QVERIFY(showActive(w.form));
     w.moveAway();
@@ -235,7 +235,7 @@ void TstJLabel::arrivalShowsHoverLookAndDepartureTheOffLook() {
     QCOMPARE(lookOf(*w.label), kOffLook);
 }
 
-void TstJLabel::boundaryOfTheLabel_data() {
+void TestJLabel::boundaryOfTheLabel_data() {
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("stillHovered");
     // The label is 80 x 16.
@@ -250,7 +250,7 @@ void TstJLabel::boundaryOfTheLabel_data() {
     QTest::newRow("far outside the window") << QPoint(400, 300) << false;
 }
 
-void TstJLabel::boundaryOfTheLabel() {
+void TestJLabel::boundaryOfTheLabel() {
     QFETCH(QPoint, point);
     QFETCH(bool, stillHovered);
     LabelWindow w;
@@ -271,7 +271,7 @@ void TstJLabel::boundaryOfTheLabel() {
     QCOMPARE(lookOf(*w.label), stillHovered ? kHoverLook : kOffLook);
 }
 
-void TstJLabel::inactiveWindowTakesGrabButKeepsLook() {
+void TestJLabel::inactiveWindowTakesGrabButKeepsLook() {
     LabelWindow w;
     QWidget other;
     other.setGeometry(300, 10, 100, 100);
@@ -292,7 +292,7 @@ void TstJLabel::inactiveWindowTakesGrabButKeepsLook() {
     QCOMPARE(lookOf(*w.label), kOffLook);
 }
 
-void TstJLabel::settersShowFromTheNextArrivalOrDeparture() {
+void TestJLabel::settersShowFromTheNextArrivalOrDeparture() {
     LabelWindow w;
     QVERIFY(showActive(w.form));
     w.moveAway();
@@ -318,7 +318,7 @@ void TstJLabel::settersShowFromTheNextArrivalOrDeparture() {
     QCOMPARE(lookOf(*w.label), QStringLiteral("background #ffff00, text #ff0000, styles 8"));
 }
 
-void TstJLabel::clickKeepsHoverLookUntilCrossedAgain() {
+void TestJLabel::clickKeepsHoverLookUntilCrossedAgain() {
     LabelWindow w;
     QVERIFY(showActive(w.form));
     bool grabbedWhenClicked = true;
@@ -349,7 +349,7 @@ void TstJLabel::clickKeepsHoverLookUntilCrossedAgain() {
     QCOMPARE(clicks.count(), 1);
 }
 
-void TstJLabel::clickNeedsReleaseOnTheLabel_data() {
+void TestJLabel::clickNeedsReleaseOnTheLabel_data() {
     QTest::addColumn<QPoint>("releasePoint");
     QTest::addColumn<int>("expectedClicks");
     QTest::newRow("centre") << QPoint(40, 8) << 1;
@@ -359,7 +359,7 @@ void TstJLabel::clickNeedsReleaseOnTheLabel_data() {
     QTest::newRow("x = -1") << QPoint(-1, 8) << 0;
 }
 
-void TstJLabel::clickNeedsReleaseOnTheLabel() {
+void TestJLabel::clickNeedsReleaseOnTheLabel() {
     QFETCH(QPoint, releasePoint);
     QFETCH(int, expectedClicks);
     LabelWindow w;
@@ -373,7 +373,7 @@ void TstJLabel::clickNeedsReleaseOnTheLabel() {
     QVERIFY(!w.holdsGrab());
 }
 
-void TstJLabel::doubleClickClicksOnce() {
+void TestJLabel::doubleClickClicksOnce() {
     LabelWindow w;
     QVERIFY(showActive(w.form));
     QSignalSpy clicks(w.label, &TJLabel::clicked);
@@ -386,7 +386,7 @@ void TstJLabel::doubleClickClicksOnce() {
 
 // Nothing in the window switches the hover off while it runs, but if something did, the
 // label must not keep the pointer from the rest of the window.
-void TstJLabel::switchingHoverOffFreesThePointer() {
+void TestJLabel::switchingHoverOffFreesThePointer() {
     LabelWindow w;
     QVERIFY(showActive(w.form));
     w.moveAway();
@@ -399,5 +399,5 @@ void TstJLabel::switchingHoverOffFreesThePointer() {
     QCOMPARE(lookOf(*w.label), kHoverLook);
 }
 
-QTEST_MAIN(TstJLabel)
+QTEST_MAIN(TestJLabel)
 #include "tst_jlabel.moc"

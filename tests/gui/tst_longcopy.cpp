@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-class LongCopyTest : public QObject {
+class TestLongCopy : public QObject {
     Q_OBJECT
 
 private:
@@ -398,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LongCopyTest)
+QTEST_MAIN(TestLongCopy)
 #include "tst_longcopy.moc"

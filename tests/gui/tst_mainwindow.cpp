@@ -22,7 +22,9 @@
 #include <QToolTip>
 #include <QtTest>
 
-class MainWindowTest : public QObject {
+using Box = ScriptedDialogs::Box;
+
+class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
@@ -228,7 +230,7 @@ private slots:
 
         QTest::keyClick(focus, Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
 
-        QCOMPARE(dialogs_.count("message"), effect == "copy" ? 1 : 0); // no folder chosen
+        QCOMPARE(dialogs_.count(Box::Kind::Message), effect == "copy" ? 1 : 0); // no folder chosen
         QCOMPARE(form_->ListBox1->Items()->count(), effect == "clear" ? 0 : 1);
         QCOMPARE(dialogs_.fileRequests.size(), std::size_t(effect == "select" ? 1 : 0));
         QCOMPARE(form_->CheckBox1->isChecked(), effect != "overwrite");
@@ -521,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -56,7 +56,7 @@ QString shownToolTip(const QString& tip) {
 
 } // namespace
 
-class PlainTextTest : public QObject {
+class TestPlainText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlainTextTest)
+QTEST_MAIN(TestPlainText)
 #include "tst_plaintext.moc"

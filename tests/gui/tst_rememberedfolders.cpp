@@ -1,6 +1,8 @@
 // The remembered folders through the real window: what a start loads from Kestrin.ini and
 // what a close stores there.
+#include "childprocess.h"
 #include "directoryedit.h"
+#include "filemodes.h"
 #include "kestrin_u1.h"
 #include "listbox.h"
 #include "scripteddialogs.h"
@@ -15,11 +17,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::readFile;
 using testsupport::writeFile;
+using Box = ScriptedDialogs::Box;
 
 namespace {
 
@@ -36,7 +37,7 @@ QByteArray readRawPath(const QByteArray& path) {
 
 } // namespace
 
-class RememberedFoldersTest : public QObject {
+class TestRememberedFolders : public QObject {
     Q_OBJECT
 
 private:
@@ -140,7 +141,7 @@ private slots:
             next->DirectoryEdit1->browse();
             QCOMPARE(dialogs.folderStarts.back(), folder);
         }
-        QCOMPARE(dialogs.count("error"), 0);
+        QCOMPARE(dialogs.count(Box::Kind::Error), 0);
     }
 
     void selectedFilesStoreTheirFolder() {
@@ -319,21 +320,17 @@ private slots:
         const QString path = shared.filePath("Kestrin.ini");
         const QByteArray before = "[Init]\nLastTargetPath=/kept/\nLastSourcePath=/kept too/\n";
         QVERIFY(writeFile(path, before));
-        const QByteArray pathBytes = QFile::encodeName(path);
-        if (testsupport::runningAsRoot())
-            QVERIFY(::chown(pathBytes.constData(), testsupport::kUnprivilegedId,
-                            testsupport::kUnprivilegedId) == 0);
-        QVERIFY(::chmod(pathBytes.constData(), 0444) == 0);
+        QVERIFY(testsupport::giveToUnprivileged(path));
+        QVERIFY(testsupport::setMode(path, 0444));
         const std::string folder = programFolderArgument(shared.path());
         const QString expectedText =
             QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(path);
 
         std::string error;
-        const bool asExpected = testsupport::runUnprivileged(
+        // As root the write would succeed: the case must run with ordinary rights.
+        const bool asExpected = testsupport::runInChild(
+            {/*unprivileged=*/true, /*fileSizeLimit=*/{}},
             [&] {
-                // As root the write would succeed: the case must run with ordinary rights.
-                if (::geteuid() == 0)
-                    return false;
                 ScriptedDialogs dialogs;
                 TForm1 form(&dialogs, folder);
                 if (form.DirectoryEdit1->text() != QStringLiteral("/kept/"))
@@ -342,7 +339,7 @@ private slots:
                 form.show();
                 form.close();
                 return !form.isVisible() && dialogs.boxes.size() == 1 &&
-                       dialogs.boxes[0].kind == QStringLiteral("error") &&
+                       dialogs.boxes[0].kind == Box::Kind::Error &&
                        dialogs.boxes[0].text == expectedText &&
                        dialogs.boxes[0].caption == QStringLiteral("Kestrin");
             },
@@ -374,7 +371,7 @@ private slots:
         ScriptedDialogs dialogs;
         startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(1));
-        QCOMPARE(dialogs.boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(dialogs.boxes[0].kind, Box::Kind::Error);
         QCOMPARE(dialogs.boxes[0].text,
                  QStringLiteral("nach %1/kestrin/Kestrin.ini kann nicht geschrieben werden.")
                      .arg(program));
@@ -383,5 +380,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RememberedFoldersTest)
+QTEST_MAIN(TestRememberedFolders)
 #include "tst_rememberedfolders.moc"

@@ -12,7 +12,10 @@
 class ScriptedDialogs : public DialogInterface {
 public:
     struct Box {
-        QString kind; // "message", "error", "question"
+        // An enum, not a word: a misspelt kind does not compile, where a misspelt word
+        // would count no boxes and let a check for "none shown" pass.
+        enum class Kind { Message, Error, Question };
+        Kind kind;
         QString text;
         QString caption;
     };
@@ -35,7 +38,7 @@ public:
 
     QStringList openedAddresses;
 
-    int count(const QString& kind) const {
+    int count(Box::Kind kind) const {
         int n = 0;
         for (const Box& box : boxes)
             n += box.kind == kind ? 1 : 0;
@@ -43,13 +46,13 @@ public:
     }
 
     void showMessage(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({QStringLiteral("message"), text, caption});
+        boxes.push_back({Box::Kind::Message, text, caption});
     }
     void showError(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({QStringLiteral("error"), text, caption});
+        boxes.push_back({Box::Kind::Error, text, caption});
     }
     bool askYesNo(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({QStringLiteral("question"), text, caption});
+        boxes.push_back({Box::Kind::Question, text, caption});
         if (onQuestion)
             onQuestion(text);
         if (answers.empty())

@@ -1,0 +1,100 @@
+#include "childprocess.h"
+
+#include "unprivileged.h"
+
+#include <cerrno>
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+// The child's exit statuses besides the body's answer (0 true, 1 false).
+constexpr int kNoLimit = 2;
+constexpr int kNoSwitch = 3;
+constexpr int kStillRoot = 4;
+
+bool setFileSizeLimit(std::uint64_t bytes) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}
+
+bool becomeUnprivileged() {
+    if (runningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                            ::setuid(kUnprivilegedId) != 0))
+        return false;
+    return true;
+}
+
+std::string reasonOf(int status) {
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+        case 1:
+            return "the body's checks failed in the child";
+        case kNoLimit:
+            return "could not set the file-size limit";
+        case kNoSwitch:
+            return "could not switch to the unprivileged user";
+        case kStillRoot:
+            return "the child still had root's rights: the case would prove nothing";
+        }
+    }
+    return "the child did not finish normally";
+}
+
+} // namespace
+
+bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
+                std::string* error) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (error)
+            *error = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        // _exit: the child must not run the parent's test framework clean-up.
+        if (options.fileSizeLimit && !setFileSizeLimit(*options.fileSizeLimit))
+            ::_exit(kNoLimit);
+        if (options.unprivileged) {
+            if (!becomeUnprivileged())
+                ::_exit(kNoSwitch);
+            if (::geteuid() == 0)
+                ::_exit(kStillRoot);
+        }
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            if (error)
+                *error = "waiting for the child failed";
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (error)
+        *error = reasonOf(status);
+    return false;
+}
+
+bool liftFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,37 @@
+// Runs a piece of a test in a forked child process: as an unprivileged user, with a limit on
+// the size of the files it writes, or both. The child's rights and limits stay its own, so
+// the test itself goes on with root's rights (CI runs as root) and without a limit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+struct ChildOptions {
+    // Run as the unprivileged user (kUnprivilegedId in unprivileged.h) when the test runs as
+    // root, else as the current user. Root ignores file permission bits, so the child never
+    // runs the body with root's rights: a permission case run so would prove nothing.
+    bool unprivileged = false;
+    // The most bytes a file may grow to in the child (RLIMIT_FSIZE), as on a disk that fills
+    // up. SIGXFSZ does not end the child, as it does not end the program (which sets that
+    // up at its start), so that a write past the limit fails with EFBIG as it would there.
+    std::optional<std::uint64_t> fileSizeLimit;
+};
+
+// Runs `body` in a forked child set up as `options` say and waits for it. Returns the
+// child's answer; false with a reason in `*error` when the child could not run the body
+// or did not finish normally. Files the body should reach as the unprivileged user must be
+// accessible to that user (see giveToUnprivileged and SharedTempDir).
+// For a body that must run while the test goes on (a lease holder, two racing processes)
+// fork directly: this waits for the child before it returns.
+bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
+                std::string* error = nullptr);
+
+// In a child with a file-size limit: lifts the limit again, for a write after the one that
+// failed. True when it could.
+bool liftFileSizeLimit();
+
+} // namespace testsupport
