@@ -11,10 +11,10 @@
 // Usage: alive_bench [--mib M] [--rate MB/s] [--dir PARENT] [--existing]
 
 #include "benchtools.h"
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
-#include "platform/faults.h"
+#include "core/platform/faults.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 #include "xclient.h"
 

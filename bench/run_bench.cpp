@@ -12,9 +12,9 @@
 // Usage: run_bench [--rounds N] [--counts N1,N2,...] [--dir PARENT]
 
 #include "benchtools.h"
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "doKestrinUnit.h"
+#include "core/doKestrinUnit.h"
 
-#include "platform/files.h"
+#include "core/platform/files.h"
 
 #include <cstdint>
 

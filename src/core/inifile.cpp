@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "core/inifile.h"
 
-#include "platform/wholefiles.h"
+#include "core/platform/wholefiles.h"
 
 #include <string_view>
 

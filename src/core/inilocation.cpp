@@ -1,7 +1,7 @@
-#include "inilocation.h"
+#include "core/inilocation.h"
 
-#include "pathnames.h"
-#include "platform/places.h"
+#include "core/pathnames.h"
+#include "core/platform/places.h"
 
 namespace inilocation {
 

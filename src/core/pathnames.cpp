@@ -1,6 +1,6 @@
-#include "pathnames.h"
+#include "core/pathnames.h"
 
-#include "platform/files.h"
+#include "core/platform/files.h"
 
 namespace pathnames {
 

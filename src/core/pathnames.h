@@ -1,7 +1,7 @@
 // Path texts as the program handles them: names cut at the native folder separator.
 #pragma once
 
-#include "platform/files.h"
+#include "core/platform/files.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "JLabel.h"
+#include "gui/JLabel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

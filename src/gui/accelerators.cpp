@@ -1,4 +1,4 @@
-#include "accelerators.h"
+#include "gui/accelerators.h"
 
 #include <QAbstractButton>
 #include <QApplication>

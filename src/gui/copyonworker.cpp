@@ -1,4 +1,4 @@
-#include "copyonworker.h"
+#include "gui/copyonworker.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

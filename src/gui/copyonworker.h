@@ -5,7 +5,7 @@
 // blocked the window's thread.
 #pragma once
 
-#include "doKestrinUnit.h"
+#include "core/doKestrinUnit.h"
 
 #include <QObject>
 

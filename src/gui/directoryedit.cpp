@@ -1,6 +1,6 @@
-#include "directoryedit.h"
+#include "gui/directoryedit.h"
 
-#include "dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "filedrops.h"
+#include "gui/filedrops.h"
 
 #include <QAbstractScrollArea>
 #include <QDragMoveEvent>

@@ -1,6 +1,6 @@
-#include "listbox.h"
+#include "gui/listbox.h"
 
-#include "plaintext.h"
+#include "gui/plaintext.h"
 
 #include <QCursor>
 #include <QLocale>

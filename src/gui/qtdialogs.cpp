@@ -1,4 +1,4 @@
-#include "qtdialogs.h"
+#include "gui/qtdialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // The real dialogs: Qt's message boxes and file dialogs, and the desktop's URL handler.
 #pragma once
 
-#include "dialogs.h"
+#include "gui/dialogs.h"
 
 class QtDialogs : public DialogInterface {
 public:

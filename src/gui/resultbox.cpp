@@ -1,6 +1,6 @@
-#include "resultbox.h"
+#include "gui/resultbox.h"
 
-#include "qtdialogs.h"
+#include "gui/qtdialogs.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 // The command-line rules as pure functions: the Windows splitting, the silent switch, the
 // start plan and the exact bytes of the texts.
-#include "commandline.h"
+#include "core/commandline.h"
 
 #include <QtTest>
 

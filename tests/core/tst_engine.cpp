@@ -4,10 +4,10 @@
 // is a real file size limit in a forked child.
 
 #include "childprocess.h"
-#include "doKestrinUnit.h"
+#include "core/doKestrinUnit.h"
+#include "core/platform/faults.h"
+#include "core/platform/files.h"
 #include "filemodes.h"
-#include "platform/faults.h"
-#include "platform/files.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
 #include "unprivileged.h"

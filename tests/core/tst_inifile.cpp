@@ -1,8 +1,8 @@
 // The INI file rules (reading, changing one key in a text) and the safe replacement of the
 // file on disk, including the cases that must fail without touching the old file.
 #include "childprocess.h"
+#include "core/inifile.h"
 #include "filemodes.h"
-#include "inifile.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 

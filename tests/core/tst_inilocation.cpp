@@ -2,8 +2,8 @@
 // configuration folder. The permission cases run as an unprivileged user (root could write
 // anywhere).
 #include "childprocess.h"
+#include "core/inilocation.h"
 #include "filemodes.h"
-#include "inilocation.h"
 #include "tempfiles.h"
 #include "unprivileged.h"
 

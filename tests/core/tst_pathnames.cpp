@@ -1,5 +1,5 @@
 // How the program cuts and joins path texts.
-#include "pathnames.h"
+#include "core/pathnames.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The platform layer's own promises, where the engine's tests cannot see them: a read
 // delivers the whole request from a source that trickles in, and the system copy still
 // copies where the kernel copy is refused (another file system, files in /proc).
+#include "core/platform/files.h"
 #include "filemodes.h"
-#include "platform/files.h"
 #include "tempfiles.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The copy run through the real window, with the dialogs answered by a script.
-#include "JLabel.h"
-#include "directoryedit.h"
 #include "filemodes.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
+#include "gui/JLabel.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 #include "specialfiles.h"
 #include "tempfiles.h"

@@ -1,8 +1,8 @@
 // Files and folders dropped on the window, as a file manager delivers them: real QMimeData
 // with URLs, sent to the widgets that take them.
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 

@@ -2,7 +2,7 @@
 // window (QTest's QWindow overloads), so Qt routes them as it routes the user's: to the widget
 // under the pointer, or to the widget holding the mouse grab wherever the pointer is.
 
-#include "JLabel.h"
+#include "gui/JLabel.h"
 
 #include <QApplication>
 #include <QSignalSpy>

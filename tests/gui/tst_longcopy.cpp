@@ -3,11 +3,11 @@
 // how far the copy is and why one failed. The source is slowed down by the platform's fault
 // seam; the window manager's messages are sent through a connection of the test's own, as a
 // window manager would send them (there is no window manager: the test activates the window).
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
-#include "plaintext.h"
-#include "platform/faults.h"
+#include "core/platform/faults.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
+#include "gui/plaintext.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 #include "xclient.h"

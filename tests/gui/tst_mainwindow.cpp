@@ -1,10 +1,10 @@
 // The window as the user meets it: layout, keyboard, pop-up menu, folder field, links, icon.
 // Runs in a real X server (there is no window manager: the test activates the window).
-#include "JLabel.h"
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
-#include "resultbox.h"
+#include "gui/JLabel.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
+#include "gui/resultbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 

@@ -1,9 +1,9 @@
 // Names and paths that look like markup, through the real message boxes, the run's overwrite
 // question and the list tooltips: each shows them exactly as they are.
-#include "directoryedit.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
-#include "qtdialogs.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
+#include "gui/qtdialogs.h"
 #include "tempfiles.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The remembered folders through the real window: what a start loads from Kestrin.ini and
 // what a close stores there.
 #include "childprocess.h"
-#include "directoryedit.h"
 #include "filemodes.h"
-#include "kestrin_u1.h"
-#include "listbox.h"
+#include "gui/directoryedit.h"
+#include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 #include "unprivileged.h"

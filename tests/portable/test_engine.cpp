@@ -1,8 +1,8 @@
 // The copy engine on real files, the same cases on every system: the block copy's sizes
 // around its block boundary, the cut, the target's identity, the system copy for new
 // targets, and failures (through the fault seam where a real disk cannot be made to fail).
-#include "doKestrinUnit.h"
-#include "platform/faults.h"
+#include "core/doKestrinUnit.h"
+#include "core/platform/faults.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Kestrin.ini on disk, on every system: made and rewritten at an absolute path whatever the
 // current folder, Windows paths as values stored and read back untouched, and a failed write
 // that leaves the old file and no temporary file behind.
-#include "inifile.h"
-#include "platform/faults.h"
+#include "core/inifile.h"
+#include "core/platform/faults.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Where the program finds itself, and how it cuts and joins paths with the system's
 // separators: Kestrin.ini must be looked for beside the program, never in the current folder.
-#include "pathnames.h"
+#include "core/pathnames.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // every box it was asked to show. For the window's tests.
 #pragma once
 
-#include "dialogs.h"
+#include "gui/dialogs.h"
 
 #include <deque>
 #include <functional>

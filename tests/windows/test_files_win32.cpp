@@ -1,7 +1,7 @@
 // What only the Windows backend shows: devices refused as files, the share modes, a file
 // that appears under the target's name during the system copy, and the system copy's
 // failures leaving nothing behind.
-#include "doKestrinUnit.h"
+#include "core/doKestrinUnit.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

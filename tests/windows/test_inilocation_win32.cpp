@@ -1,8 +1,8 @@
 // Where Kestrin.ini lives on Windows: beside the program when its folder may be written, else
 // in %APPDATA%\kestrin\. Runs as an unprivileged user, for whom Wine's drive Z: (the root of
 // the Linux file system) is a folder that may not be written; root could write anywhere.
-#include "inifile.h"
-#include "inilocation.h"
+#include "core/inifile.h"
+#include "core/inilocation.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

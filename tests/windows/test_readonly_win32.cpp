@@ -1,8 +1,8 @@
 // Read-only files, the Windows way (the read-only attribute). Runs as an unprivileged user
 // with its own Wine prefix: Wine maps the attribute to the file's write permission, which
 // root would ignore.
-#include "doKestrinUnit.h"
-#include "inifile.h"
+#include "core/doKestrinUnit.h"
+#include "core/inifile.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "faults.h"
+#include "core/platform/faults.h"
 
 #include <atomic>
 #include <chrono>

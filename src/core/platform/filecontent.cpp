@@ -1,4 +1,4 @@
-#include "filecontent.h"
+#include "core/platform/filecontent.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Whole contents through a File, for the backends' whole-file reads and rewrites.
 #pragma once
 
-#include "files.h"
+#include "core/platform/files.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // POSIX backend of the platform layer.
-#include "files.h"
+#include "core/platform/files.h"
 
-#include "faults.h"
-#include "posix_detail.h"
-#include "unnamedfile.h"
+#include "core/platform/faults.h"
+#include "core/platform/posix_detail.h"
+#include "core/platform/unnamedfile.h"
 
 #include <algorithm>
 #include <cerrno>

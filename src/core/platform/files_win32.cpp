@@ -1,8 +1,8 @@
 // Windows backend of the platform layer: the Win32 file calls the copy engine was designed
 // around, with the promises the POSIX backend makes where Win32 allows them.
-#include "failures_win32.h"
-#include "faults.h"
-#include "files.h"
+#include "core/platform/failures_win32.h"
+#include "core/platform/faults.h"
+#include "core/platform/files.h"
 
 #include <windows.h>
 

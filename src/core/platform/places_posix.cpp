@@ -1,5 +1,5 @@
 // POSIX backend for the user's places.
-#include "places.h"
+#include "core/platform/places.h"
 
 #include <cerrno>
 #include <cstdlib>

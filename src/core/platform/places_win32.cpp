@@ -1,6 +1,6 @@
 // Windows backend for the user's places. The user's configuration folder is %APPDATA%, where
 // Windows programs keep their settings when their own folder is not theirs to write.
-#include "places.h"
+#include "core/platform/places.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "core/platform/signals.h"
 
 #include <csignal>
 

@@ -2,7 +2,7 @@
 // complete. Part of the POSIX platform layer; not for use outside it.
 #pragma once
 
-#include "files.h"
+#include "core/platform/files.h"
 
 #include <ctime>
 #include <string>

@@ -1,7 +1,7 @@
-#include "unnamedfile.h"
+#include "core/platform/unnamedfile.h"
 
-#include "faults.h"
-#include "posix_detail.h"
+#include "core/platform/faults.h"
+#include "core/platform/posix_detail.h"
 
 #include <cerrno>
 #include <cstdio>

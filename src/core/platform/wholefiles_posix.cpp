@@ -1,8 +1,8 @@
 // POSIX backend for whole-file reads and safe rewrites.
-#include "wholefiles.h"
+#include "core/platform/wholefiles.h"
 
-#include "filecontent.h"
-#include "files.h"
+#include "core/platform/filecontent.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 #include <cerrno>

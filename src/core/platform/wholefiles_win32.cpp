@@ -1,8 +1,8 @@
 // Windows backend for whole-file reads and safe rewrites.
-#include "failures_win32.h"
-#include "filecontent.h"
-#include "files.h"
-#include "wholefiles.h"
+#include "core/platform/failures_win32.h"
+#include "core/platform/filecontent.h"
+#include "core/platform/files.h"
+#include "core/platform/wholefiles.h"
 
 #include <windows.h>
 

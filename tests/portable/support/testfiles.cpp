@@ -1,6 +1,6 @@
 #include "testfiles.h"
 
-#include "pathnames.h"
+#include "core/pathnames.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,12 +3,12 @@
 // The arguments are examined before anything of the GUI is loaded: a silent copy and a lone
 // silent switch run without a display and without the cost of loading Qt. The result box
 // and the window live in a module beside the program file, loaded only when needed.
-#include "commandline.h"
-#include "doKestrinUnit.h"
-#include "pathnames.h"
-#include "platform/places.h"
-#include "platform/signals.h"
-#include "windowstart.h"
+#include "app/windowstart.h"
+#include "core/commandline.h"
+#include "core/doKestrinUnit.h"
+#include "core/pathnames.h"
+#include "core/platform/places.h"
+#include "core/platform/signals.h"
 
 #include <dlfcn.h>
 

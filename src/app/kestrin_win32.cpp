@@ -1,7 +1,7 @@
 // Kestrin's start on Windows: the command-line copy with its boxes. The window is not built
 // for Windows yet; a start that would open it says so in a box and ends with status 1.
-#include "commandline.h"
-#include "doKestrinUnit.h"
+#include "core/commandline.h"
+#include "core/doKestrinUnit.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "windowstart.h"
+#include "app/windowstart.h"
 
-#include "commandline.h"
-#include "displayprobe.h"
-#include "kestrin_u1.h"
-#include "pathnames.h"
-#include "qtdialogs.h"
-#include "resultbox.h"
+#include "app/displayprobe.h"
+#include "core/commandline.h"
+#include "core/pathnames.h"
+#include "gui/kestrin_u1.h"
+#include "gui/qtdialogs.h"
+#include "gui/resultbox.h"
 
 #include <QApplication>
 #include <QIcon>
