@@ -26,20 +26,19 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     File& file() { return file_; }
 
-    // Closes the complete file, gives it the permission bits and modification time, then
-    // the target's name. False, with the reason kept and nothing left behind, when a step
+    // Gives the complete file the permission bits and modification time, then the target's
+    // name, then closes it. False, with the reason kept and nothing left behind, when a step
     // fails or an entry of the target's name appeared during the copy.
     bool finish(mode_t permissions, const struct timespec& modified);
 
 private:
-    bool giveTargetName();
+    bool giveTargetName(int fd);
     bool failNaming(int error);
     void discard();
 
     std::string target_;
     std::string temporaryPath_; // empty for an anonymous file
-    File file_;
-    int anchor_ = -1; // a second descriptor of the file, for its name after file_ is closed
+    File file_;                 // written straight through: never asked to hold back page tails
 };
 
 } // namespace platform::detail

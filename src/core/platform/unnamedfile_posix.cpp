@@ -86,59 +86,46 @@ UnnamedFile::~UnnamedFile() {
 
 void UnnamedFile::discard() {
     file_.close();
-    if (anchor_ >= 0)
-        closeIgnoringInterrupts(std::exchange(anchor_, -1));
     if (!temporaryPath_.empty())
         ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
 }
 
 bool UnnamedFile::finish(mode_t permissions, const struct timespec& modified) {
-    // The File may complete its writes only when it is closed, and a write would move the
-    // modification time again: attributes and name come after the close, through a second
-    // descriptor of the same file.
-    anchor_ = ::fcntl(file_.handle(), F_DUPFD_CLOEXEC, 0);
-    if (anchor_ < 0) {
+    // The file is written straight through (nothing is held back for a later close), so its
+    // content is complete here: the attributes first, so that no later write moves the
+    // modification time, then the name, then the close.
+    const int fd = file_.handle();
+    // Attributes are carried over as far as the file system allows; the copy is judged by
+    // its content alone. The umask must not narrow what the source allowed.
+    (void)::fchmod(fd, permissions);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    (void)::futimens(fd, times);
+
+    struct stat made;
+    if (::fstat(fd, &made) != 0) {
         recordFailure(errno);
+        discard();
+        return false;
+    }
+    if (!giveTargetName(fd)) {
         discard();
         return false;
     }
     if (!file_.close()) {
-        discard();
-        return false;
-    }
-    // Attributes are carried over as far as the file system allows; the copy is judged by
-    // its content alone. The umask must not narrow what the source allowed.
-    (void)::fchmod(anchor_, permissions);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
-    (void)::futimens(anchor_, times);
-
-    struct stat made;
-    if (::fstat(anchor_, &made) != 0) {
-        recordFailure(errno);
-        discard();
-        return false;
-    }
-    if (!giveTargetName()) {
-        discard();
-        return false;
-    }
-    if (closeIgnoringInterrupts(std::exchange(anchor_, -1)) != 0) {
         // The content may not have arrived after all: take the name back, if it is still ours.
-        const int error = errno;
         struct stat named;
         if (::lstat(target_.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
             named.st_ino == made.st_ino)
             ::unlink(target_.c_str());
-        recordFailure(error);
         return false;
     }
     return true;
 }
 
-bool UnnamedFile::giveTargetName() {
+bool UnnamedFile::giveTargetName(int fd) {
     if (temporaryPath_.empty()) {
         char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", anchor_);
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
         return ::linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
                failNaming(errno);
     }
