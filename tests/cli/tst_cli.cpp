@@ -73,6 +73,15 @@ QProcessEnvironment withX11Display() {
     return env;
 }
 
+// Starts the program in `folder` on the test's X server, where its boxes can be read.
+bool startOnDisplay(QProcess& process, const QString& program, const QStringList& arguments,
+                    const QString& folder) {
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(withX11Display());
+    process.start(program, arguments);
+    return process.waitForStarted(kProcessTimeoutMs);
+}
+
 struct Outcome {
     bool finished = false;
     int status = -1;
@@ -564,10 +573,8 @@ void TestCli::showsResultBox() {
 
     QProcess kestrin;
     ProcessGuard guard{kestrin};
-    kestrin.setWorkingDirectory(work.path());
-    kestrin.setProcessEnvironment(withX11Display());
-    kestrin.start(kestrinBinary(), {source, QStringLiteral("dst.txt")});
-    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+    QVERIFY(
+        startOnDisplay(kestrin, kestrinBinary(), {source, QStringLiteral("dst.txt")}, work.path()));
 
     const QString box = waitForWindow(caption);
     QVERIFY2(!box.isEmpty(), "no box appeared");
@@ -596,10 +603,8 @@ void TestCli::usageBoxThenWindow() {
 
     QProcess kestrin;
     ProcessGuard guard{kestrin};
-    kestrin.setWorkingDirectory(programDir.path());
-    kestrin.setProcessEnvironment(withX11Display());
-    kestrin.start(programDir.filePath(QStringLiteral("kestrin")), {QStringLiteral("oops")});
-    QVERIFY(kestrin.waitForStarted(kProcessTimeoutMs));
+    QVERIFY(startOnDisplay(kestrin, programDir.filePath(QStringLiteral("kestrin")),
+                           {QStringLiteral("oops")}, programDir.path()));
 
     const QString box = waitForWindow(QStringLiteral("Parameter mismatch"));
     QVERIFY2(!box.isEmpty(), "no usage box appeared");
