@@ -46,6 +46,8 @@ const QString kExists = QStringLiteral("exists");
 
 // Why an entry shows "error" when no copy was tried.
 const QString kNoTargetFolder = QStringLiteral("No target folder: the folder field is empty");
+const QString kInexactName =
+    QStringLiteral("The name holds characters that cannot be given to the file system exactly");
 
 // Shown on the Stop button, held down, between a stop request and the end of the run.
 const QString kStopRequestedTip =
@@ -336,10 +338,11 @@ void TForm1::runPasses() {
             followCopy(i);
             const std::string source = toPath(sources->at(i));
             const QString folder = targetFolder();
+            // Never copy into the root because the field was emptied during the run, nor to or
+            // from a file whose name the text can only approximate.
             if (folder.isEmpty() || !copyPathsAreExact(sources->at(i), folder)) {
-                // Never copy into the root because the field was emptied during the run.
                 statuses->replace(i, kError);
-                statuses->setNote(i, kNoTargetFolder);
+                statuses->setNote(i, folder.isEmpty() ? kNoTargetFolder : kInexactName);
                 continue;
             }
             const std::string fileName = pathnames::fileNameOf(source);

@@ -558,6 +558,9 @@ private slots:
 
         QCOMPARE(statuses(), QStringList{"error"});
         QVERIFY(QDir(target_).isEmpty());
+        // The entry says why, rather than blaming the folder field.
+        const QString why = form_->ListBox2->Items()->index(0).data(Qt::ToolTipRole).toString();
+        QVERIFY2(why.contains(QStringLiteral("exactly")), qPrintable(why));
     }
 
     // Special files as source or as existing target: "error" at once, no hang, nothing
