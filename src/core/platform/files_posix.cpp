@@ -43,6 +43,13 @@ int closeIgnoringInterrupts(int fd) {
     return (rc == 0 || errno == EINTR) ? 0 : -1;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int openRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {

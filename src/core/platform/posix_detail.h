@@ -1,6 +1,7 @@
 // Helpers shared by the POSIX files of the platform layer. Not for use outside it.
 #pragma once
 
+#include <string>
 #include <sys/types.h>
 
 namespace platform::detail {
@@ -16,5 +17,8 @@ int openRetrying(const char* path, int flags, mode_t mode = 0);
 
 // close(2) that treats EINTR as done: on Linux the descriptor is gone then.
 int closeIgnoringInterrupts(int fd);
+
+// The folder part of a path: the text before its last separator, "." when it has none.
+std::string folderOf(const std::string& path);
 
 } // namespace platform::detail

@@ -16,14 +16,6 @@ namespace {
 
 constexpr const char* kAppearedMeanwhile = "a file appeared under this name during the copy";
 
-// The folder part of a path: the text before its last separator, "." when it has none.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An anonymous file is named through its entry in /proc, which a chroot may lack.
 bool anonymousFilesCanBeNamed() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;

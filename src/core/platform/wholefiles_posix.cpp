@@ -3,6 +3,7 @@
 
 #include "core/platform/filecontent.h"
 #include "core/platform/files.h"
+#include "core/platform/posix_detail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +16,6 @@
 namespace platform {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 mode_t permissionsForNewFile() {
     const mode_t mask = ::umask(0);
@@ -43,7 +37,7 @@ std::string fileBehind(const std::string& path) {
         if (n <= 0 || n == static_cast<ssize_t>(sizeof target))
             return current;
         const std::string named(target, static_cast<std::size_t>(n));
-        current = named.front() == '/' ? named : folderOf(current) + '/' + named;
+        current = named.front() == '/' ? named : detail::folderOf(current) + '/' + named;
     }
     return current;
 }
@@ -143,7 +137,7 @@ bool replaceFile(const std::string& path, const std::string& content, const stru
     (void)file.close();
 
     // Make the rename itself durable; the file is already complete either way.
-    File folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    File folder(::open(detail::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen())
         (void)::fsync(folder.handle());
     return true;
