@@ -49,12 +49,20 @@ public:
     };
 
     explicit Pinger(xcb_window_t window) : thread_([this, window] { ping(window); }) {}
-    ~Pinger() { stop(); }
-
-    std::vector<Ping> stop() {
+    ~Pinger() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
+    }
+
+    // The ping in flight when this is called can only be answered while the window's thread
+    // runs its event loop, so this asks the pinger to end and lets events flow until it has.
+    // Joining straight away would leave that last ping unanswered.
+    std::vector<Ping> stop() {
+        stop_ = true;
+        if (!QTest::qWaitFor([this] { return done_.load(); }, 10000))
+            return {};
+        thread_.join();
         return pings_;
     }
 
@@ -71,9 +79,11 @@ private:
             pings_.push_back(p);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        done_ = true;
     }
 
     std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
     std::vector<Ping> pings_;
     std::thread thread_;
 };
@@ -188,6 +198,7 @@ private slots:
         Pinger pinger(windowId());
         form_->Button2Click();
         const std::vector<Pinger::Ping> pings = pinger.stop();
+        QVERIFY2(!pings.empty(), "the pinger did not end");
 
         QCOMPARE(readFile(target_ + "/slow.bin"), content);
         QVERIFY(copyEnd - copyStart > std::chrono::milliseconds(1500));
