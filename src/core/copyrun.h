@@ -1,0 +1,90 @@
+// The batch copy run: passes over the file list, each file copied into the target folder
+// with its status word beside it, the overwrite question, the copied files taken off the
+// list, repeat and stop. Every window runs this same code; a window only shows the list,
+// answers the few questions below and stays alive while a file copies.
+#pragma once
+
+#include "core/filelist.h"
+#include "core/keepalivecopier.h"
+
+#include <cstddef>
+#include <string>
+
+namespace copyrun {
+
+// The texts the run shows.
+extern const char* const kCaption;        // "Kestrin V 0.01c"
+extern const char* const kCaptionCopying; // "Kestrin V 0.01c (copying)"
+extern const char* const kExitCaption;    // "&Exit"
+extern const char* const kStopCaption;    // "&Stop"
+extern const char* const kAppTitle;       // "Kestrin": the caption of the run's message
+
+enum class RunState {
+    Idle,     // no run: the button reads "&Exit"
+    Running,  // a run: "&Stop", the title says "(copying)"
+    Stopping, // a stop was requested; the run ends after this pass (the button held down)
+};
+
+// The target folder as the run reads it, anew for every file.
+struct TargetFolder {
+    std::string path;  // the folder's bytes; empty exactly when the field is empty
+    bool exact = true; // false: the field's text can only approximate the folder's name
+};
+
+// What the run needs of a window. Any of these calls may run the window's own handlers,
+// which may change the file list: the run finds its entry again after each of them.
+class RunWindow : public CopyWait {
+public:
+    virtual bool overwriteWithoutAsking() = 0; // "Overwrite Files (dont ask)" ticked
+    virtual bool repeatUntilAllDone() = 0;     // "repeat until all done" ticked
+    virtual TargetFolder targetFolder() = 0;
+    // A modal box with one OK button.
+    virtual void showMessage(const std::string& text, const std::string& caption) = 0;
+    // The Yes/No question; true for Yes.
+    virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
+    // Handles every event already waiting and returns as soon as none is left.
+    virtual void handlePendingEvents() = 0;
+    // The entry at `index` is being copied: keep it in view while the user follows along.
+    virtual void followEntry(std::size_t index) = 0;
+    // Captions, the busy pointer and the Stop button held down, for each state.
+    virtual void showRunState(RunState state) = 0;
+    // The window's close sequence, once a run that was asked to close has ended.
+    virtual void closeWindow() = 0;
+};
+
+class CopyRun {
+public:
+    CopyRun(FileList& files, RunWindow& window);
+
+    // "Copy Files": the whole run, returning when it has ended. Does nothing inside a run.
+    void copyFiles();
+    // "Stop"/"Exit": a stop request during a run, else the window's close sequence.
+    void stopOrExit();
+    // The desktop asks the window to close. True: close now. False: a run is going on; it
+    // ends before its next file and then closes the window.
+    bool mayCloseNow();
+
+    // "Select Files" confirmed, or files dropped: they replace the list, each "waiting".
+    void useSelectedFiles(std::vector<Entry> files);
+    // "Clear Files".
+    void clearFiles();
+
+    RunState state() const { return state_; }
+    bool inRun() const { return inRun_; }
+    // True from the start of a run until a stop is requested or the run ends.
+    const bool& FRunning = running_;
+
+private:
+    void runPasses();
+    void copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier);
+    void setState(RunState state);
+
+    FileList& files_;
+    RunWindow& window_;
+    RunState state_ = RunState::Idle;
+    bool running_ = false;
+    bool inRun_ = false;
+    bool closeRequested_ = false;
+};
+
+} // namespace copyrun

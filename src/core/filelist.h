@@ -1,0 +1,93 @@
+// The files of a copy run: one list of entries, each a source file with its status word, the
+// reason of its last failure and the progress of its copy. Both windows show it as two lists
+// side by side; keeping one entry per file is what keeps a status beside its own file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace copyrun {
+
+enum class Status { Waiting, Copying, Done, Error, Exists };
+
+// The word shown for each status: "waiting", "copy ...", "done", "error", "exists". These
+// are the only places the words are written.
+const char* statusWord(Status status);
+// The status a word stands for; false (and `status` untouched) for any other text.
+bool statusFromWord(const std::string& word, Status* status);
+
+struct Entry {
+    std::string source; // the file's full path, as the file system's bytes
+    bool exact = true;  // false: the window could only approximate the name (never copied)
+    Status status = Status::Waiting;
+    std::string reason;         // why the last copy failed, for the user; empty otherwise
+    bool showsProgress = false; // the entry is being copied and has reported progress
+    std::int64_t copied = 0;    // bytes that reached the target so far
+    std::int64_t total = 0;     // the source's size when the copy began; 0 when unknown
+};
+
+// A change of the list, told to every view of it.
+class FileListView {
+public:
+    virtual ~FileListView() = default;
+    // Every entry may be new: the list was filled, emptied or replaced.
+    virtual void entriesReplaced() = 0;
+    // The status, reason or progress of one entry changed.
+    virtual void entryChanged(std::size_t index) = 0;
+    // Entries were taken out in one sweep; `newIndexOf[old]` is where the entry that stood at
+    // `old` stands now, or -1 when it went.
+    virtual void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) = 0;
+};
+
+class FileList {
+public:
+    // Stands for one entry for as long as it is in the list, wherever it moves to.
+    using EntryId = std::uint64_t;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    FileList() = default;
+    FileList(const FileList&) = delete;
+    FileList& operator=(const FileList&) = delete;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const Entry& at(std::size_t index) const { return entries_[index]; }
+    EntryId idAt(std::size_t index) const { return ids_[index]; }
+    // Where the entry stands now, or npos once it has gone. `hint`: where it stood last.
+    std::size_t find(EntryId id, std::size_t hint = npos) const;
+
+    // A confirmed selection: the files replace the whole list, each "waiting".
+    void assign(std::vector<Entry> entries);
+    void clear();
+    // Shorter forms for those who set the two columns on their own: the sources make new
+    // entries, "waiting"; the statuses go to the entries in order, as far as both reach.
+    void assignSources(const std::vector<std::string>& sources);
+    void assignStatuses(const std::vector<Status>& statuses);
+
+    // A new status drops the reason and the progress.
+    void setStatus(std::size_t index, Status status);
+    void setFailed(std::size_t index, std::string reason);
+    void setReason(std::size_t index, std::string reason);
+    void setProgress(std::size_t index, std::int64_t copied, std::int64_t total);
+
+    // Takes every entry showing "done" out and keeps the others in their order, in one sweep
+    // (a pass over 100,000 files must not pay for each removal with a shift of the rest).
+    // Returns how many went.
+    std::size_t removeDone();
+
+    void addView(FileListView* view);
+    void removeView(FileListView* view);
+
+private:
+    void replaced();
+    void changed(std::size_t index);
+
+    std::vector<Entry> entries_;
+    std::vector<EntryId> ids_; // rising from front to back: entries never change their order
+    EntryId nextId_ = 1;
+    std::vector<FileListView*> views_;
+};
+
+} // namespace copyrun

@@ -1,0 +1,60 @@
+// Runs one file's copy at a time on a thread of its own, while the window's thread waits and
+// stays alive: it repaints and answers the desktop however long a single read blocks. The
+// thread and the hand-off are the same for every window; how a window waits is its own.
+#pragma once
+
+#include "core/doKestrinUnit.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace copyrun {
+
+// The window's half of a copy off its thread.
+class CopyWait {
+public:
+    virtual ~CopyWait() = default;
+    // Called on the copy's thread as a copy ends: makes waitForCopy look at `ended` again
+    // soon. Safe from any thread; may come before the wait has begun.
+    virtual void wakeFromCopy() = 0;
+    // Handles the window's events (repaints, the desktop's requests, timers) until `ended`
+    // is true, and calls `showProgress` about every kProgressIntervalMs meanwhile.
+    virtual void waitForCopy(const std::function<bool()>& ended,
+                             const std::function<void()>& showProgress) = 0;
+};
+
+class KeepAliveCopier {
+public:
+    // One file's work, told where to report its progress. Runs on the copy's thread, so it
+    // must touch nothing of the window.
+    using Job = std::function<bool(const CopyProgress& progress)>;
+    // Called on the window's thread while a job runs that long.
+    using ProgressView = std::function<void(std::int64_t copied, std::int64_t total)>;
+
+    static constexpr int kProgressIntervalMs = 50;
+
+    struct Outcome {
+        bool succeeded = false;
+        std::string failure; // LastCopyFailure() on the copy's thread right after a failed job
+    };
+
+    // The thread starts here and serves every job until the object goes: one thread for a
+    // whole run, not one per file.
+    explicit KeepAliveCopier(CopyWait& wait);
+    ~KeepAliveCopier();
+    KeepAliveCopier(const KeepAliveCopier&) = delete;
+    KeepAliveCopier& operator=(const KeepAliveCopier&) = delete;
+
+    // Runs `job` on the copy's thread and returns when it has ended; meanwhile the window
+    // waits through its CopyWait. Not reentrant.
+    Outcome run(const Job& job, const ProgressView& showProgress = nullptr);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    CopyWait& wait_;
+};
+
+} // namespace copyrun
