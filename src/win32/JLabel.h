@@ -1,0 +1,87 @@
+// A text label that takes colours and font styles of its own while the pointer is over it:
+// the links in the window's credit line. A STATIC control with the pointer capture
+// (SetCapture), its colours answered through the parent's WM_CTLCOLORSTATIC and its font
+// styles by a swap of fonts.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+// A 32-bit colour value: RGB with red in the lowest byte, or a system colour (top byte
+// 0x80, lowest byte the system colour index) resolved when drawn.
+using TColor = std::uint32_t;
+constexpr TColor clGray = 0x00808080;
+constexpr TColor clBlue = 0x00FF0000;
+constexpr TColor clBtnFace = 0x8000000F;
+
+// Font styles as a set held in one byte.
+using TFontStyles = std::uint8_t;
+constexpr TFontStyles fsBold = 0x01;
+constexpr TFontStyles fsItalic = 0x02;
+constexpr TFontStyles fsUnderline = 0x04;
+constexpr TFontStyles fsStrikeOut = 0x08;
+
+COLORREF resolveColor(TColor color);
+
+class TJLabel {
+public:
+    TJLabel() = default;
+    ~TJLabel();
+    TJLabel(const TJLabel&) = delete;
+    TJLabel& operator=(const TJLabel&) = delete;
+
+    // Takes over the STATIC `label` (made with SS_NOTIFY), its font `font` (owned by the
+    // caller), its resting colours and its tooltip.
+    void attach(HWND label, HFONT font, TColor color, TColor fontColor, const char* hint);
+    HWND handle() const { return label_; }
+
+    TColor OnMoveBColor() const { return FOnMoveBColor; }
+    TColor OffMoveBColor() const { return FOffMoveBColor; }
+    TColor OnMoveFColor() const { return FOnMoveFColor; }
+    TColor OffMoveFColor() const { return FOffMoveFColor; }
+    TFontStyles OnStyles() const { return FOnStyles; }
+    bool OnEnabled() const { return FOnEnabled; }
+    void setOnMoveBColor(TColor color);
+    void setOffMoveBColor(TColor color);
+    void setOnMoveFColor(TColor color);
+    void setOffMoveFColor(TColor color);
+    void setOnStyles(TFontStyles styles);
+    void setOnEnabled(bool enabled);
+
+    std::function<void()> OnClick;
+
+    // The parent's answer to WM_CTLCOLORSTATIC for this label.
+    HBRUSH colorStatic(HDC dc);
+
+private:
+    static LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR self);
+    void mouseMove(int x, int y);
+    void buttonUp(int x, int y);
+    bool holdsCapture() const;
+    bool isOutside(int x, int y) const;
+    bool formIsActive() const;
+    void setColor(TColor color);
+    void setFontColor(TColor color);
+    void setFontStyle(TFontStyles styles);
+
+    HWND label_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HFONT baseFont_ = nullptr;
+    HFONT styledFont_ = nullptr; // the base font with Font.Style, when that is not empty
+    HBRUSH brush_ = nullptr;     // for a background that is not a system colour
+    TColor Color = clBtnFace;
+    TColor FontColor = 0;
+    TFontStyles FontStyle = 0;
+
+    TColor FOnMoveBColor = 0;
+    TColor FOffMoveBColor = 0;
+    TColor FOnMoveFColor = 0;
+    TColor FOffMoveFColor = 0;
+    TFontStyles FOnStyles = 0;
+    bool FOnEnabled = false;
+    bool FMouseInside = false;
+    bool FLeftPressed = false;
+};

@@ -1,0 +1,122 @@
+#include "win32/dialogs.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+namespace win32dialogs {
+
+namespace {
+
+// Room for a selection of many thousand files: the dialog hands them over in one buffer.
+constexpr DWORD kSelectionBufferSize = 4u << 20;
+
+std::wstring wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
+}
+
+std::string narrow(const wchar_t* text) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(length - 1));
+    return out;
+}
+
+// Releases a COM interface when it goes.
+template <typename T> struct Com {
+    T* p = nullptr;
+    ~Com() {
+        if (p != nullptr)
+            p->Release();
+    }
+};
+
+} // namespace
+
+bool selectFiles(HWND owner, const std::string& title, const std::string& initialDir,
+                 std::vector<std::string>* files) {
+    std::string buffer(kSelectionBufferSize, '\0');
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = kSelectionBufferSize;
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
+                   OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (!GetOpenFileNameA(&dialog))
+        return false;
+    // One file: its full path. Several: the folder, then each name, each ended by a zero,
+    // the whole ended by a second zero.
+    const char* part = buffer.c_str();
+    const std::string first = part;
+    part += first.size() + 1;
+    files->clear();
+    if (*part == '\0') {
+        files->push_back(first);
+        return true;
+    }
+    const std::string folder = (!first.empty() && first.back() == '\\') ? first : first + '\\';
+    while (*part != '\0') {
+        const std::string name = part;
+        files->push_back(folder + name);
+        part += name.size() + 1;
+    }
+    return true;
+}
+
+bool selectFolder(HWND owner, const std::string& start, std::string* folder) {
+    Com<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p))))
+        return false;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog.p->GetOptions(&options);
+    dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    Com<IShellItem> startItem;
+    if (!start.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(wide(start).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(&startItem.p))))
+        dialog.p->SetFolder(startItem.p);
+    if (FAILED(dialog.p->Show(owner)))
+        return false;
+    Com<IShellItem> chosen;
+    if (FAILED(dialog.p->GetResult(&chosen.p)))
+        return false;
+    wchar_t* path = nullptr;
+    if (FAILED(chosen.p->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+        return false;
+    *folder = narrow(path);
+    CoTaskMemFree(path);
+    return !folder->empty();
+}
+
+void showMessage(HWND owner, const std::string& text, const std::string& caption) {
+    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK);
+}
+
+void showError(HWND owner, const std::string& text, const std::string& caption) {
+    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+bool askYesNo(HWND owner, const std::string& text, const std::string& caption) {
+    return MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO) != IDNO;
+}
+
+void openAddress(HWND owner, const char* address) {
+    ShellExecuteA(owner, "open", address, "", "", SW_SHOW);
+}
+
+bool isExactName(const std::string& name) {
+    return name.find('?') == std::string::npos;
+}
+
+} // namespace win32dialogs

@@ -1,0 +1,262 @@
+#include "win32/filelistboxes.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kFollowIntervalMs = 50;
+
+void setText(HWND list, int index, const char* text) {
+    char shown[64] = {};
+    if (SendMessageA(list, LB_GETTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof shown)) {
+        SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(shown));
+        if (lstrcmpA(shown, text) == 0)
+            return;
+    }
+    const LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LB_DELETESTRING, index, 0);
+    SendMessageA(list, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
+    if (selected == index)
+        SendMessageA(list, LB_SETCURSEL, index, 0);
+    SendMessageA(list, LB_SETTOPINDEX, top, 0);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    RECT row{};
+    if (SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+        InvalidateRect(list, &row, TRUE);
+}
+
+std::string withThousands(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+} // namespace
+
+FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND statuses,
+                             int itemHeight)
+    : files_(files), sources_(sources), statuses_(statuses), itemHeight_(itemHeight) {
+    for (HWND list : {sources_, statuses_}) {
+        SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+        SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0,
+                               0, 0, 0, GetParent(statuses_), nullptr, nullptr, nullptr);
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(statuses_);
+    tool.uId = reinterpret_cast<UINT_PTR>(statuses_);
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
+FileListBoxes::~FileListBoxes() {
+    for (HWND list : {sources_, statuses_})
+        RemoveWindowSubclass(list, listProc, 0);
+}
+
+void FileListBoxes::fill() {
+    const LRESULT top = SendMessageA(sources_, LB_GETTOPINDEX, 0, 0);
+    for (HWND list : {sources_, statuses_}) {
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        SendMessageA(list, LB_INITSTORAGE, files_.size(), files_.size() * 64);
+    }
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const copyrun::Entry& entry = files_.at(i);
+        SendMessageA(sources_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.source.c_str()));
+        SendMessageA(statuses_, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(copyrun::statusWord(entry.status)));
+    }
+    for (HWND list : {sources_, statuses_}) {
+        SendMessageA(list, LB_SETTOPINDEX, top, 0);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    }
+    tipIndex_ = -1;
+}
+
+void FileListBoxes::entriesReplaced() {
+    fill();
+    followed_ = copyrun::FileList::npos;
+}
+
+void FileListBoxes::entryChanged(std::size_t index) {
+    if (index >= files_.size())
+        return;
+    setText(statuses_, static_cast<int>(index), copyrun::statusWord(files_.at(index).status));
+    RECT row{};
+    if (SendMessageA(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+        InvalidateRect(statuses_, &row, FALSE);
+    if (static_cast<int>(index) == tipIndex_)
+        trackTip(tipIndex_);
+}
+
+void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
+    // The selected entry keeps its selection wherever it moved to.
+    const LRESULT selected = SendMessageA(sources_, LB_GETCURSEL, 0, 0);
+    fill();
+    if (selected >= 0 && static_cast<std::size_t>(selected) < newIndexOf.size() &&
+        newIndexOf[static_cast<std::size_t>(selected)] >= 0)
+        SendMessageA(sources_, LB_SETCURSEL, newIndexOf[static_cast<std::size_t>(selected)], 0);
+    if (followed_ != copyrun::FileList::npos)
+        followed_ = followed_ < newIndexOf.size() && newIndexOf[followed_] >= 0
+                        ? static_cast<std::size_t>(newIndexOf[followed_])
+                        : copyrun::FileList::npos;
+}
+
+bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
+    if (item.hwndItem != statuses_)
+        return false;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID == static_cast<UINT>(-1) || item.itemID >= files_.size()) {
+        if (item.itemState & ODS_FOCUS)
+            DrawFocusRect(item.hDC, &item.rcItem);
+        return true;
+    }
+    const copyrun::Entry& entry = files_.at(item.itemID);
+    if (entry.showsProgress && entry.total > 0) {
+        RECT bar = item.rcItem;
+        const double part = std::clamp(
+            static_cast<double>(entry.copied) / static_cast<double>(entry.total), 0.0, 1.0);
+        bar.right = bar.left + static_cast<LONG>((bar.right - bar.left) * part);
+        // Behind the text on a plain entry; on a selected one a shade of the selection.
+        const COLORREF base = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_HIGHLIGHT);
+        const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        const COLORREF shade = RGB((GetRValue(base) + 3 * GetRValue(back)) / 4,
+                                   (GetGValue(base) + 3 * GetGValue(back)) / 4,
+                                   (GetBValue(base) + 3 * GetBValue(back)) / 4);
+        HBRUSH brush = CreateSolidBrush(shade);
+        FillRect(item.hDC, &bar, brush);
+        DeleteObject(brush);
+    }
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT text = item.rcItem;
+    text.left += 2;
+    DrawTextA(item.hDC, copyrun::statusWord(entry.status), -1, &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (item.itemState & ODS_FOCUS)
+        DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
+}
+
+std::string FileListBoxes::tipFor(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= files_.size())
+        return std::string();
+    const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
+    if (!entry.reason.empty())
+        return entry.reason;
+    if (entry.showsProgress) {
+        if (entry.total <= 0)
+            return withThousands(entry.copied) + " bytes";
+        return withThousands(entry.copied) + " of " + withThousands(entry.total) + " bytes";
+    }
+    return std::string();
+}
+
+bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {
+    if (header.hwndFrom != tooltip_ || header.code != TTN_GETDISPINFOA)
+        return false;
+    auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
+    tipText_ = tipFor(tipIndex_);
+    info.lpszText = tipText_.empty() ? nullptr : tipText_.data();
+    info.szText[0] = '\0';
+    *result = 0;
+    return true;
+}
+
+// The tooltip asks for its text again when the entry under the pointer, or its tip, changes.
+void FileListBoxes::trackTip(int index) {
+    const bool changed = index != tipIndex_ || tipFor(index) != tipText_;
+    tipIndex_ = index;
+    if (!changed)
+        return;
+    if (tipFor(index).empty())
+        SendMessageA(tooltip_, TTM_POP, 0, 0);
+    else
+        SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
+}
+
+void FileListBoxes::startFollowing() {
+    following_ = true;
+    followed_ = copyrun::FileList::npos;
+}
+
+bool FileListBoxes::inView(std::size_t index) const {
+    RECT client{};
+    GetClientRect(sources_, &client);
+    const LRESULT top = SendMessageA(sources_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);
+    return static_cast<LRESULT>(index) >= top && static_cast<LRESULT>(index) < top + rows;
+}
+
+// Once the user scrolls the entry being copied out of view, the lists stay where the user
+// put them until that entry is in view again. Looks at most every kFollowIntervalMs, so that
+// a run over many small files does not scroll for each of them.
+void FileListBoxes::follow(std::size_t index) {
+    const DWORD now = GetTickCount();
+    if (index == followed_ || now - lastFollow_ < kFollowIntervalMs)
+        return;
+    lastFollow_ = now;
+    if (followed_ != copyrun::FileList::npos)
+        following_ = inView(followed_) || inView(index);
+    followed_ = index;
+    if (!following_ || inView(index))
+        return;
+    RECT client{};
+    GetClientRect(sources_, &client);
+    const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);
+    const LRESULT top = std::max<LRESULT>(0, static_cast<LRESULT>(index) - rows + 1);
+    SendMessageA(sources_, LB_SETTOPINDEX, top, 0);
+    scrollTogether(sources_);
+}
+
+void FileListBoxes::scrollTogether(HWND moved) {
+    if (syncing_)
+        return;
+    HWND other = moved == sources_ ? statuses_ : sources_;
+    const LRESULT top = SendMessageA(moved, LB_GETTOPINDEX, 0, 0);
+    if (SendMessageA(other, LB_GETTOPINDEX, 0, 0) == top)
+        return;
+    syncing_ = true;
+    SendMessageA(other, LB_SETTOPINDEX, top, 0);
+    syncing_ = false;
+}
+
+LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<FileListBoxes*>(data);
+    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    switch (message) {
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case LB_SETCURSEL:
+    case LB_SETTOPINDEX:
+        self->scrollTogether(list);
+        break;
+    case WM_MOUSEMOVE:
+        if (list == self->statuses_) {
+            const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, lParam);
+            self->trackTip(HIWORD(hit) != 0 ? -1 : static_cast<int>(LOWORD(hit)));
+        } else if (wParam & MK_LBUTTON) {
+            self->scrollTogether(list);
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
+}

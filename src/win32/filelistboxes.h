@@ -1,0 +1,52 @@
+// The file list shown as the window's two list boxes side by side: the sources in
+// ListBox1, the status words in the owner-drawn ListBox2 with a bar behind "copy ..." and
+// the reason of an "error" or the bytes of a copy as tooltip. The two scroll together, and
+// the entry being copied stays in view while the user follows it.
+#pragma once
+
+#include "core/filelist.h"
+
+#include <windows.h>
+
+#include <string>
+
+class FileListBoxes : public copyrun::FileListView {
+public:
+    FileListBoxes(const copyrun::FileList& files, HWND sources, HWND statuses, int itemHeight);
+    ~FileListBoxes() override;
+    FileListBoxes(const FileListBoxes&) = delete;
+    FileListBoxes& operator=(const FileListBoxes&) = delete;
+
+    void entriesReplaced() override;
+    void entryChanged(std::size_t index) override;
+    void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+
+    // The parent's WM_DRAWITEM and WM_NOTIFY for the status list; true when handled.
+    bool drawItem(const DRAWITEMSTRUCT& item);
+    bool notify(const NMHDR& header, LRESULT* result);
+
+    // A new run: the lists follow the entry being copied from its first one on.
+    void startFollowing();
+    void follow(std::size_t index);
+
+private:
+    static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR self);
+    void fill();
+    void scrollTogether(HWND moved);
+    bool inView(std::size_t index) const;
+    std::string tipFor(int index) const;
+    void trackTip(int index);
+
+    const copyrun::FileList& files_;
+    HWND sources_;
+    HWND statuses_;
+    HWND tooltip_ = nullptr;
+    int itemHeight_;
+    bool syncing_ = false;
+    int tipIndex_ = -1;
+    std::string tipText_;
+    std::size_t followed_ = copyrun::FileList::npos;
+    bool following_ = true;
+    DWORD lastFollow_ = 0;
+};

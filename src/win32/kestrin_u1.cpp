@@ -1,0 +1,673 @@
+#include "win32/kestrin_u1.h"
+
+#include "core/pathnames.h"
+#include "win32/dialogs.h"
+#include "win32/formlayout.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kWindowClass = "TForm1";
+constexpr int kBrowseButtonId = 99;
+// The layout is given for a screen of 96 dots per inch with a window font 13 pixels high.
+constexpr int kLayoutDpi = 96;
+constexpr int kLayoutTextHeight = 13;
+constexpr int kWindowFontPixels = 11;
+constexpr int kFootFontPixels = 9;
+constexpr int kItemHeight = 13;
+constexpr DWORD kTaskbarIntervalMs = 50;
+
+const formlayout::Control& layoutOf(const char* name) {
+    for (std::size_t i = 0; i < formlayout::kControlCount; ++i)
+        if (std::strcmp(formlayout::kControls[i].name, name) == 0)
+            return formlayout::kControls[i];
+    return formlayout::kControls[0];
+}
+
+HFONT makeFont(int pixels, int dpi, const char* face, BYTE charset) {
+    return CreateFontA(-MulDiv(pixels, dpi, kLayoutDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face);
+}
+
+// A label sizes itself to its text, as classic labels do.
+SIZE textSize(HFONT font, const char* text, bool prefix) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT box{};
+    DrawTextA(dc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{box.right, metrics.tmHeight};
+}
+
+// The text of a folder field in its long form, each component as the file system spells
+// it; the text as typed when the folder does not exist.
+std::string longForm(const std::string& text) {
+    if (text.empty())
+        return text;
+    std::string out(MAX_PATH * 4, '\0');
+    const DWORD length = GetLongPathNameA(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    if (length == 0 || length >= out.size())
+        return text;
+    out.resize(length);
+    return out;
+}
+
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> droppedPaths(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(length);
+        if (!path.empty())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+} // namespace
+
+TForm1::TForm1(std::string programFolder)
+    : programFolder_(std::move(programFolder)), folders_(programFolder_), copyRun_(files_, *this),
+      pump_([this](const MSG& message) { return preTranslate(message); }) {
+    OpenDialog1.Title = "Kestrin - Select Files";
+}
+
+TForm1::~TForm1() {
+    if (lists_)
+        files_.removeView(lists_.get());
+    if (taskbar_ != nullptr)
+        taskbar_->Release();
+    if (window_ != nullptr && IsWindow(window_))
+        DestroyWindow(window_);
+    if (PopupMenu1 != nullptr)
+        DestroyMenu(PopupMenu1);
+    DeleteObject(windowFont_);
+    DeleteObject(footFont_);
+}
+
+int TForm1::scaled(int pixels) const {
+    if (dpi_ == kLayoutDpi)
+        return pixels;
+    return MulDiv(pixels, textHeight_, kLayoutTextHeight);
+}
+
+bool TForm1::create() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, "MAINICON");
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExA(&windowClass);
+
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    windowFont_ = makeFont(kWindowFontPixels, dpi_, "MS Sans Serif", DEFAULT_CHARSET);
+    footFont_ = makeFont(kFootFontPixels, dpi_, "Arial", ANSI_CHARSET);
+    textHeight_ = textSize(windowFont_, "Hg", false).cy;
+
+    // A single fixed frame with the system menu, minimise and close: no maximise, no sizing.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame{0, 0, scaled(formlayout::kClientWidth), scaled(formlayout::kClientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Centred on the area of all screens, from the primary screen's top-left corner.
+    const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
+    const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+    window_ = CreateWindowExA(0, kWindowClass, formlayout::kWindowTitle, style, left, top, width,
+                              height, nullptr, nullptr, instance, this);
+    if (window_ == nullptr)
+        return false;
+    createControls();
+    FormCreate();
+    return true;
+}
+
+HWND TForm1::createControl(const char* className, const char* text, DWORD style, DWORD exStyle,
+                           int left, int top, int width, int height, HFONT font) {
+    HWND control =
+        CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, scaled(left),
+                        scaled(top), scaled(width), scaled(height), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId_++)),
+                        GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+void TForm1::createControls() {
+    using formlayout::Kind;
+    std::vector<std::pair<int, HWND>> tabStops;
+    for (std::size_t i = 0; i < formlayout::kControlCount; ++i) {
+        const formlayout::Control& c = formlayout::kControls[i];
+        const std::string name = c.name;
+        HFONT font = c.footFont ? footFont_ : windowFont_;
+        HWND control = nullptr;
+        switch (c.kind) {
+        case Kind::Label:
+        case Kind::LinkLabel: {
+            const bool prefix = c.kind == Kind::Label && !c.footFont;
+            const SIZE size = textSize(font, c.text, prefix);
+            control = CreateWindowExA(0, "STATIC", c.text,
+                                      WS_CHILD | WS_VISIBLE | SS_LEFT | (prefix ? 0 : SS_NOPREFIX) |
+                                          (c.kind == Kind::LinkLabel ? SS_NOTIFY : 0),
+                                      scaled(c.left), scaled(c.top), size.cx, size.cy, window_,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            break;
+        }
+        case Kind::ListBox: {
+            const bool statuses = name == "ListBox2";
+            // ListBox1 lies under ListBox2 where the two share a column.
+            control = createControl(
+                "LISTBOX", nullptr,
+                WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                    (statuses ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : WS_CLIPSIBLINGS),
+                WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
+            break;
+        }
+        case Kind::Button:
+            control = createControl("BUTTON", c.text, BS_PUSHBUTTON | WS_TABSTOP, 0, c.left, c.top,
+                                    c.width, c.height, font);
+            break;
+        case Kind::CheckBox:
+            control = createControl("BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP, 0, c.left,
+                                    c.top, c.width, c.height, font);
+            SendMessageA(control, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case Kind::FolderField:
+            // The browse button is a sibling on top of the field's right end: a child of the
+            // edit would be painted over by it.
+            control = createControl("EDIT", nullptr, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
+                                    WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
+            break;
+        }
+        if (c.tabOrder >= 0)
+            tabStops.emplace_back(c.tabOrder, control);
+
+        if (name == "Label2")
+            Label2 = control;
+        else if (name == "Label1")
+            Label1 = control;
+        else if (name == "JLabel1")
+            JLabel1.attach(control, footFont_, clBtnFace, static_cast<TColor>(c.textColour),
+                           c.hint);
+        else if (name == "JLabel2")
+            JLabel2.attach(control, footFont_, clBtnFace, static_cast<TColor>(c.textColour),
+                           c.hint);
+        else if (name == "ListBox1")
+            ListBox1 = control;
+        else if (name == "ListBox2")
+            ListBox2 = control;
+        else if (name == "Button1")
+            Button1 = control;
+        else if (name == "Button2")
+            Button2 = control;
+        else if (name == "Button3")
+            Button3 = control;
+        else if (name == "Button4")
+            Button4 = control;
+        else if (name == "CheckBox1")
+            CheckBox1 = control;
+        else if (name == "CheckBox2")
+            CheckBox2 = control;
+        else if (name == "DirectoryEdit1")
+            DirectoryEdit1 = control;
+    }
+    for (TJLabel* link : {&JLabel1, &JLabel2}) {
+        const formlayout::Control& c = layoutOf(link == &JLabel1 ? "JLabel1" : "JLabel2");
+        link->setOnMoveBColor(c.hover.onMoveBColor);
+        link->setOffMoveBColor(c.hover.offMoveBColor);
+        link->setOnMoveFColor(c.hover.onMoveFColor);
+        link->setOffMoveFColor(c.hover.offMoveFColor);
+        link->setOnStyles(c.hover.onStyles);
+        link->setOnEnabled(c.hover.onEnabled);
+    }
+    JLabel1.OnClick = [this] { JLabel1Click(); };
+    JLabel2.OnClick = [this] { JLabel2Click(); };
+    SetWindowPos(ListBox2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    RECT field{};
+    GetWindowRect(DirectoryEdit1, &field);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&field), 2);
+    const int side = field.bottom - field.top - 4;
+    browseButton_ = CreateWindowExA(0, "BUTTON", "...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                    field.right - 2 - side, field.top + 2, side, side, window_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)),
+                                    GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(browseButton_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    SetWindowPos(browseButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SendMessageA(DirectoryEdit1, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
+
+    std::sort(tabStops.begin(), tabStops.end());
+    for (const auto& stop : tabStops)
+        tabOrder_.push_back(stop.second);
+
+    // Accelerators in creation order, labels first, as the layout lists them.
+    accelerators_.add(Label2, ClassicAccelerators::Kind::Label, DirectoryEdit1);
+    for (HWND button : {Button1, Button2, Button3, Button4})
+        accelerators_.add(button, ClassicAccelerators::Kind::Button);
+    accelerators_.add(CheckBox1, ClassicAccelerators::Kind::CheckBox);
+    accelerators_.add(CheckBox2, ClassicAccelerators::Kind::CheckBox);
+
+    PopupMenu1 = CreatePopupMenu();
+    for (std::size_t i = 0; i < formlayout::kPopupItemCount; ++i) {
+        const formlayout::MenuItem& item = formlayout::kPopupItems[i];
+        if (std::strcmp(item.text, "-") == 0)
+            AppendMenuA(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuA(PopupMenu1, MF_STRING, i + 1, item.text);
+    }
+
+    lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
+    files_.addView(lists_.get());
+    for (HWND dropTarget : {ListBox1, DirectoryEdit1}) {
+        DragAcceptFiles(dropTarget, TRUE);
+        SetWindowSubclass(dropTarget, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+int TForm1::run(int showCommand) {
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+    return pump_.run();
+}
+
+void TForm1::FormCreate() {
+    SetWindowTextA(window_, copyrun::kCaption);
+    const rememberedfolders::Folders& loaded = folders_.load();
+    folderInitialDir_ = loaded.target;
+    SetWindowTextA(DirectoryEdit1, folderInitialDir_.c_str());
+    shownTarget_ = fieldText();
+    OpenDialog1.InitialDir = pathnames::withoutFinalSeparator(loaded.source);
+}
+
+void TForm1::FormClose() {
+    std::string error;
+    if (!folders_.store(targetFolder().path, OpenDialog1.FileName, &error))
+        win32dialogs::showError(window_, error, copyrun::kAppTitle);
+}
+
+std::string TForm1::fieldText() const {
+    const int length = GetWindowTextLengthA(DirectoryEdit1);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int read = GetWindowTextA(DirectoryEdit1, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(0, read)));
+    return text;
+}
+
+void TForm1::Button1Click() {
+    // InitialDir decides the first opening; after that the dialog reopens where the last
+    // selection was made.
+    const std::string start =
+        OpenDialog1.FileName.empty()
+            ? OpenDialog1.InitialDir
+            : pathnames::withoutFinalSeparator(pathnames::folderPartOf(OpenDialog1.FileName));
+    std::vector<std::string> files;
+    if (win32dialogs::selectFiles(window_, OpenDialog1.Title, start, &files))
+        useSelectedFiles(files);
+}
+
+// A confirmed selection, from the file dialog or dropped on the list.
+void TForm1::useSelectedFiles(const std::vector<std::string>& files) {
+    if (files.empty())
+        return;
+    OpenDialog1.FileName = files.front();
+    std::vector<copyrun::Entry> entries;
+    entries.reserve(files.size());
+    for (const std::string& file : files) {
+        copyrun::Entry entry;
+        entry.source = file;
+        entry.exact = win32dialogs::isExactName(file);
+        entries.push_back(std::move(entry));
+    }
+    copyRun_.useSelectedFiles(std::move(entries));
+}
+
+void TForm1::Button3Click() {
+    copyRun_.clearFiles();
+}
+
+void TForm1::Button4Click() {
+    copyRun_.stopOrExit();
+}
+
+void TForm1::Button2Click() {
+    copyRun_.copyFiles();
+}
+
+// The addresses are the layout's: the same as the links' tooltips.
+void TForm1::JLabel1Click() {
+    win32dialogs::openAddress(window_, layoutOf("JLabel1").hint);
+}
+
+void TForm1::JLabel2Click() {
+    win32dialogs::openAddress(window_, layoutOf("JLabel2").hint);
+}
+
+bool TForm1::overwriteWithoutAsking() {
+    return SendMessageA(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool TForm1::repeatUntilAllDone() {
+    return SendMessageA(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+copyrun::TargetFolder TForm1::targetFolder() {
+    const std::string text = fieldText();
+    // The loaded folder keeps its exact bytes for as long as the field shows it unchanged.
+    if (!text.empty() && text == shownTarget_)
+        return copyrun::TargetFolder{folders_.loaded().target, true};
+    return copyrun::TargetFolder{longForm(text), win32dialogs::isExactName(text)};
+}
+
+void TForm1::showMessage(const std::string& text, const std::string& caption) {
+    win32dialogs::showMessage(window_, text, caption);
+}
+
+bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
+    return win32dialogs::askYesNo(window_, text, caption);
+}
+
+void TForm1::handlePendingEvents() {
+    pump_.handlePending();
+}
+
+void TForm1::followEntry(std::size_t index) {
+    lists_->follow(index);
+    showTaskbarProgress(index);
+}
+
+void TForm1::showTaskbarProgress(std::size_t index) {
+    static DWORD last = 0;
+    const DWORD now = GetTickCount();
+    if (taskbar_ == nullptr || index >= files_.size() || now - last < kTaskbarIntervalMs)
+        return;
+    last = now;
+    // The pass's share done: the entries before this one, and this one's bytes.
+    const copyrun::Entry& entry = files_.at(index);
+    constexpr ULONGLONG kSteps = 1000;
+    ULONGLONG done = index * kSteps;
+    if (entry.showsProgress && entry.total > 0)
+        done += static_cast<ULONGLONG>(entry.copied) * kSteps / static_cast<ULONGLONG>(entry.total);
+    taskbar_->SetProgressValue(window_, done, files_.size() * kSteps);
+}
+
+void TForm1::showRunState(copyrun::RunState state) {
+    const bool idle = state == copyrun::RunState::Idle;
+    if (!busy_ && !idle) {
+        lists_->startFollowing();
+        if (taskbar_ == nullptr &&
+            SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar_))) &&
+            FAILED(taskbar_->HrInit())) {
+            taskbar_->Release();
+            taskbar_ = nullptr;
+        }
+    }
+    SetWindowTextA(window_, idle ? copyrun::kCaption : copyrun::kCaptionCopying);
+    SetWindowTextA(Button4, idle ? copyrun::kExitCaption : copyrun::kStopCaption);
+    // The captions are fixed texts and no control is disabled: the button held down tells
+    // that the run ends after this pass.
+    SendMessageA(Button4, BM_SETSTATE, state == copyrun::RunState::Stopping, 0);
+    if (taskbar_ != nullptr)
+        taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
+    if (busy_ != !idle) {
+        busy_ = !idle;
+        POINT pointer{};
+        GetCursorPos(&pointer);
+        HWND under = WindowFromPoint(pointer);
+        if (under == window_ || IsChild(window_, under))
+            SetCursor(LoadCursorA(nullptr,
+                                  reinterpret_cast<LPCSTR>(busy_ ? IDC_APPSTARTING : IDC_ARROW)));
+    }
+}
+
+void TForm1::closeWindow() {
+    if (!stored_)
+        FormClose();
+    stored_ = true;
+    DestroyWindow(window_);
+}
+
+void TForm1::wakeFromCopy() {
+    pump_.wake();
+}
+
+void TForm1::waitForCopy(const std::function<bool()>& ended,
+                         const std::function<void()>& showProgress) {
+    pump_.waitUntil(ended, showProgress, copyrun::KeepAliveCopier::kProgressIntervalMs);
+}
+
+void TForm1::moveFocus(bool backwards) {
+    if (tabOrder_.empty())
+        return;
+    HWND focus = GetFocus();
+    auto at = std::find(tabOrder_.begin(), tabOrder_.end(), focus);
+    std::size_t index =
+        at == tabOrder_.end() ? 0 : static_cast<std::size_t>(at - tabOrder_.begin());
+    const std::size_t count = tabOrder_.size();
+    if (at != tabOrder_.end())
+        index = backwards ? (index + count - 1) % count : (index + 1) % count;
+    SetFocus(tabOrder_[index]);
+    if (tabOrder_[index] == DirectoryEdit1)
+        SendMessageA(DirectoryEdit1, EM_SETSEL, 0, -1);
+}
+
+// The keyboard as the stored layout orders it, in place of the dialog manager.
+bool TForm1::preTranslate(const MSG& message) {
+    if (message.hwnd != window_ && !IsChild(window_, message.hwnd))
+        return false;
+    if (accelerators_.handleKey(message))
+        return true;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+        moveFocus(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_DOWN &&
+        message.hwnd == DirectoryEdit1) {
+        browseForFolder();
+        return true;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        (message.hwnd == Button1 || message.hwnd == Button2 || message.hwnd == Button3 ||
+         message.hwnd == Button4)) {
+        command(message.hwnd, BN_CLICKED);
+        return true;
+    }
+    return false;
+}
+
+void TForm1::command(HWND control, int code) {
+    if (code != BN_CLICKED)
+        return;
+    if (control == Button1)
+        Button1Click();
+    else if (control == Button2)
+        Button2Click();
+    else if (control == Button3)
+        Button3Click();
+    else if (control == Button4)
+        Button4Click();
+    else if (control == browseButton_)
+        browseForFolder();
+}
+
+// At the pointer for a right click; from the keyboard (the Menu key, Shift+F10) at the
+// current entry, or at the top of the list when there is none.
+void TForm1::showPopupMenu(LPARAM where) {
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == -1) {
+        RECT row{};
+        const LRESULT current = SendMessageA(ListBox1, LB_GETCURSEL, 0, 0);
+        if (current == LB_ERR || SendMessageA(ListBox1, LB_GETITEMRECT, current,
+                                              reinterpret_cast<LPARAM>(&row)) == LB_ERR)
+            row = RECT{0, 0, 0, 0};
+        at = POINT{row.left, row.bottom};
+        ClientToScreen(ListBox1, &at);
+    }
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(PopupMenu1, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
+                       window_, nullptr));
+    if (chosen == 0)
+        return;
+    const std::string item = formlayout::kPopupItems[chosen - 1].name;
+    if (item == "SelectFiles1")
+        Button1Click();
+    else if (item == "ClearList1")
+        Button3Click();
+    else if (item == "Exit1")
+        Button4Click();
+}
+
+// The field's browser starts at the folder in the field; with an empty field at the
+// remembered one, else at the root; at the root too when the text names no folder.
+void TForm1::browseForFolder() {
+    const std::string text = fieldText();
+    std::string start = text.empty() ? folderInitialDir_ : text;
+    if (start.empty() || !isFolder(start))
+        start = "\\";
+    std::string chosen;
+    if (win32dialogs::selectFolder(window_, start, &chosen)) {
+        SetWindowTextA(DirectoryEdit1, chosen.c_str());
+        folderInitialDir_ = chosen;
+    }
+    SetFocus(DirectoryEdit1);
+}
+
+// Files dropped on the list act as a confirmed selection; folders among them are skipped.
+void TForm1::dropFiles(HDROP drop) {
+    std::vector<std::string> files;
+    for (const std::string& path : droppedPaths(drop))
+        if (!isFolder(path))
+            files.push_back(path);
+    DragFinish(drop);
+    useSelectedFiles(files);
+}
+
+// A folder dropped on the field becomes its text.
+void TForm1::dropFolder(HDROP drop) {
+    const std::vector<std::string> paths = droppedPaths(drop);
+    DragFinish(drop);
+    for (const std::string& path : paths) {
+        if (isFolder(path)) {
+            SetWindowTextA(DirectoryEdit1, path.c_str());
+            return;
+        }
+    }
+}
+
+LRESULT CALLBACK TForm1::fieldProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TForm1*>(data);
+    if (message == WM_DROPFILES) {
+        if (control == self->ListBox1)
+            self->dropFiles(reinterpret_cast<HDROP>(wParam));
+        else
+            self->dropFolder(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
+    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == ListBox1)
+            showPopupMenu(lParam);
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        HWND control = reinterpret_cast<HWND>(lParam);
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        if (control == JLabel1.handle())
+            return reinterpret_cast<LRESULT>(JLabel1.colorStatic(dc));
+        if (control == JLabel2.handle())
+            return reinterpret_cast<LRESULT>(JLabel2.colorStatic(dc));
+        if (control == Label1) {
+            SetTextColor(dc, static_cast<COLORREF>(layoutOf("Label1").textColour));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    }
+    case WM_MEASUREITEM:
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+            static_cast<UINT>(scaled(kItemHeight));
+        return TRUE;
+    case WM_DRAWITEM:
+        if (lists_ && lists_->drawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam)))
+            return TRUE;
+        break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (lists_ && lists_->notify(*reinterpret_cast<NMHDR*>(lParam), &result))
+            return result;
+        break;
+    }
+    case WM_SETCURSOR:
+        if (busy_ && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_APPSTARTING)));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(window_, focus))
+                lastFocus_ = focus;
+        } else {
+            SetFocus(lastFocus_ != nullptr ? lastFocus_ : ListBox1);
+        }
+        return 0;
+    case WM_CLOSE:
+        // The folders are stored at once; a run ends after the file being copied and then
+        // closes the window.
+        FormClose();
+        stored_ = true;
+        if (copyRun_.mayCloseNow())
+            DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}

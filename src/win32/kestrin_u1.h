@@ -1,0 +1,125 @@
+// The program's window on Windows, TForm1: standard Windows controls at the places of the
+// stored layout (formlayout.h, from the same form as the Qt window), over the same core run
+// as the Qt window. It shows the file list, answers the run's questions and stays alive
+// while a file copies; every rule of the run lives in the core (copyrun.h).
+#pragma once
+
+#include "core/copyrun.h"
+#include "core/filelist.h"
+#include "core/rememberedfolders.h"
+#include "win32/JLabel.h"
+#include "win32/accelerators.h"
+#include "win32/filelistboxes.h"
+#include "win32/messagepump.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ITaskbarList3;
+
+// The file selection dialog's settings that the window keeps between its uses.
+struct TOpenDialog {
+    std::string Title;
+    std::string InitialDir; // without a final separator, except a drive's root
+    std::string FileName;   // the first file of the last confirmed selection
+};
+
+class TForm1 : public copyrun::RunWindow {
+public:
+    explicit TForm1(std::string programFolder);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Builds the window and its controls from the stored layout, then runs FormCreate.
+    // False when the system would not make the window.
+    bool create();
+    // Shows the window and handles its events until it has closed: the exit status.
+    int run(int showCommand);
+
+    // The controls, named as the stored layout names them, in creation order.
+    HWND Label2 = nullptr;         // "&Targetpath", focuses the folder field
+    HWND Label1 = nullptr;         // the credit text
+    TJLabel JLabel1;               // the mail link
+    TJLabel JLabel2;               // the web link
+    HWND ListBox1 = nullptr;       // the source files
+    HWND Button1 = nullptr;        // "&Select Files"
+    HWND Button2 = nullptr;        // "&Copy Files"
+    HWND DirectoryEdit1 = nullptr; // the target folder
+    HWND Button3 = nullptr;        // "Cle&ar Files"
+    HWND Button4 = nullptr;        // "&Exit", "&Stop" during a run
+    HWND CheckBox1 = nullptr;      // "&Overwrite Files (dont ask)"
+    HWND ListBox2 = nullptr;       // the status words
+    HWND CheckBox2 = nullptr;      // "&repeat until all done"
+    HMENU PopupMenu1 = nullptr;    // Select Files, Clear List, Exit on the source list
+    TOpenDialog OpenDialog1;
+
+    void Button1Click();
+    void Button4Click();
+    void Button3Click();
+    void Button2Click();
+    void FormCreate();
+    void FormClose();
+    void JLabel1Click();
+    void JLabel2Click();
+
+    // What the run needs of the window.
+    bool overwriteWithoutAsking() override;
+    bool repeatUntilAllDone() override;
+    copyrun::TargetFolder targetFolder() override;
+    void showMessage(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    void handlePendingEvents() override;
+    void followEntry(std::size_t index) override;
+    void showRunState(copyrun::RunState state) override;
+    void closeWindow() override;
+    void wakeFromCopy() override;
+    void waitForCopy(const std::function<bool()>& ended,
+                     const std::function<void()>& showProgress) override;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK fieldProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR self);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    HWND createControl(const char* className, const char* text, DWORD style, DWORD exStyle,
+                       int left, int top, int width, int height, HFONT font);
+    int scaled(int pixels) const;
+    bool preTranslate(const MSG& message);
+    void moveFocus(bool backwards);
+    void command(HWND control, int code);
+    void showPopupMenu(LPARAM where);
+    void browseForFolder();
+    void dropFiles(HDROP drop);
+    void dropFolder(HDROP drop);
+    void useSelectedFiles(const std::vector<std::string>& files);
+    void showTaskbarProgress(std::size_t index);
+    std::string fieldText() const;
+
+    std::string programFolder_;
+    rememberedfolders::RememberedFolders folders_;
+    std::string shownTarget_;      // the field's text as it showed the loaded target folder
+    std::string folderInitialDir_; // where the folder browser starts while the field is empty
+    copyrun::FileList files_;
+    copyrun::CopyRun copyRun_;
+    MessagePump pump_;
+    ClassicAccelerators accelerators_;
+    std::unique_ptr<FileListBoxes> lists_;
+    std::vector<HWND> tabOrder_;
+    HWND window_ = nullptr;
+    HWND browseButton_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    HFONT windowFont_ = nullptr;
+    HFONT footFont_ = nullptr;
+    int nextControlId_ = 100; // the controls' ids, in creation order
+    int dpi_ = 96;
+    int textHeight_ = 13;
+    bool busy_ = false;
+    bool stored_ = false; // the folders were stored for this close
+    ITaskbarList3* taskbar_ = nullptr;
+};

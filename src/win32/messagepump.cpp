@@ -1,0 +1,79 @@
+#include "win32/messagepump.h"
+
+MessagePump::MessagePump(PreTranslate preTranslate)
+    : preTranslate_(std::move(preTranslate)),
+      wakeEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+MessagePump::~MessagePump() {
+    CloseHandle(wakeEvent_);
+}
+
+void MessagePump::dispatch(MSG& message) {
+    if (preTranslate_ && preTranslate_(message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+// A quit taken from the queue inside a run is put back, so that the message loop ends once
+// the run has returned to it.
+bool MessagePump::takeQuit(const MSG& message) {
+    if (message.message != WM_QUIT)
+        return false;
+    PostQuitMessage(static_cast<int>(message.wParam));
+    return true;
+}
+
+int MessagePump::run() {
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        dispatch(message);
+    return static_cast<int>(message.wParam);
+}
+
+void MessagePump::handlePending() {
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (takeQuit(message))
+            return;
+        dispatch(message);
+    }
+}
+
+void MessagePump::wake() {
+    SetEvent(wakeEvent_);
+}
+
+void MessagePump::waitUntil(const std::function<bool()>& ended, const std::function<void()>& tick,
+                            DWORD tickMs) {
+    constexpr UINT kAlive = PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+    DWORD lastTick = GetTickCount();
+    bool quit = false;
+    while (!ended()) {
+        MsgWaitForMultipleObjects(1, &wakeEvent_, FALSE, tickMs,
+                                  QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE);
+        MSG message{};
+        while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | kAlive)) {
+            if (message.message == WM_QUIT) {
+                // Kept back until the file has ended: the run decides what follows.
+                quit = true;
+                PostQuitMessage(static_cast<int>(message.wParam));
+                break;
+            }
+            dispatch(message);
+        }
+        if (quit) {
+            // Only the copy's end can end this wait now; sent messages still get answers.
+            while (!ended()) {
+                MsgWaitForMultipleObjects(1, &wakeEvent_, FALSE, tickMs, QS_SENDMESSAGE);
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+            return;
+        }
+        if (GetTickCount() - lastTick >= tickMs && !ended()) {
+            lastTick = GetTickCount();
+            if (tick)
+                tick();
+        }
+    }
+}
