@@ -32,6 +32,8 @@ struct Entry {
 class FileListView {
 public:
     virtual ~FileListView() = default;
+    // Told before the entries are replaced or swept, while they still stand where they were.
+    virtual void entriesAboutToChange() {}
     // Every entry may be new: the list was filled, emptied or replaced.
     virtual void entriesReplaced() = 0;
     // The status, reason or progress of one entry changed.
@@ -81,6 +83,7 @@ public:
     void removeView(FileListView* view);
 
 private:
+    void aboutToChange();
     void replaced();
     void changed(std::size_t index);
 

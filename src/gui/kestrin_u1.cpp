@@ -1,12 +1,8 @@
 #include "gui/kestrin_u1.h"
 
-#include "core/doKestrinUnit.h"
-#include "core/inifile.h"
-#include "core/inilocation.h"
 #include "core/pathnames.h"
 #include "gui/JLabel.h"
 #include "gui/accelerators.h"
-#include "gui/copyonworker.h"
 #include "gui/dialogs.h"
 #include "gui/directoryedit.h"
 #include "gui/filedrops.h"
@@ -33,29 +29,9 @@ static void registerResources() {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Kestrin V 0.01c");
-const QString kCaptionCopying = QStringLiteral("Kestrin V 0.01c (copying)");
-const QString kStop = QStringLiteral("&Stop");
-const QString kExit = QStringLiteral("&Exit");
-
-const QString kWaiting = QStringLiteral("waiting");
-const QString kCopying = QStringLiteral("copy ...");
-const QString kDone = QStringLiteral("done");
-const QString kError = QStringLiteral("error");
-const QString kExists = QStringLiteral("exists");
-
-// Why an entry shows "error" when no copy was tried.
-const QString kNoTargetFolder = QStringLiteral("No target folder: the folder field is empty");
-const QString kInexactName =
-    QStringLiteral("The name holds characters that cannot be given to the file system exactly");
-
 // Shown on the Stop button, held down, between a stop request and the end of the run.
 const QString kStopRequestedTip =
     QStringLiteral("Stop requested: the run ends after the files of this pass");
-
-const char* const kSection = "Init";
-const char* const kTargetKey = "LastTargetPath";
-const char* const kSourceKey = "LastSourcePath";
 
 // Paths are byte strings to the file system; the window shows them as local 8-bit text.
 std::string toPath(const QString& text) {
@@ -63,6 +39,9 @@ std::string toPath(const QString& text) {
 }
 QString fromPath(const std::string& path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
+QString fromCore(const char* text) {
+    return QString::fromLatin1(text);
 }
 
 constexpr int kWindowFontPixels = 11;
@@ -91,7 +70,7 @@ void TOpenDialog::setInitialDir(const QString& folder) {
 
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
-      programFolder_(std::move(programFolder)) {
+      remembered_(std::move(programFolder)) {
     registerResources();
     // The layout names the classic dialog fonts. Where the desktop lacks them, take
     // metric-compatible ones, so that every text fits the fixed places it was laid out for.
@@ -106,6 +85,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     setFontPixelSize(this, kWindowFontPixels);
     ListBox1 = ui->ListBox1;
     ListBox2 = ui->ListBox2;
+    ListBox1->showColumn(&files_, ListItems::Column::Sources);
+    ListBox2->showColumn(&files_, ListItems::Column::Statuses);
     Button1 = ui->Button1;
     Button2 = ui->Button2;
     Button3 = ui->Button3;
@@ -156,54 +137,27 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 
 TForm1::~TForm1() = default;
 
-std::string TForm1::iniPath() const {
-    return inilocation::iniPathFor(programFolder_);
-}
-
-QString TForm1::targetFolder() const {
-    return DirectoryEdit1->LongName();
-}
-
+// While the field shows the remembered folder unchanged, the run uses its exact bytes.
 std::string TForm1::targetFolderPath() const {
-    const QString folder = targetFolder();
-    if (folder == fromPath(loadedTarget_))
-        return loadedTarget_;
+    const QString folder = DirectoryEdit1->LongName();
+    const std::string& loaded = remembered_.loaded().target;
+    if (folder == fromPath(loaded))
+        return loaded;
     return toPath(folder);
 }
 
-// A text that may stand for several files must never lead to a copy of a file the user did
-// not choose: such an entry fails instead. The remembered target folder is exact, its bytes
-// are known.
-bool TForm1::copyPathsAreExact(const QString& source, const QString& folder) const {
-    return isExactPathText(source) &&
-           (targetFolderPath() == loadedTarget_ || isExactPathText(folder));
-}
-
 void TForm1::FormCreate() {
-    setWindowTitle(kCaption);
-
-    const inifile::IniFile ini(iniPath());
-    loadedTarget_ = ini.readString(kSection, kTargetKey);
-    DirectoryEdit1->setInitialDir(fromPath(loadedTarget_));
+    setWindowTitle(fromCore(copyrun::kCaption));
+    const rememberedfolders::Folders& folders = remembered_.load();
+    DirectoryEdit1->setInitialDir(fromPath(folders.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
-    loadedSource_ = ini.readString(kSection, kSourceKey);
-    OpenDialog1.setInitialDir(fromPath(loadedSource_));
+    OpenDialog1.setInitialDir(fromPath(folders.source));
 }
 
 void TForm1::FormClose() {
-    inifile::IniFile ini(iniPath());
-    inilocation::makeFolderFor(ini.path());
-    // Without a selection in this start the folder loaded at the start stays remembered.
-    const std::string source = OpenDialog1.FileName.isEmpty()
-                                   ? loadedSource_
-                                   : pathnames::folderPartOf(toPath(OpenDialog1.FileName));
-    const bool stored = ini.writeString(kSection, kTargetKey, targetFolderPath()) &&
-                        ini.writeString(kSection, kSourceKey, source);
-    if (!stored)
-        dialogs_->showError(
-            this,
-            QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(fromPath(ini.path())),
-            QStringLiteral("Kestrin"));
+    std::string error;
+    if (!remembered_.store(targetFolderPath(), toPath(OpenDialog1.FileName), &error))
+        dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -227,12 +181,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    FormClose();
-    if (inRun_) {
-        // The file being copied has already finished (events are handled only between
-        // files): the run ends before the next one and then closes the window.
-        closeRequested_ = true;
-        FRunning = false;
+    if (!foldersStored_)
+        FormClose();
+    if (!run_.mayCloseNow()) {
+        // The run ends before its next file and then closes the window; the folders are
+        // stored already.
+        foldersStored_ = true;
         event->ignore();
         return;
     }
@@ -256,156 +210,94 @@ void TForm1::Button1Click() {
 void TForm1::useSelectedFiles(const QStringList& files) {
     OpenDialog1.Files = files;
     OpenDialog1.FileName = files.first();
-    ListBox1->Items()->assign(files);
-    QStringList statuses;
-    statuses.reserve(files.size());
-    for (qsizetype i = 0; i < files.size(); ++i)
-        statuses.append(kWaiting);
-    ListBox2->Items()->assign(statuses);
+    std::vector<copyrun::Entry> entries(static_cast<std::size_t>(files.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QString& file = files[static_cast<qsizetype>(i)];
+        entries[i].source = toPath(file);
+        entries[i].exact = isExactPathText(file);
+    }
+    run_.useSelectedFiles(std::move(entries));
 }
 
 void TForm1::Button3Click() {
-    ListBox1->Items()->clear();
-    ListBox2->Items()->clear();
+    run_.clearFiles();
 }
 
 void TForm1::Button4Click() {
-    if (FRunning) {
-        FRunning = false;
-        showStopRequested(true);
-        return;
-    }
-    if (inRun_) {
-        // A second press would otherwise let the button spring back up.
-        showStopRequested(true);
-        return;
-    }
-    if (Button4->text() == kExit)
-        close();
-}
-
-void TForm1::showStopRequested(bool requested) {
-    // The captions are fixed texts, and no control may be disabled: the button pressed down
-    // with a tooltip is what tells that the run will end after this pass.
-    Button4->setDown(requested);
-    Button4->setToolTip(requested ? kStopRequestedTip : QString());
+    run_.stopOrExit();
 }
 
 void TForm1::Button2Click() {
-    if (inRun_)
-        return; // a run never starts another inside its own event handling
-    if (targetFolder().isEmpty()) {
-        dialogs_->showMessage(this, QStringLiteral("Please select Targetpath ..."),
-                              QStringLiteral("Kestrin"));
-        return;
-    }
-    inRun_ = true;
-    FRunning = true;
-    Button4->setText(kStop);
-    setWindowTitle(kCaptionCopying);
-    setCursor(Qt::BusyCursor);
-    ListBox1->startFollowing();
-    ListBox2->startFollowing();
-
-    runPasses();
-
-    unsetCursor();
-    showStopRequested(false);
-    setWindowTitle(kCaption);
-    FRunning = false;
-    Button4->setText(kExit);
-    inRun_ = false;
-
-    if (closeRequested_) {
-        closing_ = true;
-        close();
-    }
+    run_.copyFiles();
 }
 
-void TForm1::runPasses() {
-    ListItems* sources = ListBox1->Items();
-    ListItems* statuses = ListBox2->Items();
-    CopyOnWorker worker;
-    while (sources->count() > 0) {
-        const int n = sources->count();
-        for (int i = 0; i < n; ++i) {
-            QCoreApplication::processEvents();
-            // The lists may have been cleared or replaced meanwhile; the pass never reaches
-            // past their ends, and a close request ends it before the next file.
-            if (closeRequested_ || i >= sources->count())
-                break;
-            statuses->replace(i, kCopying);
-            followCopy(i);
-            const std::string source = toPath(sources->at(i));
-            const QString folder = targetFolder();
-            // Never copy into the root because the field was emptied during the run, nor to or
-            // from a file whose name the text can only approximate.
-            if (folder.isEmpty() || !copyPathsAreExact(sources->at(i), folder)) {
-                statuses->replace(i, kError);
-                statuses->setNote(i, folder.isEmpty() ? kNoTargetFolder : kInexactName);
-                continue;
-            }
-            const std::string fileName = pathnames::fileNameOf(source);
-            const std::string target = pathnames::targetPathFor(targetFolderPath(), fileName);
-            const CopyOnWorker::ProgressView showProgress =
-                [this, statuses, i](std::int64_t copied, std::int64_t total) {
-                    if (i < statuses->count()) {
-                        statuses->setProgress(i, copied, total);
-                        followCopy(i);
-                    }
-                };
-            // The existence test goes to the worker with the copy: on a stalled share it can
-            // block as long as a read.
-            bool existing = false;
-            CopyOnWorker::Outcome outcome = worker.run(
-                [&](const CopyProgress& progress) {
-                    existing = IsExistingFile(target);
-                    return !existing && SystemCopyFile(source, target, progress);
-                },
-                showProgress);
-            if (existing) {
-                if (!CheckBox1->isChecked() &&
-                    !dialogs_->askYesNo(this,
-                                        QStringLiteral("Overwrite ") + folder +
-                                            QChar(pathnames::kSeparator) + fromPath(fileName) +
-                                            QStringLiteral(" ?"),
-                                        QStringLiteral("Confirm"))) {
-                    statuses->replace(i, kExists);
-                    continue;
-                }
-                outcome = worker.run(
-                    [&](const CopyProgress& progress) {
-                        return BlockCopyFile(source, target, progress);
-                    },
-                    showProgress);
-            }
-            statuses->replace(i, outcome.succeeded ? kDone : kError);
-            if (!outcome.succeeded)
-                statuses->setNote(i, fromPath(outcome.failure));
-        }
-
-        std::vector<bool> done(static_cast<std::size_t>(statuses->count()));
-        bool onlyDeclined = true;
-        for (int i = 0; i < statuses->count(); ++i) {
-            done[static_cast<std::size_t>(i)] = statuses->at(i) == kDone;
-            if (statuses->at(i) != kDone && statuses->at(i) != kExists)
-                onlyDeclined = false;
-        }
-        sources->removeFlagged(done);
-        statuses->removeFlagged(done);
-
-        if (!CheckBox2->isChecked() || !FRunning || closeRequested_)
-            break;
-        // Asking the same questions again and again would leave no moment to press Stop.
-        // With the overwrite box ticked meanwhile, the next pass asks nothing and overwrites.
-        if (onlyDeclined && !CheckBox1->isChecked())
-            break;
-    }
+bool TForm1::overwriteWithoutAsking() {
+    return CheckBox1->isChecked();
 }
 
-void TForm1::followCopy(int row) {
-    ListBox1->followCopy(row);
-    ListBox2->followCopy(row);
+bool TForm1::repeatUntilAllDone() {
+    return CheckBox2->isChecked();
+}
+
+// A text that may stand for several folders must never lead to a copy into a folder the user
+// did not choose. The remembered target folder is exact: its bytes are known.
+copyrun::TargetFolder TForm1::targetFolder() {
+    copyrun::TargetFolder folder;
+    folder.path = targetFolderPath();
+    folder.exact =
+        folder.path == remembered_.loaded().target || isExactPathText(DirectoryEdit1->LongName());
+    return folder;
+}
+
+void TForm1::showMessage(const std::string& text, const std::string& caption) {
+    dialogs_->showMessage(this, fromPath(text), fromPath(caption));
+}
+
+bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
+    return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
+}
+
+void TForm1::handlePendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TForm1::followEntry(std::size_t index) {
+    ListBox1->followCopy(static_cast<int>(index));
+    ListBox2->followCopy(static_cast<int>(index));
+}
+
+// The captions are fixed texts, and no control may be disabled: the Stop button pressed down
+// with a tooltip is what tells that the run will end after this pass.
+void TForm1::showRunState(copyrun::RunState state) {
+    const bool idle = state == copyrun::RunState::Idle;
+    const bool stopping = state == copyrun::RunState::Stopping;
+    if (state == copyrun::RunState::Running && shownState_ == copyrun::RunState::Idle) {
+        setCursor(Qt::BusyCursor);
+        ListBox1->startFollowing();
+        ListBox2->startFollowing();
+    }
+    if (idle)
+        unsetCursor();
+    Button4->setDown(stopping);
+    Button4->setToolTip(stopping ? kStopRequestedTip : QString());
+    setWindowTitle(fromCore(idle ? copyrun::kCaption : copyrun::kCaptionCopying));
+    Button4->setText(fromCore(idle ? copyrun::kExitCaption : copyrun::kStopCaption));
+    shownState_ = state;
+}
+
+void TForm1::closeWindow() {
+    // After a run that was asked to close, the close request has stored the folders.
+    closing_ = foldersStored_;
+    close();
+}
+
+void TForm1::wakeFromCopy() {
+    copyWait_.wakeFromCopy();
+}
+
+void TForm1::waitForCopy(const std::function<bool()>& ended,
+                         const std::function<void()>& showProgress) {
+    copyWait_.waitForCopy(ended, showProgress);
 }
 
 void TForm1::showPopupMenu(const QPoint& position) {

@@ -2,6 +2,11 @@
 // two options, the copy run and its stop, and the credit line.
 #pragma once
 
+#include "core/copyrun.h"
+#include "core/filelist.h"
+#include "core/rememberedfolders.h"
+#include "gui/qtcopywait.h"
+
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -15,7 +20,6 @@ class QLabel;
 class TDirectoryEdit;
 class TJLabel;
 class TListBox;
-class ListItems;
 
 namespace Ui {
 class TForm1;
@@ -31,8 +35,14 @@ struct TOpenDialog {
     void setInitialDir(const QString& folder);
 };
 
-class TForm1 : public QWidget {
+// The window is a view of the core's copy run: the run's rules live there, the window shows
+// the file list and answers what the run asks of it (copyrun::RunWindow).
+class TForm1 : public QWidget, private copyrun::RunWindow {
     Q_OBJECT
+
+    // First, so that FRunning below can refer into the run.
+    copyrun::FileList files_;
+    copyrun::CopyRun run_{files_, *this};
 
 public:
     // `programFolder` is the running program's folder, ending in a separator; Kestrin.ini
@@ -62,8 +72,8 @@ public:
     QAction* Exit1 = nullptr;                 // its "Exit", as Button4
     TOpenDialog OpenDialog1;                  // the file selection dialog of Button1
 
-    bool FRunning = false; // a copy run is in progress and no stop was requested
-    bool FSilent = false;  // the command line's silent switch
+    const bool& FRunning = run_.FRunning; // a copy run is in progress and no stop was requested
+    bool FSilent = false;                 // the command line's silent switch
 
     // The addresses of the credit line's links.
     static const char* const kMailAddress;
@@ -85,26 +95,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the run asks of the window.
+    bool overwriteWithoutAsking() override;
+    bool repeatUntilAllDone() override;
+    copyrun::TargetFolder targetFolder() override;
+    void showMessage(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    void handlePendingEvents() override;
+    void followEntry(std::size_t index) override;
+    void showRunState(copyrun::RunState state) override;
+    void closeWindow() override;
+    void wakeFromCopy() override;
+    void waitForCopy(const std::function<bool()>& ended,
+                     const std::function<void()>& showProgress) override;
+
     void showPopupMenu(const QPoint& position);
     void useSelectedFiles(const QStringList& files);
-    void runPasses();
-    void followCopy(int row);
-    void showStopRequested(bool requested);
-    QString targetFolder() const;
     std::string targetFolderPath() const;
-    bool copyPathsAreExact(const QString& source, const QString& folder) const;
-    std::string iniPath() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
-    std::string programFolder_;
-    bool inRun_ = false;          // Button2Click is on the stack
-    bool closeRequested_ = false; // the window was closed during a run
-    bool closing_ = false;
-    bool placed_ = false;
+    QtCopyWait copyWait_;
     // The folders as Kestrin.ini held them, byte for byte. The window shows them as text,
     // which cannot carry every byte string; while the user has not changed them, these
     // bytes are what the run uses and the close stores.
-    std::string loadedTarget_;
-    std::string loadedSource_;
+    rememberedfolders::RememberedFolders remembered_;
+    bool foldersStored_ = false; // FormClose ran for a close that waits for the run's end
+    copyrun::RunState shownState_ = copyrun::RunState::Idle;
+    bool closing_ = false;
+    bool placed_ = false;
 };

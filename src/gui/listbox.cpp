@@ -1,5 +1,6 @@
 #include "gui/listbox.h"
 
+#include "gui/pathtext.h"
 #include "gui/plaintext.h"
 
 #include <QCursor>
@@ -56,132 +57,172 @@ private:
 
 } // namespace
 
+namespace {
+
+// Paths are byte strings to the file system; the window shows them as local 8-bit text.
+QString fromPath(const std::string& path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+QString progressText(const copyrun::Entry& entry) {
+    const QLocale locale;
+    if (entry.total <= 0)
+        return QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qint64>(entry.copied)));
+    return QStringLiteral("%1 of %2 bytes")
+        .arg(locale.toString(static_cast<qint64>(entry.copied)),
+             locale.toString(static_cast<qint64>(entry.total)));
+}
+
+} // namespace
+
+ListItems::ListItems(QObject* parent)
+    : QAbstractListModel(parent), own_(new copyrun::FileList), files_(own_.get()),
+      column_(Column::Sources) {
+    files_->addView(this);
+}
+
+ListItems::ListItems(copyrun::FileList* files, Column column, QObject* parent)
+    : QAbstractListModel(parent), files_(files), column_(column) {
+    files_->addView(this);
+}
+
+ListItems::~ListItems() {
+    files_->removeView(this);
+}
+
+QString ListItems::at(int index) const {
+    const copyrun::Entry& entry = files_->at(static_cast<std::size_t>(index));
+    if (column_ == Column::Sources)
+        return fromPath(entry.source);
+    return QString::fromLatin1(copyrun::statusWord(entry.status));
+}
+
 QStringList ListItems::toStringList() const {
     QStringList list;
     list.reserve(count());
-    for (const QString& entry : entries_)
-        list.append(entry);
+    for (int i = 0; i < count(); ++i)
+        list.append(at(i));
     return list;
 }
 
 void ListItems::replace(int index, const QString& text) {
-    entries_[static_cast<std::size_t>(index)] = text;
-    if (!notes_.empty())
-        notes_.erase(index);
-    if (index == progressRow_)
-        progressRow_ = -1;
-    const QModelIndex changed = createIndex(index, 0);
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole, ProgressRole});
+    const auto row = static_cast<std::size_t>(index);
+    if (column_ == Column::Sources) {
+        std::vector<copyrun::Entry> entries(files_->size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = files_->at(i);
+        entries[row].source = text.toLocal8Bit().toStdString();
+        entries[row].exact = isExactPathText(text);
+        files_->assign(std::move(entries));
+        return;
+    }
+    copyrun::Status status = copyrun::Status::Waiting;
+    copyrun::statusFromWord(text.toStdString(), &status);
+    files_->setStatus(row, status);
 }
 
 void ListItems::setNote(int index, const QString& note) {
-    if (note.isEmpty())
-        notes_.erase(index);
-    else
-        notes_[index] = note;
-    const QModelIndex changed = createIndex(index, 0);
-    emit dataChanged(changed, changed, {Qt::ToolTipRole});
+    files_->setReason(static_cast<std::size_t>(index), note.toLocal8Bit().toStdString());
 }
 
 void ListItems::setProgress(int index, std::int64_t copied, std::int64_t total) {
-    if (index == progressRow_ && copied == copied_ && total == total_)
-        return;
-    const int before = progressRow_;
-    progressRow_ = index;
-    copied_ = copied;
-    total_ = total;
-    if (before >= 0 && before != index && before < count()) {
-        const QModelIndex left = createIndex(before, 0);
-        emit dataChanged(left, left, {Qt::ToolTipRole, ProgressRole});
-    }
-    const QModelIndex changed = createIndex(index, 0);
-    emit dataChanged(changed, changed, {Qt::ToolTipRole, ProgressRole});
-}
-
-QString ListItems::progressText() const {
-    const QLocale locale;
-    if (total_ <= 0)
-        return QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qint64>(copied_)));
-    return QStringLiteral("%1 of %2 bytes")
-        .arg(locale.toString(static_cast<qint64>(copied_)),
-             locale.toString(static_cast<qint64>(total_)));
+    files_->setProgress(static_cast<std::size_t>(index), copied, total);
 }
 
 void ListItems::clear() {
-    beginResetModel();
-    entries_.clear();
-    notes_.clear();
-    progressRow_ = -1;
-    endResetModel();
+    files_->clear();
 }
 
 void ListItems::assign(const QStringList& texts) {
+    if (column_ == Column::Sources) {
+        std::vector<copyrun::Entry> entries(static_cast<std::size_t>(texts.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const QString& text = texts[static_cast<qsizetype>(i)];
+            entries[i].source = text.toLocal8Bit().toStdString();
+            entries[i].exact = isExactPathText(text);
+        }
+        files_->assign(std::move(entries));
+        return;
+    }
+    std::vector<copyrun::Status> statuses(static_cast<std::size_t>(texts.size()),
+                                          copyrun::Status::Waiting);
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        copyrun::statusFromWord(texts[static_cast<qsizetype>(i)].toStdString(), &statuses[i]);
+    files_->assignStatuses(statuses);
+}
+
+void ListItems::entriesAboutToChange() {
     beginResetModel();
-    entries_.assign(texts.begin(), texts.end());
-    notes_.clear();
-    progressRow_ = -1;
+}
+
+void ListItems::entriesReplaced() {
     endResetModel();
 }
 
-void ListItems::removeFlagged(const std::vector<bool>& flags) {
-    std::vector<int> newRowOf(entries_.size(), -1);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (i < flags.size() && flags[i])
-            continue;
-        newRowOf[i] = static_cast<int>(kept);
-        if (kept != i)
-            entries_[kept] = std::move(entries_[i]);
-        ++kept;
-    }
-    if (kept == entries_.size())
-        return;
+void ListItems::entryChanged(std::size_t index) {
+    const QModelIndex changed = createIndex(static_cast<int>(index), 0);
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole, ProgressRole});
+}
+
+void ListItems::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
     // One reset instead of a removal signal per run of rows: views rebuild once.
-    beginResetModel();
-    entries_.resize(kept);
-    std::unordered_map<int, QString> notes;
-    for (auto& [row, note] : notes_) {
-        if (row < static_cast<int>(newRowOf.size()) && newRowOf[static_cast<std::size_t>(row)] >= 0)
-            notes.emplace(newRowOf[static_cast<std::size_t>(row)], std::move(note));
-    }
-    notes_ = std::move(notes);
-    progressRow_ = -1;
     endResetModel();
-    emit rowsCompacted(newRowOf);
+    emit rowsCompacted(std::vector<int>(newIndexOf.begin(), newIndexOf.end()));
 }
 
 int ListItems::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
+QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
+    if (column_ == Column::Sources)
+        return plainToolTip(fromPath(entry.source));
+    if (entry.showsProgress)
+        return progressText(entry);
+    if (!entry.reason.empty())
+        return plainToolTip(fromPath(entry.reason));
+    return plainToolTip(QString::fromLatin1(copyrun::statusWord(entry.status)));
+}
+
 QVariant ListItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return QVariant();
-    const int row = index.row();
+    const copyrun::Entry& entry = files_->at(static_cast<std::size_t>(index.row()));
     switch (role) {
     case Qt::DisplayRole:
-        return at(row);
-    case Qt::ToolTipRole: {
-        if (row == progressRow_)
-            return progressText();
-        const auto note = notes_.find(row);
-        return plainToolTip(note != notes_.end() ? note->second : at(row));
-    }
+        return at(index.row());
+    case Qt::ToolTipRole:
+        return toolTipOf(entry);
     case ProgressRole:
-        if (row != progressRow_)
+        if (column_ != Column::Statuses || !entry.showsProgress)
             return QVariant();
-        return total_ > 0 ? static_cast<double>(copied_) / static_cast<double>(total_) : 0.0;
+        return entry.total > 0
+                   ? static_cast<double>(entry.copied) / static_cast<double>(entry.total)
+                   : 0.0;
     default:
         return QVariant();
     }
 }
 
-TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new ListItems(this)) {
-    setModel(items_);
+TListBox::TListBox(QWidget* parent) : QListView(parent), items_(nullptr) {
     setUniformItemSizes(true); // keeps 100,000 entries cheap to lay out
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new EntryDelegate(this, this));
+    useItems(new ListItems(this));
+}
+
+void TListBox::showColumn(copyrun::FileList* files, ListItems::Column column) {
+    ListItems* old = items_;
+    useItems(new ListItems(files, column, this));
+    delete old;
+}
+
+void TListBox::useItems(ListItems* items) {
+    QItemSelectionModel* oldSelection = selectionModel();
+    items_ = items;
+    setModel(items_);
+    delete oldSelection; // a view keeps the selection model of a model it no longer shows
     connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, &TListBox::rememberPlace);
     connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepPlace);
     connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {

@@ -2,56 +2,71 @@
 // (Items) keep the list-box operations the copy run works with.
 #pragma once
 
+#include "core/filelist.h"
+
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QStringList>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
-class ListItems : public QAbstractListModel {
+// One column of the copy run's file list as a Qt model: the sources, or their status words.
+// The two list boxes of the window show the two columns of one list, so a status can never
+// stand beside another file's name. A list box standing alone has a list of its own.
+class ListItems : public QAbstractListModel, private copyrun::FileListView {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    enum class Column { Sources, Statuses };
 
     // How far the copy of an entry has come, 0 to 1 (a double); empty for every other entry.
     static constexpr int ProgressRole = Qt::UserRole + 1;
 
-    int count() const { return static_cast<int>(entries_.size()); }
-    const QString& at(int index) const { return entries_[static_cast<std::size_t>(index)]; }
+    // A list of its own, shown by its sources.
+    explicit ListItems(QObject* parent = nullptr);
+    // A column of `files`, which must outlive this model.
+    ListItems(copyrun::FileList* files, Column column, QObject* parent = nullptr);
+    ~ListItems() override;
+
+    copyrun::FileList* files() const { return files_; }
+    Column column() const { return column_; }
+
+    int count() const { return static_cast<int>(files_->size()); }
+    QString at(int index) const;
     QStringList toStringList() const;
 
-    // Replacing an entry's text also drops its note and its progress.
+    // Replacing an entry's text also drops its note and its progress. In the status column
+    // the text is a status word.
     void replace(int index, const QString& text);
     // A note on the entry, shown as its tooltip instead of its text (why its copy failed).
     void setNote(int index, const QString& note);
     // The entry whose file is being copied: a bar behind its text, the bytes in its tooltip.
-    // One entry at a time; `total` 0 when unknown.
+    // `total` 0 when unknown.
     void setProgress(int index, std::int64_t copied, std::int64_t total);
     void clear();
+    // The sources column makes new entries, each "waiting"; the status column sets the
+    // status words of the entries there are, in order.
     void assign(const QStringList& texts);
-
-    // Removes every entry whose flag is set and keeps the others in their order, in one
-    // sweep: a pass over 100,000 files must not pay for each removal with a shift of the rest.
-    void removeFlagged(const std::vector<bool>& flags);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 signals:
-    // After removeFlagged: where the entry that was at `oldRow` now stands (-1 if removed).
+    // After a removal sweep: where the entry that was at `oldRow` now stands (-1 if removed).
     void rowsCompacted(const std::vector<int>& newRowOf);
 
 private:
-    QString progressText() const;
+    void entriesAboutToChange() override;
+    void entriesReplaced() override;
+    void entryChanged(std::size_t index) override;
+    void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+    QString toolTipOf(const copyrun::Entry& entry) const;
 
-    std::vector<QString> entries_;
-    std::unordered_map<int, QString> notes_; // few: only entries whose copy failed
-    int progressRow_ = -1;
-    std::int64_t copied_ = 0;
-    std::int64_t total_ = 0;
+    std::unique_ptr<copyrun::FileList> own_;
+    copyrun::FileList* files_;
+    Column column_;
 };
 
 class TListBox : public QListView {
@@ -62,6 +77,8 @@ public:
     explicit TListBox(QWidget* parent = nullptr);
 
     ListItems* Items() const { return items_; }
+    // Shows a column of `files` (which must outlive the list box) instead of a list of its own.
+    void showColumn(copyrun::FileList* files, ListItems::Column column);
 
     int ItemHeight() const { return itemHeight_; }
 
@@ -83,6 +100,7 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
 
 private:
+    void useItems(ListItems* items);
     void rememberPlace();
     void keepPlace(const std::vector<int>& newRowOf);
     bool rowInView(int row) const;

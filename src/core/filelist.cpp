@@ -1,0 +1,163 @@
+#include "core/filelist.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace copyrun {
+
+namespace {
+
+struct Word {
+    Status status;
+    const char* text;
+};
+constexpr Word kWords[] = {
+    {Status::Waiting, "waiting"}, {Status::Copying, "copy ..."}, {Status::Done, "done"},
+    {Status::Error, "error"},     {Status::Exists, "exists"},
+};
+
+} // namespace
+
+const char* statusWord(Status status) {
+    for (const Word& word : kWords)
+        if (word.status == status)
+            return word.text;
+    return "";
+}
+
+bool statusFromWord(const std::string& text, Status* status) {
+    for (const Word& word : kWords) {
+        if (text == word.text) {
+            *status = word.status;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t FileList::find(EntryId id, std::size_t hint) const {
+    if (hint < ids_.size() && ids_[hint] == id)
+        return hint;
+    const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id)
+        return npos;
+    return static_cast<std::size_t>(std::distance(ids_.begin(), at));
+}
+
+void FileList::assign(std::vector<Entry> entries) {
+    aboutToChange();
+    entries_ = std::move(entries);
+    ids_.resize(entries_.size());
+    for (EntryId& id : ids_)
+        id = nextId_++;
+    replaced();
+}
+
+void FileList::clear() {
+    aboutToChange();
+    entries_.clear();
+    ids_.clear();
+    replaced();
+}
+
+void FileList::assignSources(const std::vector<std::string>& sources) {
+    std::vector<Entry> entries(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        entries[i].source = sources[i];
+    assign(std::move(entries));
+}
+
+void FileList::assignStatuses(const std::vector<Status>& statuses) {
+    aboutToChange();
+    const std::size_t n = std::min(statuses.size(), entries_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        Entry& entry = entries_[i];
+        entry.status = statuses[i];
+        entry.reason.clear();
+        entry.showsProgress = false;
+    }
+    replaced();
+}
+
+void FileList::setStatus(std::size_t index, Status status) {
+    Entry& entry = entries_[index];
+    entry.status = status;
+    entry.reason.clear();
+    entry.showsProgress = false;
+    changed(index);
+}
+
+void FileList::setFailed(std::size_t index, std::string reason) {
+    Entry& entry = entries_[index];
+    entry.status = Status::Error;
+    entry.reason = std::move(reason);
+    entry.showsProgress = false;
+    changed(index);
+}
+
+void FileList::setReason(std::size_t index, std::string reason) {
+    entries_[index].reason = std::move(reason);
+    changed(index);
+}
+
+void FileList::setProgress(std::size_t index, std::int64_t copied, std::int64_t total) {
+    Entry& entry = entries_[index];
+    if (entry.showsProgress && entry.copied == copied && entry.total == total)
+        return;
+    entry.showsProgress = true;
+    entry.copied = copied;
+    entry.total = total;
+    changed(index);
+}
+
+std::size_t FileList::removeDone() {
+    const bool anyDone = std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
+        return entry.status == Status::Done;
+    });
+    if (!anyDone)
+        return 0;
+    aboutToChange();
+    std::vector<std::ptrdiff_t> newIndexOf(entries_.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].status == Status::Done)
+            continue;
+        newIndexOf[i] = static_cast<std::ptrdiff_t>(kept);
+        if (kept != i) {
+            entries_[kept] = std::move(entries_[i]);
+            ids_[kept] = ids_[i];
+        }
+        ++kept;
+    }
+    const std::size_t removed = entries_.size() - kept;
+    entries_.resize(kept);
+    ids_.resize(kept);
+    for (FileListView* view : views_)
+        view->entriesRemoved(newIndexOf);
+    return removed;
+}
+
+void FileList::addView(FileListView* view) {
+    views_.push_back(view);
+}
+
+void FileList::removeView(FileListView* view) {
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+}
+
+void FileList::aboutToChange() {
+    for (FileListView* view : views_)
+        view->entriesAboutToChange();
+}
+
+void FileList::replaced() {
+    for (FileListView* view : views_)
+        view->entriesReplaced();
+}
+
+void FileList::changed(std::size_t index) {
+    for (FileListView* view : views_)
+        view->entryChanged(index);
+}
+
+} // namespace copyrun

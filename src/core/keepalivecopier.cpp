@@ -1,0 +1,137 @@
+#include "core/keepalivecopier.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace copyrun {
+
+namespace {
+
+enum State : int {
+    Idle,    // no job
+    Running, // the copy's thread has a job; the window has not started to wait
+    Waiting, // the window waits and must be woken
+    Done,    // the job has ended; its outcome is ready
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A run over many small files hands a job over every few tens of microseconds. Waking a
+// sleeping thread costs about as much as such a copy, so each side first watches for the
+// other for a short while before it goes to sleep: the copy's thread for the next job, the
+// window's thread for the end of a short copy. Both stay far below what a user could notice.
+constexpr auto kCopierWatch = std::chrono::microseconds(300);
+constexpr auto kWindowWatch = std::chrono::microseconds(1000);
+
+template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready) {
+    const Clock::time_point end = Clock::now() + span;
+    while (!ready()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
+struct KeepAliveCopier::Shared {
+    std::atomic<const Job*> job{nullptr};
+    std::atomic<bool> quit{false};
+    // The copy's thread sleeps on `wake`; the window's thread then must notify it. Set and
+    // read in sequentially consistent order with `job`, so that a job is never left unseen.
+    std::atomic<bool> asleep{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+
+    std::atomic<int> state{Idle};
+    std::atomic<std::int64_t> copied{0};
+    std::atomic<std::int64_t> total{0};
+    Outcome outcome; // written by the copy's thread before state becomes Done
+
+    std::thread thread;
+
+    const Job* nextJob() {
+        const auto take = [this] { return job.exchange(nullptr, std::memory_order_acquire); };
+        const Job* next = nullptr;
+        if (watchFor(kCopierWatch, [&] { return (next = take()) || quit.load(); }))
+            return next;
+        std::unique_lock<std::mutex> lock(mutex);
+        asleep.store(true);
+        wake.wait(lock, [&] { return job.load() || quit.load(); });
+        asleep.store(false);
+        return take();
+    }
+
+    void hand(const Job* next) {
+        job.store(next);
+        if (asleep.load()) {
+            { std::lock_guard<std::mutex> lock(mutex); }
+            wake.notify_one();
+        }
+    }
+
+    bool done() const { return state.load(std::memory_order_acquire) == Done; }
+};
+
+KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
+    : shared_(std::make_shared<Shared>()), wait_(wait) {
+    Shared* shared = shared_.get();
+    CopyWait* waiter = &wait_;
+    shared->thread = std::thread([shared, waiter] {
+        const CopyProgress progress = [shared](std::int64_t copied, std::int64_t total) {
+            shared->total.store(total, std::memory_order_relaxed);
+            shared->copied.store(copied, std::memory_order_relaxed);
+        };
+        while (const Job* job = shared->nextJob()) {
+            Outcome outcome;
+            outcome.succeeded = (*job)(progress);
+            // The reason belongs to this thread: it must be read here, before anything else
+            // on this thread can fail.
+            if (!outcome.succeeded)
+                outcome.failure = LastCopyFailure();
+            shared->outcome = std::move(outcome);
+            if (shared->state.exchange(Done, std::memory_order_acq_rel) == Waiting)
+                waiter->wakeFromCopy();
+        }
+    });
+}
+
+KeepAliveCopier::~KeepAliveCopier() {
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->quit.store(true);
+    }
+    shared_->wake.notify_one();
+    shared_->thread.join();
+}
+
+KeepAliveCopier::Outcome KeepAliveCopier::run(const Job& job, const ProgressView& showProgress) {
+    Shared& shared = *shared_;
+    shared.copied.store(0, std::memory_order_relaxed);
+    shared.total.store(0, std::memory_order_relaxed);
+    shared.state.store(Running, std::memory_order_release);
+    shared.hand(&job);
+
+    const bool quick = watchFor(kWindowWatch, [&shared] { return shared.done(); });
+    int expected = Running;
+    if (!quick &&
+        shared.state.compare_exchange_strong(expected, Waiting, std::memory_order_acq_rel)) {
+        const std::function<void()> progress = [&shared, &showProgress] {
+            if (showProgress)
+                showProgress(shared.copied.load(std::memory_order_relaxed),
+                             shared.total.load(std::memory_order_relaxed));
+        };
+        wait_.waitForCopy([&shared] { return shared.done(); }, progress);
+    }
+    // Done now (seen with acquire order): the copy's outcome is visible to this thread.
+    Outcome outcome = std::move(shared.outcome);
+    shared.state.store(Idle, std::memory_order_relaxed);
+    return outcome;
+}
+
+} // namespace copyrun
