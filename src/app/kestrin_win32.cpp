@@ -1,7 +1,7 @@
-// Kestrin's start on Windows: the command-line copy with its boxes. The window is not built
-// for Windows yet; a start that would open it says so in a box and ends with status 1.
+// Kestrin's start on Windows: the command-line copy with its boxes, else the window.
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
+#include "win32/windowstart.h"
 
 #include <windows.h>
 
@@ -11,15 +11,9 @@
 namespace {
 
 constexpr int kSucceeded = 0;
-// Only a failed copy and a start that cannot show its window end otherwise, so that a
-// script sees them.
+// Only a failed copy and a window that cannot be made end otherwise, so that a script sees
+// them.
 constexpr int kFailed = 1;
-
-constexpr const char* kApplicationTitle = "Kestrin";
-
-const char kNoWindowText[] = "This Windows build of Kestrin has no window yet.\n\r"
-                             "It copies one file from its command line:\n\r\n\r"
-                             "kestrin sourcefile targetfile [-s]";
 
 // A modal box with one OK button and no icon (flags 0); returns when it is confirmed.
 void showBox(const std::string& text, const char* caption) {
@@ -38,11 +32,10 @@ int copyFromCommandLine(const commandline::StartPlan& plan) {
     return copied ? kSucceeded : kFailed;
 }
 
-int explainMissingWindow(const commandline::StartPlan& plan) {
+int openWindow(const commandline::StartPlan& plan) {
     if (plan.action == commandline::StartAction::UsageThenWindow)
         showBox(commandline::usageText(), commandline::kUsageCaption);
-    showBox(kNoWindowText, kApplicationTitle);
-    return kFailed;
+    return win32window::openWindow();
 }
 
 } // namespace
@@ -63,5 +56,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     case commandline::StartAction::UsageThenWindow:
         break;
     }
-    return explainMissingWindow(plan);
+    return openWindow(plan);
 }
