@@ -6,13 +6,17 @@
 
 namespace kestrinprocess {
 
+// The kestrin.exe that was built.
+std::string programPath();
+
 // A running kestrin.exe. Ended by force if it still runs when this goes away, so that a
 // failing test leaves no box behind.
 class Running {
 public:
     // `arguments` follow the program's name on the command line exactly as given (quotes
-    // and all); `folder` becomes its current folder.
-    Running(const std::string& arguments, const std::string& folder);
+    // and all); `folder` becomes its current folder. `program`: another copy of kestrin.exe.
+    Running(const std::string& arguments, const std::string& folder,
+            const std::string& program = programPath());
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;

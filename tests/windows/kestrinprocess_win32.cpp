@@ -9,9 +9,14 @@ struct Running::Handles {
     bool started = false;
 };
 
-Running::Running(const std::string& arguments, const std::string& folder)
+std::string programPath() {
+    return KESTRIN_EXE;
+}
+
+Running::Running(const std::string& arguments, const std::string& folder,
+                 const std::string& program)
     : handles_(std::make_unique<Handles>()) {
-    std::string commandLine = std::string("\"") + KESTRIN_EXE + "\" " + arguments;
+    std::string commandLine = "\"" + program + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     handles_->started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,

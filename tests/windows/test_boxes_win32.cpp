@@ -93,21 +93,6 @@ TEST_P(BoxStarts, ShowTheBoxesInTurnThenEnd) {
     EXPECT_EQ(kestrin.waitForExit(kPatience), start.status);
 }
 
-const char kUsage[] = "To use the commandline use:\r\n"
-                      "\r\n"
-                      "kestrin sourcefile targetfile [-s]\r\n"
-                      "\r\n"
-                      "sourcefile  \t- your file to copy (including path)\r\n"
-                      "targetfile  \t- name of your targetfile (including path)\r\n"
-                      "-s(ilence)  \t- disable Messages\r\n"
-                      "\r\n"
-                      "STOP: Do NOT use wildcards (? or *) ! ";
-
-const char kNoWindow[] = "This Windows build of Kestrin has no window yet.\r\n"
-                         "It copies one file from its command line:\r\n"
-                         "\r\n"
-                         "kestrin sourcefile targetfile [-s]";
-
 INSTANTIATE_TEST_SUITE_P(
     Kestrin, BoxStarts,
     ::testing::Values(
@@ -123,10 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxStart{"error",
                  "missing.txt \"d st.txt\"",
                  {{"Error", "Error copying missing.txt to d st.txt"}},
-                 1},
-        BoxStart{
-            "one_argument", "hello", {{"Parameter mismatch", kUsage}, {"Kestrin", kNoWindow}}, 1},
-        BoxStart{"no_arguments", "", {{"Kestrin", kNoWindow}}, 1}),
+                 1}),
     [](const ::testing::TestParamInfo<BoxStart>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,0 +1,478 @@
+// The Win32 window of the real kestrin.exe, driven from this process as a user would drive
+// it: its layout against the Qt form's (the one source of truth for both windows), the
+// keyboard, the dialogs, the run with its question, repeat and stop, drops, the close and
+// the remembered folders. Needs a display (Wine's X11 driver; the tests run in Xvfb).
+#include "testfiles.h"
+#include "win32/formlayout.h"
+#include "windowdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+using windowdriver::KestrinWindow;
+using windowdriver::kPatience;
+using windowdriver::waitUntil;
+
+namespace {
+
+constexpr const char* kIdleCaption = "Kestrin V 0.01c";
+constexpr const char* kRunCaption = "Kestrin V 0.01c (copying)";
+
+const char kUsage[] = "To use the commandline use:\r\n"
+                      "\r\n"
+                      "kestrin sourcefile targetfile [-s]\r\n"
+                      "\r\n"
+                      "sourcefile  \t- your file to copy (including path)\r\n"
+                      "targetfile  \t- name of your targetfile (including path)\r\n"
+                      "-s(ilence)  \t- disable Messages\r\n"
+                      "\r\n"
+                      "STOP: Do NOT use wildcards (? or *) ! ";
+
+const formlayout::Control& layoutOf(const char* name) {
+    for (std::size_t i = 0; i < formlayout::kControlCount; ++i)
+        if (std::strcmp(formlayout::kControls[i].name, name) == 0)
+            return formlayout::kControls[i];
+    ADD_FAILURE() << "no control " << name << " in the form";
+    return formlayout::kControls[0];
+}
+
+RECT placeOf(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+bool checked(HWND box) {
+    return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// A file of `size` bytes, written at once (a run of zeros that the file system stores
+// without writing them).
+bool makeLargeFile(const std::string& path, LONGLONG size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
+}
+
+LONGLONG sizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryA(program_.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(target_.c_str(), nullptr));
+    }
+
+    // Starts the window, with `ini` as its Kestrin.ini when not empty.
+    void start(const std::string& ini = std::string(), const std::string& arguments = "") {
+        if (!ini.empty()) {
+            ASSERT_TRUE(testfiles::writeFile(program_ + "\\Kestrin.ini", ini));
+        }
+        kestrin_ = std::make_unique<KestrinWindow>(program_, arguments);
+        ASSERT_TRUE(kestrin_->shown()) << "the window did not appear";
+    }
+
+    KestrinWindow& k() { return *kestrin_; }
+    HWND button(const char* text) { return k().control("Button", text); }
+
+    // Files dropped on the source list, each "waiting".
+    void list(const std::vector<std::string>& files) {
+        ASSERT_TRUE(k().drop(k().sourceList(), files));
+        ASSERT_TRUE(waitUntil([&] { return k().items(k().sourceList()) == files; }));
+    }
+
+    void untick(const char* text) {
+        SendMessageA(button(text), BM_CLICK, 0, 0);
+        ASSERT_FALSE(checked(button(text)));
+    }
+
+    bool idle() { return k().caption() == kIdleCaption; }
+
+    // The run's end, then a close by the window's own close button; the exit status.
+    int closeWindow() {
+        EXPECT_TRUE(waitUntil([&] { return idle(); }));
+        PostMessageA(k().window(), WM_CLOSE, 0, 0);
+        return k().process().waitForExit(kPatience);
+    }
+
+    testfiles::TempFolder folder_;
+    const std::string program_ = folder_.file("program");
+    const std::string target_ = folder_.file("target");
+    std::unique_ptr<KestrinWindow> kestrin_;
+};
+
+TEST_F(Window, StandsAtTheFormsPlacesWithItsTexts) {
+    start();
+    EXPECT_EQ(k().caption(), kIdleCaption);
+    RECT client{};
+    GetClientRect(k().window(), &client);
+    EXPECT_EQ(client.right, formlayout::kClientWidth);
+    EXPECT_EQ(client.bottom, formlayout::kClientHeight);
+
+    for (std::size_t i = 0; i < formlayout::kControlCount; ++i) {
+        const formlayout::Control& c = formlayout::kControls[i];
+        SCOPED_TRACE(c.name);
+        HWND control = nullptr;
+        bool sizedByText = false;
+        switch (c.kind) {
+        case formlayout::Kind::Label:
+        case formlayout::Kind::LinkLabel:
+            control = k().control("Static", c.text);
+            sizedByText = true; // labels size themselves to their texts
+            break;
+        case formlayout::Kind::Button:
+        case formlayout::Kind::CheckBox:
+            control = k().control("Button", c.text);
+            break;
+        case formlayout::Kind::ListBox:
+            control = std::strcmp(c.name, "ListBox2") == 0 ? k().statusList() : k().sourceList();
+            break;
+        case formlayout::Kind::FolderField:
+            control = k().folderField();
+            break;
+        }
+        ASSERT_NE(control, nullptr)
+            << "no control with the text \"" << (c.text ? c.text : "") << "\"";
+        const RECT place = placeOf(control);
+        EXPECT_EQ(place.left, c.left);
+        EXPECT_EQ(place.top, c.top);
+        if (!sizedByText) {
+            EXPECT_EQ(place.right - place.left, c.width);
+            EXPECT_EQ(place.bottom - place.top, c.height);
+        } else {
+            // Whole: the text's own size never runs past the window's edge.
+            EXPECT_LE(place.right, formlayout::kClientWidth);
+            EXPECT_LE(place.bottom, formlayout::kClientHeight);
+        }
+        if (c.kind == formlayout::Kind::CheckBox) {
+            EXPECT_EQ(checked(control), c.checked);
+        }
+    }
+}
+
+TEST_F(Window, TabGoesThroughTheFormsTabOrder) {
+    start();
+    std::vector<HWND> order(formlayout::kControlCount);
+    std::size_t stops = 0;
+    for (std::size_t i = 0; i < formlayout::kControlCount; ++i) {
+        const formlayout::Control& c = formlayout::kControls[i];
+        if (c.tabOrder < 0)
+            continue;
+        HWND control =
+            c.kind == formlayout::Kind::ListBox
+                ? (std::strcmp(c.name, "ListBox2") == 0 ? k().statusList() : k().sourceList())
+            : c.kind == formlayout::Kind::FolderField ? k().folderField()
+                                                      : k().control("Button", c.text);
+        order[static_cast<std::size_t>(c.tabOrder)] = control;
+        ++stops;
+    }
+    order.resize(stops);
+    ASSERT_TRUE(waitUntil([&] { return k().focus() == order[0]; })) << "the source list first";
+    for (std::size_t step = 1; step <= stops; ++step) {
+        k().pressKey(VK_TAB);
+        EXPECT_TRUE(waitUntil([&] { return k().focus() == order[step % stops]; }, 2000))
+            << "tab stop " << step % stops;
+    }
+}
+
+TEST_F(Window, AcceleratorsActInCreationOrderLabelsFirst) {
+    start(windowdriver::iniWithTarget(""));
+    HWND overwrite = button("&Overwrite Files (dont ask)");
+    HWND repeat = button("&repeat until all done");
+
+    k().pressAlt('t');
+    EXPECT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }, 2000));
+    k().pressAlt('o');
+    EXPECT_TRUE(waitUntil([&] { return !checked(overwrite) && k().focus() == overwrite; }, 2000));
+    // A letter alone while a check box has the focus.
+    k().pressKey('R');
+    EXPECT_TRUE(waitUntil([&] { return !checked(repeat) && k().focus() == repeat; }, 2000));
+
+    list({folder_.file("a.txt")});
+    k().pressAlt('a');
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }, 2000));
+
+    k().pressAlt('c'); // no target folder
+    HWND box = k().waitForDialog("Kestrin");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(KestrinWindow::boxText(box), "Please select Targetpath ...");
+    KestrinWindow::press(box, "OK");
+    ASSERT_TRUE(waitUntil([&] { return k().dialog("Kestrin") == nullptr; }));
+
+    k().pressAlt('s');
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return k().dialog("Kestrin - Select Files") == nullptr; }));
+    k().pressAlt('e');
+    EXPECT_EQ(k().process().waitForExit(kPatience), 0);
+}
+
+TEST_F(Window, SelectsFilesThroughTheOpenDialog) {
+    const std::string sources = folder_.file("sources");
+    ASSERT_TRUE(CreateDirectoryA(sources.c_str(), nullptr));
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        ASSERT_TRUE(testfiles::writeFile(sources + "\\" + name, name));
+    start();
+    KestrinWindow::click(button("&Select Files"));
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    // The file-name field: the folder first, then the names in quotes.
+    HWND name = GetDlgItem(dialog, 0x47c);
+    ASSERT_NE(name, nullptr);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sources.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitUntil([&] { return KestrinWindow::shownFiles(dialog) == 3; }));
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("\"one.txt\" \"three.txt\""));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+
+    const std::vector<std::string> chosen = {sources + "\\one.txt", sources + "\\three.txt"};
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()) == chosen; }))
+        << "the list holds " << k().items(k().sourceList()).size() << " entries";
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>({"waiting", "waiting"}));
+
+    // The folder of the selection is remembered at the close.
+    EXPECT_EQ(closeWindow(), 0);
+    const std::string ini = testfiles::readFile(program_ + "\\Kestrin.ini");
+    const std::string line = "LastSourcePath=" + sources + "\\";
+    EXPECT_TRUE(ini.find(line + "\n") != std::string::npos ||
+                ini.find(line + "\r\n") != std::string::npos)
+        << ini;
+}
+
+TEST_F(Window, AsksBeforeOverwritingNoKeepsTheTargetYesCopies) {
+    const std::string source = folder_.file("a.txt");
+    ASSERT_TRUE(testfiles::writeFile(source, "new content"));
+    ASSERT_TRUE(testfiles::writeFile(target_ + "\\a.txt", "old"));
+    start(windowdriver::iniWithTarget(target_));
+    untick("&Overwrite Files (dont ask)");
+    untick("&repeat until all done");
+    list({source});
+
+    for (const char* answer : {"&No", "&Yes"}) {
+        SCOPED_TRACE(answer);
+        KestrinWindow::click(button("&Copy Files"));
+        HWND box = k().waitForDialog("Confirm");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(KestrinWindow::boxText(box), "Overwrite " + target_ + "\\a.txt ?");
+        ASSERT_TRUE(KestrinWindow::press(box, answer) ||
+                    KestrinWindow::press(box, answer + 1)); // without the "&"
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+        if (answer[1] == 'N') {
+            EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>{"exists"});
+            EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "old");
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }));
+    EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "new content");
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+TEST_F(Window, RepeatsUntilStoppedAndAltSSelectsFilesDuringTheRun) {
+    const std::string missing = folder_.file("missing.txt");
+    start(windowdriver::iniWithTarget(target_));
+    list({missing});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] { return k().caption() == kRunCaption; }));
+    HWND exitButton = button("&Stop");
+    ASSERT_NE(exitButton, nullptr);
+
+    // Both "&Select Files" and "&Stop" carry S: the first in creation order wins.
+    k().pressAlt('s');
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(k().caption(), kRunCaption);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitUntil([&] { return k().dialog("Kestrin - Select Files") == nullptr; }));
+    EXPECT_EQ(k().caption(), kRunCaption) << "the run goes on, pass after pass";
+
+    KestrinWindow::click(exitButton);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(KestrinWindow::text(exitButton), "&Exit");
+    EXPECT_EQ(k().items(k().sourceList()), std::vector<std::string>{missing});
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>{"error"});
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+TEST_F(Window, DroppedFilesReplaceTheListAndAFolderFillsTheField) {
+    const std::string a = folder_.file("a.txt");
+    const std::string b = folder_.file("b.txt");
+    ASSERT_TRUE(testfiles::writeFile(a, "a"));
+    ASSERT_TRUE(testfiles::writeFile(b, "b"));
+    start();
+    list({folder_.file("old.txt")});
+
+    // Folders among the dropped files are skipped.
+    ASSERT_TRUE(k().drop(k().sourceList(), {a, target_, b}));
+    EXPECT_TRUE(waitUntil([&] {
+        return k().items(k().sourceList()) == std::vector<std::string>({a, b});
+    }));
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>({"waiting", "waiting"}));
+
+    ASSERT_TRUE(k().drop(k().folderField(), {a, target_}));
+    EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == target_; }));
+
+    KestrinWindow::click(button("&Copy Files"));
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty() && idle(); }));
+    EXPECT_EQ(testfiles::readFile(target_ + "\\b.txt"), "b");
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+TEST_F(Window, LoadsTheRememberedFoldersAndStoresThemAtTheClose) {
+    start("; kept\r\n[Init]\r\nLastTargetPath=" + target_ + "\r\nLastSourcePath=C:\\src\\\r\n");
+    EXPECT_EQ(KestrinWindow::text(k().folderField()), target_);
+    const std::string other = folder_.file("other");
+    SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(other.c_str()));
+    EXPECT_EQ(closeWindow(), 0);
+    // Without a selection the loaded source folder stays; other lines are kept.
+    EXPECT_EQ(testfiles::readFile(program_ + "\\Kestrin.ini"),
+              "; kept\r\n[Init]\r\nLastTargetPath=" + other + "\r\nLastSourcePath=C:\\src\\\r\n");
+}
+
+TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
+    constexpr LONGLONG kSize = 192ll << 20;
+    std::vector<std::string> sources;
+    for (const char* name : {"big1.bin", "big2.bin", "big3.bin", "big4.bin"}) {
+        sources.push_back(folder_.file(name));
+        ASSERT_TRUE(makeLargeFile(sources.back(), kSize));
+    }
+    start(windowdriver::iniWithTarget(""));
+    SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
+    list(sources);
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] { return k().caption() == kRunCaption; }));
+    PostMessageA(k().window(), WM_CLOSE, 0, 0);
+
+    EXPECT_EQ(k().process().waitForExit(kPatience * 3), 0);
+    EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
+              std::string::npos);
+    // Every file that arrived is whole, and the run did not go on to the end.
+    int arrived = 0;
+    for (const char* name : {"big1.bin", "big2.bin", "big3.bin", "big4.bin"}) {
+        const LONGLONG size = sizeOf(target_ + "\\" + name);
+        if (size < 0)
+            continue;
+        EXPECT_EQ(size, kSize) << name;
+        ++arrived;
+    }
+    EXPECT_LT(arrived, 4);
+}
+
+TEST_F(Window, AnswersTheDesktopWithin100msThroughoutASlowCopy) {
+    constexpr LONGLONG kSize = 256ll << 20;
+    std::vector<std::string> sources;
+    for (const char* name : {"big1.bin", "big2.bin", "big3.bin"}) {
+        sources.push_back(folder_.file(name));
+        ASSERT_TRUE(makeLargeFile(sources.back(), kSize));
+    }
+    start(windowdriver::iniWithTarget(target_));
+    list(sources);
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] { return k().caption() == kRunCaption; }));
+    int answered = 0;
+    DWORD slowest = 0;
+    while (k().caption() == kRunCaption) {
+        const DWORD before = GetTickCount();
+        DWORD_PTR ignored = 0;
+        const bool answer =
+            SendMessageTimeoutA(k().window(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
+        ASSERT_TRUE(answer) << "no answer within a second";
+        slowest = std::max(slowest, GetTickCount() - before);
+        ++answered;
+        Sleep(5);
+    }
+    EXPECT_LE(slowest, 100u) << "over " << answered << " pings";
+    EXPECT_GT(answered, 10) << "the copy was too quick to tell";
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// A message sent to the window is answered at once, also in the middle of a file: the list
+// may change under the run, which must then never write a status to another file's entry.
+TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
+    constexpr LONGLONG kSize = 256ll << 20;
+    const std::string big1 = folder_.file("big1.bin");
+    const std::string big2 = folder_.file("big2.bin");
+    const std::string small = folder_.file("x.txt");
+    ASSERT_TRUE(makeLargeFile(big1, kSize));
+    ASSERT_TRUE(makeLargeFile(big2, kSize));
+    ASSERT_TRUE(testfiles::writeFile(small, "x"));
+    start(windowdriver::iniWithTarget(target_));
+    untick("&repeat until all done");
+    list({big1, big2});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+
+    SendMessageA(button("Cle&ar Files"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(k().items(k().sourceList()).empty()) << "the click waited for the file's end";
+    ASSERT_TRUE(k().drop(k().sourceList(), {small}));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+
+    EXPECT_EQ(k().items(k().sourceList()), std::vector<std::string>{small});
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>{"waiting"});
+    EXPECT_EQ(sizeOf(target_ + "\\big1.bin"), kSize) << "the file being copied is finished";
+    EXPECT_EQ(sizeOf(target_ + "\\big2.bin"), -1);
+    EXPECT_EQ(sizeOf(target_ + "\\x.txt"), -1);
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// The credit line's links turn blue under the pointer and grey again when it leaves.
+TEST_F(Window, LinkLabelTakesItsHoverLookUnderThePointer) {
+    start();
+    HWND link = k().control("Static", layoutOf("JLabel2").text);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == k().window(); }, 5000) ||
+                SetForegroundWindow(k().window()));
+    const auto bluePixels = [&] {
+        RECT place{};
+        GetWindowRect(link, &place);
+        HDC screen = GetDC(nullptr);
+        int blue = 0;
+        for (LONG y = place.top; y < place.bottom; ++y)
+            for (LONG x = place.left; x < place.right; ++x) {
+                const COLORREF pixel = GetPixel(screen, x, y);
+                if (GetBValue(pixel) > 200 && GetRValue(pixel) < 80 && GetGValue(pixel) < 80)
+                    ++blue;
+            }
+        ReleaseDC(nullptr, screen);
+        return blue;
+    };
+    ASSERT_EQ(bluePixels(), 0);
+    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_TRUE(waitUntil([&] { return bluePixels() > 0; }, 5000));
+    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+    EXPECT_TRUE(waitUntil([&] { return bluePixels() == 0; }, 5000));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+TEST_F(Window, OneArgumentShowsTheUsageThenTheWindow) {
+    kestrin_ = std::make_unique<KestrinWindow>(program_, "hello");
+    HWND box = k().waitForDialog("Parameter mismatch");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(KestrinWindow::boxText(box), kUsage);
+    KestrinWindow::press(box, "OK");
+    ASSERT_TRUE(k().shown());
+    EXPECT_EQ(closeWindow(), 0);
+    EXPECT_TRUE(testfiles::exists(program_ + "\\Kestrin.ini"));
+}
+
+} // namespace

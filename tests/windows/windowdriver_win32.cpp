@@ -1,0 +1,224 @@
+#include "windowdriver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cctype>
+
+#include <vector>
+
+namespace windowdriver {
+
+namespace {
+
+std::string className(HWND window) {
+    char kind[64] = {};
+    GetClassNameA(window, kind, sizeof kind);
+    return kind;
+}
+
+struct Search {
+    DWORD process;
+    const char* kind;
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK findTopLevel(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process || !IsWindowVisible(window) ||
+        lstrcmpiA(className(window).c_str(), search->kind) != 0)
+        return TRUE;
+    if (search->text != nullptr && KestrinWindow::text(window) != search->text)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK findChild(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    if (lstrcmpiA(className(window).c_str(), search->kind) != 0)
+        return TRUE;
+    if (search->text != nullptr && KestrinWindow::text(window) != search->text)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND findListBox(HWND window, bool ownerDrawn) {
+    HWND child = nullptr;
+    while ((child = FindWindowExA(window, child, "ListBox", nullptr)) != nullptr) {
+        const bool drawn = (GetWindowLongA(child, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0;
+        if (drawn == ownerDrawn)
+            return child;
+    }
+    return nullptr;
+}
+
+std::string narrow(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > milliseconds)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+KestrinWindow::KestrinWindow(const std::string& programFolder, const std::string& arguments) {
+    const std::string program = programFolder + "\\kestrin.exe";
+    CopyFileA(kestrinprocess::programPath().c_str(), program.c_str(), FALSE);
+    process_ = std::make_unique<kestrinprocess::Running>(arguments, programFolder, program);
+}
+
+bool KestrinWindow::shown() {
+    return waitUntil([this] {
+        Search search{process_->id(), "TForm1", nullptr, nullptr};
+        EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
+        window_ = search.found;
+        return window_ != nullptr;
+    });
+}
+
+HWND KestrinWindow::control(const char* kind, const char* text) const {
+    Search search{0, kind, text, nullptr};
+    EnumChildWindows(window_, findChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND KestrinWindow::sourceList() const {
+    return findListBox(window_, false);
+}
+
+HWND KestrinWindow::statusList() const {
+    return findListBox(window_, true);
+}
+
+HWND KestrinWindow::folderField() const {
+    return FindWindowExA(window_, nullptr, "Edit", nullptr);
+}
+
+HWND KestrinWindow::focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string KestrinWindow::text(HWND control) {
+    std::vector<wchar_t> text(
+        static_cast<std::size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0) + 1));
+    const LRESULT length =
+        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return narrow(std::wstring(text.data(), static_cast<std::size_t>(length)));
+}
+
+std::vector<std::string> KestrinWindow::items(HWND list) {
+    std::vector<std::string> entries;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::vector<wchar_t> text(
+            static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1));
+        const LRESULT length =
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        entries.push_back(
+            narrow(std::wstring(text.data(), static_cast<std::size_t>(length < 0 ? 0 : length))));
+    }
+    return entries;
+}
+
+void KestrinWindow::click(HWND button) {
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void KestrinWindow::pressAlt(char letter) const {
+    const WPARAM key = static_cast<WPARAM>(std::toupper(static_cast<unsigned char>(letter)));
+    // Bit 29: Alt is down.
+    PostMessageA(focus(), WM_SYSKEYDOWN, key, 1 | (1 << 29));
+    PostMessageA(focus(), WM_SYSKEYUP, key, 1 | (1 << 29) | (1u << 30) | (1u << 31));
+}
+
+void KestrinWindow::pressKey(WPARAM key) const {
+    PostMessageA(focus(), WM_KEYDOWN, key, 1);
+    PostMessageA(focus(), WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+}
+
+// The drop's file list must live in the program's own memory, where the desktop would have
+// put it; a fixed block serves as the handle that DragQueryFile reads.
+bool KestrinWindow::drop(HWND target, const std::vector<std::string>& paths) const {
+    std::vector<char> block(sizeof(DROPFILES));
+    for (const std::string& path : paths)
+        block.insert(block.end(), path.c_str(), path.c_str() + path.size() + 1);
+    block.push_back('\0');
+    auto* header = reinterpret_cast<DROPFILES*>(block.data());
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = FALSE;
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_->id());
+    if (process == nullptr)
+        return false;
+    void* remote =
+        VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool written = remote != nullptr && WriteProcessMemory(process, remote, block.data(),
+                                                                 block.size(), nullptr) != 0;
+    CloseHandle(process);
+    return written && PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
+}
+
+HWND KestrinWindow::dialog(const char* caption) const {
+    Search search{process_->id(), "#32770", caption, nullptr};
+    EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND KestrinWindow::waitForDialog(const char* caption) const {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = dialog(caption)) != nullptr; });
+    return found;
+}
+
+int KestrinWindow::shownFiles(HWND dialog) {
+    Search search{0, "SysListView32", nullptr, nullptr};
+    EnumChildWindows(dialog, findChild, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr)
+        return -1;
+    return static_cast<int>(SendMessageA(search.found, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string KestrinWindow::boxText(HWND box) {
+    HWND child = nullptr;
+    std::string text;
+    while ((child = FindWindowExA(box, child, "Static", nullptr)) != nullptr) {
+        const std::string part = KestrinWindow::text(child);
+        if (!part.empty())
+            text = part;
+    }
+    return text;
+}
+
+bool KestrinWindow::press(HWND box, const char* button) {
+    Search search{0, "Button", button, nullptr};
+    EnumChildWindows(box, findChild, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr)
+        return false;
+    PostMessageA(search.found, BM_CLICK, 0, 0);
+    return true;
+}
+
+std::string iniWithTarget(const std::string& target) {
+    return "[Init]\r\nLastTargetPath=" + target + "\r\nLastSourcePath=\r\n";
+}
+
+} // namespace windowdriver
