@@ -257,6 +257,26 @@ TEST_F(Window, SelectsFilesThroughTheOpenDialog) {
         << ini;
 }
 
+// The field's browser is the system's folder dialog, opened by Alt+Down in the field; a typed
+// path is taken as the chosen folder.
+TEST_F(Window, AltDownInTheFieldBrowsesForAFolder) {
+    start();
+    k().pressAlt('t');
+    ASSERT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }));
+    PostMessageA(k().folderField(), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+    HWND dialog = k().waitForDialog("Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    // This dialog's file-name field (id 0x480), not the open dialog's (0x47c).
+    HWND name = GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == target_; }))
+        << KestrinWindow::text(k().folderField());
+    EXPECT_EQ(k().focus(), k().folderField());
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 TEST_F(Window, AsksBeforeOverwritingNoKeepsTheTargetYesCopies) {
     const std::string source = folder_.file("a.txt");
     ASSERT_TRUE(testfiles::writeFile(source, "new content"));
