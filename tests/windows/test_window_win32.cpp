@@ -455,6 +455,49 @@ TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
+// The source list's pop-up menu, here from the keyboard (the Menu key or Shift+F10 send the
+// list a context-menu request); the status list has none.
+TEST_F(Window, SourceListsPopupMenuClearsTheListByItsLetter) {
+    start();
+    list({folder_.file("a.txt")});
+    const auto menuShown = [&] {
+        HWND menu = FindWindowA("#32768", nullptr);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(menu, &owner);
+        return menu != nullptr && IsWindowVisible(menu) && owner == k().process().id();
+    };
+    PostMessageA(k().statusList(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k().statusList()), -1);
+    // A key posted after it reaches the field only when no menu has taken the keyboard.
+    PostMessageA(k().folderField(), WM_CHAR, 'x', 1);
+    ASSERT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == "x"; }));
+    EXPECT_FALSE(menuShown());
+    PostMessageA(k().sourceList(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k().sourceList()), -1);
+    ASSERT_TRUE(waitUntil(menuShown));
+    // "Clear &List"; the menu takes the keys of its thread while it is open.
+    PostMessageA(FindWindowA("#32768", nullptr), WM_KEYDOWN, 'L', 1);
+    PostMessageA(FindWindowA("#32768", nullptr), WM_CHAR, 'l', 1);
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !menuShown(); }));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+TEST_F(Window, TheTwoListsScrollTogether) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 100; ++i)
+        files.push_back(folder_.file("file" + std::to_string(i) + ".txt"));
+    start();
+    list(files);
+    SendMessageA(k().statusList(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    const LRESULT top = SendMessageA(k().statusList(), LB_GETTOPINDEX, 0, 0);
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(SendMessageA(k().sourceList(), LB_GETTOPINDEX, 0, 0), top);
+    SendMessageA(k().sourceList(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(SendMessageA(k().statusList(), LB_GETTOPINDEX, 0, 0),
+              SendMessageA(k().sourceList(), LB_GETTOPINDEX, 0, 0));
+    EXPECT_GT(SendMessageA(k().sourceList(), LB_GETTOPINDEX, 0, 0), top);
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 // The credit line's links turn blue under the pointer and grey again when it leaves.
 TEST_F(Window, LinkLabelTakesItsHoverLookUnderThePointer) {
     start();

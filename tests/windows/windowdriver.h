@@ -25,7 +25,8 @@ class KestrinWindow {
 public:
     explicit KestrinWindow(const std::string& programFolder, const std::string& arguments = "");
 
-    // Waits for the window to be shown; false when it was not.
+    // Waits for the window to be shown with the focus on one of its controls; false when it
+    // was not.
     bool shown();
     HWND window() const { return window_; }
     kestrinprocess::Running& process() { return *process_; }

@@ -84,12 +84,13 @@ KestrinWindow::KestrinWindow(const std::string& programFolder, const std::string
     process_ = std::make_unique<kestrinprocess::Running>(arguments, programFolder, program);
 }
 
+// Shown, and ready for keys: one of its controls has the focus.
 bool KestrinWindow::shown() {
     return waitUntil([this] {
         Search search{process_->id(), "TForm1", nullptr, nullptr};
         EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
         window_ = search.found;
-        return window_ != nullptr;
+        return window_ != nullptr && focus() != nullptr;
     });
 }
 
