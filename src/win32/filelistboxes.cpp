@@ -9,27 +9,6 @@ namespace {
 
 constexpr DWORD kFollowIntervalMs = 50;
 
-void setText(HWND list, int index, const char* text) {
-    char shown[64] = {};
-    if (SendMessageA(list, LB_GETTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof shown)) {
-        SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(shown));
-        if (lstrcmpA(shown, text) == 0)
-            return;
-    }
-    const LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_DELETESTRING, index, 0);
-    SendMessageA(list, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
-    if (selected == index)
-        SendMessageA(list, LB_SETCURSEL, index, 0);
-    SendMessageA(list, LB_SETTOPINDEX, top, 0);
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    RECT row{};
-    if (SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
-        InvalidateRect(list, &row, TRUE);
-}
-
 std::string withThousands(std::int64_t value) {
     std::string digits = std::to_string(value);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
@@ -73,8 +52,8 @@ void FileListBoxes::fill() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         const copyrun::Entry& entry = files_.at(i);
         SendMessageA(sources_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.source.c_str()));
-        SendMessageA(statuses_, LB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(copyrun::statusWord(entry.status)));
+        // Its text is answered from the file list (statusText).
+        SendMessageA(statuses_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
     }
     for (HWND list : {sources_, statuses_}) {
         SendMessageA(list, LB_SETTOPINDEX, top, 0);
@@ -92,7 +71,6 @@ void FileListBoxes::entriesReplaced() {
 void FileListBoxes::entryChanged(std::size_t index) {
     if (index >= files_.size())
         return;
-    setText(statuses_, static_cast<int>(index), copyrun::statusWord(files_.at(index).status));
     RECT row{};
     if (SendMessageA(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(statuses_, &row, FALSE);
@@ -233,9 +211,39 @@ void FileListBoxes::scrollTogether(HWND moved) {
     syncing_ = false;
 }
 
+// The status list draws its entries from the file list, and answers for their texts from it
+// too: a status changes twice for every file, and a string replaced in a list box costs a
+// redraw of its scroll bar each time. A subclass procedure gets the messages in the
+// window's form, wide or narrow.
+bool FileListBoxes::statusText(UINT message, WPARAM index, LPARAM buffer, LRESULT* result) const {
+    if (message != LB_GETTEXT && message != LB_GETTEXTLEN)
+        return false;
+    if (index >= files_.size()) {
+        *result = LB_ERR;
+        return true;
+    }
+    const char* word = copyrun::statusWord(files_.at(index).status);
+    *result = lstrlenA(word);
+    if (message != LB_GETTEXT)
+        return true;
+    // The words are ASCII: the same characters in either form.
+    if (IsWindowUnicode(statuses_)) {
+        auto* text = reinterpret_cast<wchar_t*>(buffer);
+        for (; *word != '\0'; ++word)
+            *text++ = static_cast<wchar_t>(*word);
+        *text = L'\0';
+    } else {
+        lstrcpyA(reinterpret_cast<char*>(buffer), word);
+    }
+    return true;
+}
+
 LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<FileListBoxes*>(data);
+    LRESULT text = 0;
+    if (list == self->statuses_ && self->statusText(message, wParam, lParam, &text))
+        return text;
     const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
     switch (message) {
     case WM_VSCROLL:

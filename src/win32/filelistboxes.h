@@ -33,6 +33,7 @@ private:
     static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR self);
     void fill();
+    bool statusText(UINT message, WPARAM index, LPARAM buffer, LRESULT* result) const;
     void scrollTogether(HWND moved);
     bool inView(std::size_t index) const;
     std::string tipFor(int index) const;

@@ -1,0 +1,209 @@
+// The Win32 window under Wine, against references measured in the same run:
+//  - start to a shown window: kestrin.exe against Wine's own notepad.exe;
+//  - a run over many small files through the real window (dropped on its list, then "Copy
+//    Files") against the command-line copy of the same files, one `kestrin.exe a b -s` per
+//    file, timed over a sample of the files and scaled to all of them.
+// Usage: window_bench [--files N] [--sample M] [--starts S]
+#include "testfiles.h"
+#include "windowdriver.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using windowdriver::KestrinWindow;
+using windowdriver::waitUntil;
+
+namespace {
+
+double nowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct Found {
+    DWORD process;
+    const char* kind;
+    HWND window;
+};
+
+BOOL CALLBACK findShown(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<Found*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char kind[64] = {};
+    GetClassNameA(window, kind, sizeof kind);
+    if (owner == found->process && IsWindowVisible(window) && std::strcmp(kind, found->kind) == 0) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Milliseconds from the start of `commandLine` to its visible window of class `kind`, which
+// is then closed; negative when it did not appear.
+double startToShown(const std::string& commandLine, const std::string& folder, const char* kind) {
+    std::string line = commandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const double start = nowMs();
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
+        return -1;
+    Found found{process.dwProcessId, kind, nullptr};
+    const bool shown = waitUntil([&] {
+        EnumWindows(findShown, reinterpret_cast<LPARAM>(&found));
+        return found.window != nullptr;
+    });
+    const double elapsed = nowMs() - start;
+    if (shown)
+        PostMessageA(found.window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return shown ? elapsed : -1;
+}
+
+int runAndWait(const std::string& commandLine, const std::string& folder) {
+    std::string line = commandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+int countFiles(const std::string& folder) {
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ++count;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int files = 10000;
+    int sample = 300;
+    int starts = 11;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--files") == 0)
+            files = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--sample") == 0)
+            sample = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--starts") == 0)
+            starts = std::atoi(argv[i + 1]);
+    }
+    sample = std::min(sample, files);
+
+    testfiles::TempFolder folder;
+    const std::string program = folder.file("program");
+    const std::string sources = folder.file("sources");
+    const std::string windowTarget = folder.file("window-target");
+    const std::string loopTarget = folder.file("loop-target");
+    for (const std::string& made : {program, sources, windowTarget, loopTarget})
+        CreateDirectoryA(made.c_str(), nullptr);
+    const std::string exe = program + "\\kestrin.exe";
+    CopyFileA(kestrinprocess::programPath().c_str(), exe.c_str(), FALSE);
+
+    // Start to a shown window, alternating with the reference.
+    std::vector<double> kestrinStarts;
+    std::vector<double> notepadStarts;
+    for (int i = 0; i < starts; ++i) {
+        kestrinStarts.push_back(startToShown("\"" + exe + "\"", program, "TForm1"));
+        notepadStarts.push_back(startToShown("notepad.exe", program, "Notepad"));
+    }
+    const double kestrinStart = median(kestrinStarts);
+    const double notepadStart = median(notepadStarts);
+    std::printf("start to shown window: kestrin.exe %.1f ms, notepad.exe %.1f ms (%.2f x)\n",
+                kestrinStart, notepadStart, kestrinStart / notepadStart);
+
+    std::vector<std::string> paths;
+    const std::string content = testfiles::patternBytes(4096, 7);
+    for (int i = 0; i < files; ++i) {
+        paths.push_back(sources + "\\f" + std::to_string(i) + ".bin");
+        if (!testfiles::writeFile(paths.back(), content)) {
+            std::fprintf(stderr, "cannot write %s\n", paths.back().c_str());
+            return 1;
+        }
+    }
+
+    // The command-line copy, one process per file, over the sample.
+    const double loopStart = nowMs();
+    for (int i = 0; i < sample; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        if (runAndWait("\"" + exe + "\" \"" + paths[static_cast<std::size_t>(i)] + "\" \"" +
+                           loopTarget + "\\" + name + "\" -s",
+                       program) != 0) {
+            std::fprintf(stderr, "the command-line copy failed\n");
+            return 1;
+        }
+    }
+    const double loopPerFile = (nowMs() - loopStart) / sample;
+
+    // The window run over all files.
+    testfiles::writeFile(program + "\\Kestrin.ini", windowdriver::iniWithTarget(windowTarget));
+    KestrinWindow kestrin(program);
+    if (!kestrin.shown() || !kestrin.drop(kestrin.sourceList(), paths) || !waitUntil([&] {
+            return SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == files;
+        })) {
+        std::fprintf(stderr, "the window did not take the files\n");
+        return 1;
+    }
+    HWND copy = kestrin.control("Button", "&Copy Files");
+    const double runStart = nowMs();
+    KestrinWindow::click(copy);
+    waitUntil([&] { return KestrinWindow::text(kestrin.window()) != "Kestrin V 0.01c"; }, 5000);
+    const bool ended = waitUntil(
+        [&] {
+            return KestrinWindow::text(kestrin.window()) == "Kestrin V 0.01c" &&
+                   SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == 0;
+        },
+        600000);
+    const double runMs = nowMs() - runStart;
+    PostMessageA(kestrin.window(), WM_CLOSE, 0, 0);
+    kestrin.process().waitForExit(10000);
+    if (!ended || countFiles(windowTarget) != files) {
+        std::fprintf(stderr, "the window run did not copy every file\n");
+        return 1;
+    }
+    std::printf("window run over %d files of 4 KiB: %.0f ms (%.3f ms a file)\n", files, runMs,
+                runMs / files);
+    std::printf("command line, kestrin.exe a b -s per file: %.2f ms a file (over %d files), "
+                "%.0f ms for %d\n",
+                loopPerFile, sample, loopPerFile * files, files);
+    std::printf("window run / command-line loop: %.3f x\n", runMs / (loopPerFile * files));
+    return 0;
+}
