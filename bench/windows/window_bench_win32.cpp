@@ -2,7 +2,8 @@
 //  - start to a shown window: kestrin.exe against Wine's own notepad.exe;
 //  - a run over many small files through the real window (dropped on its list, then "Copy
 //    Files") against the command-line copy of the same files, one `kestrin.exe a b -s` per
-//    file, timed over a sample of the files and scaled to all of them.
+//    file, timed over a sample of the files (into a folder that holds half as many files as
+//    the run copies) and scaled to all of them.
 // Usage: window_bench [--files N] [--sample M] [--starts S]
 #include "testfiles.h"
 #include "windowdriver.h"
@@ -37,25 +38,6 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-struct Found {
-    DWORD process;
-    const char* kind;
-    HWND window;
-};
-
-BOOL CALLBACK findShown(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<Found*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char kind[64] = {};
-    GetClassNameA(window, kind, sizeof kind);
-    if (owner == found->process && IsWindowVisible(window) && std::strcmp(kind, found->kind) == 0) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Milliseconds from the start of `commandLine` to its visible window of class `kind`, which
 // is then closed; negative when it did not appear.
 double startToShown(const std::string& commandLine, const std::string& folder, const char* kind) {
@@ -67,14 +49,12 @@ double startToShown(const std::string& commandLine, const std::string& folder, c
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &process))
         return -1;
-    Found found{process.dwProcessId, kind, nullptr};
-    const bool shown = waitUntil([&] {
-        EnumWindows(findShown, reinterpret_cast<LPARAM>(&found));
-        return found.window != nullptr;
-    });
+    HWND window = nullptr;
+    const bool shown = waitUntil(
+        [&] { return (window = windowdriver::shownWindow(process.dwProcessId, kind)) != nullptr; });
     const double elapsed = nowMs() - start;
     if (shown)
-        PostMessageA(found.window, WM_CLOSE, 0, 0);
+        PostMessageA(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
@@ -160,7 +140,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The command-line copy, one process per file, over the sample.
+    // The command-line copy, one process per file, over the sample. Under Wine a name that
+    // does not exist is looked up by reading its whole folder (names differ in case only
+    // there), so a copy costs more the more files its target folder holds: the window's run
+    // meets on average half of all files there, and so does the loop.
+    for (int i = 0; i < files / 2; ++i)
+        testfiles::writeFile(loopTarget + "\\other" + std::to_string(i) + ".bin", "");
     const double loopStart = nowMs();
     for (int i = 0; i < sample; ++i) {
         const std::string name = "f" + std::to_string(i) + ".bin";

@@ -1,5 +1,7 @@
 #include "win32/JLabel.h"
 
+#include "win32/tooltip.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -26,15 +28,7 @@ void TJLabel::attach(HWND label, HFONT font, TColor color, TColor fontColor, con
     SetWindowSubclass(label_, labelProc, 0, reinterpret_cast<DWORD_PTR>(this));
     if (hint == nullptr)
         return;
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0,
-                               0, 0, 0, GetParent(label_), nullptr, nullptr, nullptr);
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = GetParent(label_);
-    tool.uId = reinterpret_cast<UINT_PTR>(label_);
-    tool.lpszText = const_cast<char*>(hint);
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tooltip_ = addTooltip(label_, hint);
 }
 
 // The setters only store: a new value shows from the next arrival or departure.

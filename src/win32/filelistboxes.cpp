@@ -1,5 +1,7 @@
 #include "win32/filelistboxes.h"
 
+#include "win32/tooltip.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -25,15 +27,7 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
         SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
         SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0,
-                               0, 0, 0, GetParent(statuses_), nullptr, nullptr, nullptr);
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = GetParent(statuses_);
-    tool.uId = reinterpret_cast<UINT_PTR>(statuses_);
-    tool.lpszText = LPSTR_TEXTCALLBACKA;
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tooltip_ = addTooltip(statuses_, LPSTR_TEXTCALLBACKA);
     SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 

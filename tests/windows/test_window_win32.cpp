@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kIdleCaption = "Kestrin V 0.01c";
 constexpr const char* kRunCaption = "Kestrin V 0.01c (copying)";
+// The file-name fields of the open dialog and of the folder dialog.
+constexpr int kOpenDialogName = 0x47c;
+constexpr int kFolderDialogName = 0x480;
 
 const char kUsage[] = "To use the commandline use:\r\n"
                       "\r\n"
@@ -234,14 +237,11 @@ TEST_F(Window, SelectsFilesThroughTheOpenDialog) {
     KestrinWindow::click(button("&Select Files"));
     HWND dialog = k().waitForDialog("Kestrin - Select Files");
     ASSERT_NE(dialog, nullptr);
-    // The file-name field: the folder first, then the names in quotes.
-    HWND name = GetDlgItem(dialog, 0x47c);
-    ASSERT_NE(name, nullptr);
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sources.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    // The folder first, then the names in quotes.
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kOpenDialogName, sources));
     ASSERT_TRUE(waitUntil([&] { return KestrinWindow::shownFiles(dialog) == 3; }));
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("\"one.txt\" \"three.txt\""));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(
+        KestrinWindow::typeAndConfirm(dialog, kOpenDialogName, "\"one.txt\" \"three.txt\""));
 
     const std::vector<std::string> chosen = {sources + "\\one.txt", sources + "\\three.txt"};
     EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()) == chosen; }))
@@ -266,11 +266,7 @@ TEST_F(Window, AltDownInTheFieldBrowsesForAFolder) {
     PostMessageA(k().folderField(), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
     HWND dialog = k().waitForDialog("Select Folder");
     ASSERT_NE(dialog, nullptr);
-    // This dialog's file-name field (id 0x480), not the open dialog's (0x47c).
-    HWND name = GetDlgItem(dialog, 0x480);
-    ASSERT_NE(name, nullptr);
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kFolderDialogName, target_));
     EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == target_; }))
         << KestrinWindow::text(k().folderField());
     EXPECT_EQ(k().focus(), k().folderField());

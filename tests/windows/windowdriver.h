@@ -19,6 +19,10 @@ constexpr DWORD kPatience = 20000; // milliseconds; a window appears within a se
 // Polls `condition` until it holds or `milliseconds` have passed.
 bool waitUntil(const std::function<bool()>& condition, DWORD milliseconds = kPatience);
 
+// A visible top-level window of class `kind` (and caption `text`, unless nullptr) of the
+// process `process`, or nullptr.
+HWND shownWindow(DWORD process, const char* kind, const char* text = nullptr);
+
 // A portable copy of kestrin.exe in `programFolder` (it keeps its Kestrin.ini there),
 // started without arguments or with `arguments`.
 class KestrinWindow {
@@ -61,6 +65,8 @@ public:
     static std::string boxText(HWND box);
     // Presses the button with that text in a box.
     static bool press(HWND box, const char* button);
+    // Types `text` into the field `fieldId` of a dialog and presses its OK (or Open) button.
+    static bool typeAndConfirm(HWND dialog, int fieldId, const std::string& text);
     // The number of entries the file dialog `dialog` shows in its folder view.
     static int shownFiles(HWND dialog);
 

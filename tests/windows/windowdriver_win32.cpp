@@ -68,6 +68,12 @@ std::string narrow(const std::wstring& text) {
 
 } // namespace
 
+HWND shownWindow(DWORD process, const char* kind, const char* text) {
+    Search search{process, kind, text, nullptr};
+    EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool waitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
     const DWORD start = GetTickCount();
     while (!condition()) {
@@ -87,9 +93,7 @@ KestrinWindow::KestrinWindow(const std::string& programFolder, const std::string
 // Shown, and ready for keys: one of its controls has the focus.
 bool KestrinWindow::shown() {
     return waitUntil([this] {
-        Search search{process_->id(), "TForm1", nullptr, nullptr};
-        EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
-        window_ = search.found;
+        window_ = shownWindow(process_->id(), "TForm1");
         return window_ != nullptr && focus() != nullptr;
     });
 }
@@ -179,9 +183,15 @@ bool KestrinWindow::drop(HWND target, const std::vector<std::string>& paths) con
 }
 
 HWND KestrinWindow::dialog(const char* caption) const {
-    Search search{process_->id(), "#32770", caption, nullptr};
-    EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return shownWindow(process_->id(), "#32770", caption);
+}
+
+bool KestrinWindow::typeAndConfirm(HWND dialog, int fieldId, const std::string& text) {
+    HWND field = GetDlgItem(dialog, fieldId);
+    if (field == nullptr)
+        return false;
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return PostMessageA(dialog, WM_COMMAND, IDOK, 0) != 0;
 }
 
 HWND KestrinWindow::waitForDialog(const char* caption) const {
