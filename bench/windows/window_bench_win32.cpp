@@ -1,5 +1,7 @@
 // The Win32 window under Wine, against references measured in the same run:
 //  - start to a shown window: kestrin.exe against Wine's own notepad.exe;
+//  - the longest answer to a ping (WM_NULL) during the copy of a 1 GiB file, against the
+//    idle window;
 //  - a run over many small files through the real window (dropped on its list, then "Copy
 //    Files") against the command-line copy of the same files, one `kestrin.exe a b -s` per
 //    file, timed over a sample of the files (into a folder that holds half as many files as
@@ -129,6 +131,47 @@ int main(int argc, char** argv) {
     const double notepadStart = median(notepadStarts);
     std::printf("start to shown window: kestrin.exe %.1f ms, notepad.exe %.1f ms (%.2f x)\n",
                 kestrinStart, notepadStart, kestrinStart / notepadStart);
+
+    // Pings through a copy of one large file, against the same pings to the idle window.
+    {
+        const std::string big = folder.file("big.bin");
+        HANDLE file = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER end{};
+        end.QuadPart = 1ll << 30;
+        SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        testfiles::writeFile(program + "\\Kestrin.ini", windowdriver::iniWithTarget(windowTarget));
+        KestrinWindow kestrin(program);
+        if (!kestrin.shown() || !kestrin.drop(kestrin.sourceList(), {big})) {
+            std::fprintf(stderr, "the window did not take the file\n");
+            return 1;
+        }
+        const auto ping = [&](double* slowest) {
+            const double before = nowMs();
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(kestrin.window(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+            *slowest = std::max(*slowest, nowMs() - before);
+            Sleep(5);
+        };
+        double idleSlowest = 0;
+        for (const double idleStart = nowMs(); nowMs() - idleStart < 1000;)
+            ping(&idleSlowest);
+        KestrinWindow::click(kestrin.control("Button", "&Copy Files"));
+        waitUntil([&] { return KestrinWindow::text(kestrin.window()) != "Kestrin V 0.01c"; });
+        double copySlowest = 0;
+        int pings = 0;
+        for (; KestrinWindow::text(kestrin.window()) != "Kestrin V 0.01c"; ++pings)
+            ping(&copySlowest);
+        PostMessageA(kestrin.window(), WM_CLOSE, 0, 0);
+        kestrin.process().waitForExit(10000);
+        DeleteFileA((windowTarget + "\\big.bin").c_str());
+        DeleteFileA(big.c_str());
+        std::printf("longest ping answer over %d pings during a 1 GiB copy: %.1f ms (idle "
+                    "window: %.1f ms; goal: at most 100 ms)\n",
+                    pings, copySlowest, idleSlowest);
+    }
 
     std::vector<std::string> paths;
     const std::string content = testfiles::patternBytes(4096, 7);

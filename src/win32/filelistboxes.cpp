@@ -27,8 +27,10 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
         SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
         SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
-    tooltip_ = addTooltip(statuses_, LPSTR_TEXTCALLBACKA);
-    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+    for (Tip& tip : tips_) {
+        tip.tooltip = addTooltip(&tip == &tips_[0] ? sources_ : statuses_, LPSTR_TEXTCALLBACKA);
+        SendMessageA(tip.tooltip, TTM_SETMAXTIPWIDTH, 0, 800);
+    }
 }
 
 FileListBoxes::~FileListBoxes() {
@@ -54,7 +56,8 @@ void FileListBoxes::fill() {
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
     }
-    tipIndex_ = -1;
+    for (Tip& tip : tips_)
+        tip.index = -1;
 }
 
 void FileListBoxes::entriesReplaced() {
@@ -68,8 +71,8 @@ void FileListBoxes::entryChanged(std::size_t index) {
     RECT row{};
     if (SendMessageA(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(statuses_, &row, FALSE);
-    if (static_cast<int>(index) == tipIndex_)
-        trackTip(tipIndex_);
+    if (static_cast<int>(index) == tips_[1].index)
+        trackTip(statuses_, tips_[1].index);
 }
 
 void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
@@ -85,8 +88,10 @@ void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf
                         : copyrun::FileList::npos;
 }
 
+// Both lists draw their entries from the file list: a path cut in its middle, so that the
+// file's name stays in view; a status word with the bar of its copy behind it.
 bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
-    if (item.hwndItem != statuses_)
+    if (item.hwndItem != statuses_ && item.hwndItem != sources_)
         return false;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
@@ -96,7 +101,8 @@ bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
         return true;
     }
     const copyrun::Entry& entry = files_.at(item.itemID);
-    if (entry.showsProgress && entry.total > 0) {
+    const bool isSource = item.hwndItem == sources_;
+    if (!isSource && entry.showsProgress && entry.total > 0) {
         RECT bar = item.rcItem;
         const double part = std::clamp(
             static_cast<double>(entry.copied) / static_cast<double>(entry.total), 0.0, 1.0);
@@ -115,17 +121,24 @@ bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT text = item.rcItem;
     text.left += 2;
-    DrawTextA(item.hDC, copyrun::statusWord(entry.status), -1, &text,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (isSource)
+        DrawTextA(item.hDC, entry.source.c_str(), static_cast<int>(entry.source.size()), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+    else
+        DrawTextA(item.hDC, copyrun::statusWord(entry.status), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (item.itemState & ODS_FOCUS)
         DrawFocusRect(item.hDC, &item.rcItem);
     return true;
 }
 
-std::string FileListBoxes::tipFor(int index) const {
+// A source shows its whole path; a status the reason of its failure or the bytes of its copy.
+std::string FileListBoxes::tipFor(HWND list, int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= files_.size())
         return std::string();
     const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
+    if (list == sources_)
+        return entry.source;
     if (!entry.reason.empty())
         return entry.reason;
     if (entry.showsProgress) {
@@ -137,26 +150,30 @@ std::string FileListBoxes::tipFor(int index) const {
 }
 
 bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {
-    if (header.hwndFrom != tooltip_ || header.code != TTN_GETDISPINFOA)
+    if (header.code != TTN_GETDISPINFOA)
         return false;
-    auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
-    tipText_ = tipFor(tipIndex_);
-    info.lpszText = tipText_.empty() ? nullptr : tipText_.data();
-    info.szText[0] = '\0';
-    *result = 0;
-    return true;
+    for (Tip& tip : tips_) {
+        if (header.hwndFrom != tip.tooltip)
+            continue;
+        auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
+        tip.text = tipFor(&tip == &tips_[0] ? sources_ : statuses_, tip.index);
+        info.lpszText = tip.text.empty() ? nullptr : tip.text.data();
+        info.szText[0] = '\0';
+        *result = 0;
+        return true;
+    }
+    return false;
 }
 
 // The tooltip asks for its text again when the entry under the pointer, or its tip, changes.
-void FileListBoxes::trackTip(int index) {
-    const bool changed = index != tipIndex_ || tipFor(index) != tipText_;
-    tipIndex_ = index;
+void FileListBoxes::trackTip(HWND list, int index) {
+    Tip& tip = list == sources_ ? tips_[0] : tips_[1];
+    const std::string text = tipFor(list, index);
+    const bool changed = index != tip.index || text != tip.text;
+    tip.index = index;
     if (!changed)
         return;
-    if (tipFor(index).empty())
-        SendMessageA(tooltip_, TTM_POP, 0, 0);
-    else
-        SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
+    SendMessageA(tip.tooltip, text.empty() ? TTM_POP : TTM_UPDATE, 0, 0);
 }
 
 void FileListBoxes::startFollowing() {
@@ -249,14 +266,13 @@ LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam,
     case LB_SETTOPINDEX:
         self->scrollTogether(list);
         break;
-    case WM_MOUSEMOVE:
-        if (list == self->statuses_) {
-            const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, lParam);
-            self->trackTip(HIWORD(hit) != 0 ? -1 : static_cast<int>(LOWORD(hit)));
-        } else if (wParam & MK_LBUTTON) {
+    case WM_MOUSEMOVE: {
+        const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, lParam);
+        self->trackTip(list, HIWORD(hit) != 0 ? -1 : static_cast<int>(LOWORD(hit)));
+        if (wParam & MK_LBUTTON)
             self->scrollTogether(list);
-        }
         break;
+    }
     default:
         break;
     }

@@ -1,7 +1,7 @@
-// The file list shown as the window's two list boxes side by side: the sources in
-// ListBox1, the status words in the owner-drawn ListBox2 with a bar behind "copy ..." and
-// the reason of an "error" or the bytes of a copy as tooltip. The two scroll together, and
-// the entry being copied stays in view while the user follows it.
+// The file list shown as the window's two owner-drawn list boxes side by side: the sources in
+// ListBox1 (the whole path as tooltip), the status words in ListBox2 with a bar behind
+// "copy ..." and the reason of an "error" or the bytes of a copy as tooltip. The two scroll
+// together, and the entry being copied stays in view while the user follows it.
 #pragma once
 
 #include "core/filelist.h"
@@ -36,17 +36,21 @@ private:
     bool statusText(UINT message, WPARAM index, LPARAM buffer, LRESULT* result) const;
     void scrollTogether(HWND moved);
     bool inView(std::size_t index) const;
-    std::string tipFor(int index) const;
-    void trackTip(int index);
+    std::string tipFor(HWND list, int index) const;
+    void trackTip(HWND list, int index);
 
     const copyrun::FileList& files_;
     HWND sources_;
     HWND statuses_;
-    HWND tooltip_ = nullptr;
+    struct Tip {
+        HWND tooltip = nullptr;
+        int index = -1; // the entry under the pointer
+        std::string text;
+    };
+    Tip tips_[2]; // the sources', the statuses'
+
     int itemHeight_;
     bool syncing_ = false;
-    int tipIndex_ = -1;
-    std::string tipText_;
     std::size_t followed_ = copyrun::FileList::npos;
     bool following_ = true;
     DWORD lastFollow_ = 0;

@@ -180,11 +180,11 @@ void TForm1::createControls() {
         case Kind::ListBox: {
             const bool statuses = name == "ListBox2";
             // ListBox1 lies under ListBox2 where the two share a column.
-            control = createControl(
-                "LISTBOX", nullptr,
-                WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                    (statuses ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : WS_CLIPSIBLINGS),
-                WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
+            control = createControl("LISTBOX", nullptr,
+                                    WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                                        LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                        (statuses ? 0 : WS_CLIPSIBLINGS),
+                                    WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
             break;
         }
         case Kind::Button:

@@ -391,31 +391,34 @@ TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
     EXPECT_LT(arrived, 4);
 }
 
-TEST_F(Window, AnswersTheDesktopWithin100msThroughoutASlowCopy) {
-    constexpr LONGLONG kSize = 256ll << 20;
-    std::vector<std::string> sources;
-    for (const char* name : {"big1.bin", "big2.bin", "big3.bin"}) {
-        sources.push_back(folder_.file(name));
-        ASSERT_TRUE(makeLargeFile(sources.back(), kSize));
-    }
+// The desktop's messages are answered in the middle of a file, not only between files: a
+// ping comes back while the file is still being copied (its target gets its name only when
+// the copy is complete). How fast the answers come is window_bench's to measure.
+TEST_F(Window, AnswersTheDesktopInTheMiddleOfAFile) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
-    list(sources);
+    list({big});
     KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] { return k().caption() == kRunCaption; }));
-    int answered = 0;
-    DWORD slowest = 0;
-    while (k().caption() == kRunCaption) {
-        const DWORD before = GetTickCount();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+    int answeredMidFile = 0;
+    for (;;) {
         DWORD_PTR ignored = 0;
-        const bool answer =
-            SendMessageTimeoutA(k().window(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored) != 0;
-        ASSERT_TRUE(answer) << "no answer within a second";
-        slowest = std::max(slowest, GetTickCount() - before);
-        ++answered;
-        Sleep(5);
+        ASSERT_NE(
+            SendMessageTimeoutA(k().window(), WM_NULL, 0, 0, SMTO_NORMAL, kPatience, &ignored), 0);
+        // Looked at after the answer: a window that answered only at the file's end would
+        // find the target already there.
+        if (sizeOf(target_ + "\\big.bin") >= 0)
+            break;
+        ++answeredMidFile;
     }
-    EXPECT_LE(slowest, 100u) << "over " << answered << " pings";
-    EXPECT_GT(answered, 10) << "the copy was too quick to tell";
+    EXPECT_GT(answeredMidFile, 0);
+    EXPECT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), kSize);
     EXPECT_EQ(closeWindow(), 0);
 }
 

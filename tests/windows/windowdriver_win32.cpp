@@ -47,14 +47,21 @@ BOOL CALLBACK findChild(HWND window, LPARAM data) {
     return FALSE;
 }
 
-HWND findListBox(HWND window, bool ownerDrawn) {
+// The window's list boxes from left to right: the sources, then the statuses.
+HWND findListBox(HWND window, bool leftmost) {
+    HWND found = nullptr;
+    RECT foundPlace{};
     HWND child = nullptr;
     while ((child = FindWindowExA(window, child, "ListBox", nullptr)) != nullptr) {
-        const bool drawn = (GetWindowLongA(child, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0;
-        if (drawn == ownerDrawn)
-            return child;
+        RECT place{};
+        GetWindowRect(child, &place);
+        if (found == nullptr ||
+            (leftmost ? place.left < foundPlace.left : place.left > foundPlace.left)) {
+            found = child;
+            foundPlace = place;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 std::string narrow(const std::wstring& text) {
@@ -105,11 +112,11 @@ HWND KestrinWindow::control(const char* kind, const char* text) const {
 }
 
 HWND KestrinWindow::sourceList() const {
-    return findListBox(window_, false);
+    return findListBox(window_, true);
 }
 
 HWND KestrinWindow::statusList() const {
-    return findListBox(window_, true);
+    return findListBox(window_, false);
 }
 
 HWND KestrinWindow::folderField() const {
