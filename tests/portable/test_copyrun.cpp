@@ -367,9 +367,11 @@ TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
         ASSERT_TRUE(writeFile(target("old" + std::to_string(changedRow)), "before"));
     }
     if (c.at == ChangeAt::Wait) {
-        // Slow enough that the window must wait for the copy.
+        // Slow enough that the window must wait for the copy: the block copy over an existing
+        // target reads through the seam's read rate on every system.
         listed.back() = source("old" + std::to_string(changedRow), std::string(1 << 20, 'o'));
-        platform::faults::setReadRate(64 << 20);
+        ASSERT_TRUE(writeFile(target("old" + std::to_string(changedRow)), "before"));
+        platform::faults::setReadRate(8 << 20);
     }
     select(listed);
     bool changed = false;
