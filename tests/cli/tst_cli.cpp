@@ -166,7 +166,7 @@ QString xdotool() {
 // What the cases with real boxes lack, or empty when they can run.
 QString missingForBoxes() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QStringLiteral("needs the X server that scripts/test.sh provides");
+        return QStringLiteral("needs the private X server that ctest starts for it");
     if (xdotool().isEmpty())
         return QStringLiteral("needs xdotool (scripts/setup.sh installs it)");
     return QString();
