@@ -453,7 +453,8 @@ void TestEngine::diskFullMidwayRemovesNewTarget() {
 }
 
 // A real full disk: a small tmpfs. A new target leaves nothing behind, whichever way it was
-// being made; an existing one keeps its old tail behind the bytes that fitted.
+// being made. An existing one is not touched at all: the room for the whole source is asked
+// for before its first byte is overwritten, so the old content is never half replaced.
 void TestEngine::diskFullOnASmallFileSystem_data() {
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<bool>("hiddenName"); // the file system has no anonymous files
@@ -482,9 +483,7 @@ void TestEngine::diskFullOnASmallFileSystem() {
     QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("No space left on device"));
 
     if (targetExists) {
-        const QByteArray result = readFile(path("small/target"));
-        QVERIFY(result.size() > old.size() && result.size() < content.size());
-        QVERIFY(content.startsWith(result));
+        QVERIFY(readFile(path("small/target")) == old);
         QCOMPARE(entriesOf(path("small")), QStringList({"target"}));
     } else {
         QCOMPARE(entriesOf(path("small")), QStringList());
