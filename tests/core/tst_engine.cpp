@@ -808,12 +808,13 @@ void TestEngine::abandonedNewCopyLeavesNothing() {
 
     std::atomic<bool> abandon{fromTheStart};
     int reports = 0;
-    const bool copied = SystemCopyFile(native(path("source")), native(path("out/target")),
-                                       [&](std::int64_t, std::int64_t) {
-                                           ++reports;
-                                           abandon = true;
-                                       },
-                                       abandon);
+    const bool copied = SystemCopyFile(
+        native(path("source")), native(path("out/target")),
+        [&](std::int64_t, std::int64_t) {
+            ++reports;
+            abandon = true;
+        },
+        abandon);
 
     QVERIFY(!copied);
     QCOMPARE(reports, fromTheStart ? 0 : 1);
