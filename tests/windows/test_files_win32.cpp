@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 using testfiles::readFile;
 using testfiles::writeFile;
@@ -107,7 +108,7 @@ TEST_F(WindowsFiles, FailedSystemCopyLeavesNothing) {
 
 // Before an overwrite the room for the whole source is asked for: a disk without it fails
 // the copy before the first byte of the old file is overwritten. The source is a sparse file
-// far larger than the disk; Wine reserves through the Linux file system below it.
+// of 4 TiB, far larger than the disk's free room.
 TEST_F(WindowsFiles, OverwriteWithoutRoomLeavesTheOldFile) {
     ASSERT_TRUE(writeFile(file("target"), "old content"));
     {
@@ -116,7 +117,7 @@ TEST_F(WindowsFiles, OverwriteWithoutRoomLeavesTheOldFile) {
         EXPECT_TRUE(target.reserve(1 << 20));
         EXPECT_EQ(target.size(), 11); // the length stays
         // Where the reservation is not supported, the copy below would write for ever.
-        if (target.reserve(std::int64_t(1) << 50))
+        if (target.reserve(std::int64_t(4) << 40))
             GTEST_SKIP() << "this system does not reserve room (FileAllocationInfo)";
         EXPECT_TRUE(target.close());
     }
