@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testsupport::giveToUnprivileged;
 using testsupport::setMode;
 using testsupport::writeFile;
@@ -99,6 +104,36 @@ private slots:
         const std::string chosen = inilocation::iniPathFor("/etc/hostname/");
         qputenv("HOME", savedHome);
         QCOMPARE(QString::fromStdString(chosen), expected);
+    }
+
+    // No XDG_CONFIG_HOME, no HOME and no account entry to find a home in: there is no
+    // configuration folder, and the file stays beside the program (whose store then says
+    // that it cannot write) rather than in a folder made up from nothing.
+    void noConfigurationFolderAtAll() {
+        constexpr uid_t kWithoutAccount = 54321;
+        if (::getpwuid(kWithoutAccount) != nullptr)
+            QSKIP("the user id meant to have no account entry has one here");
+        if (!testsupport::runningAsRoot())
+            QSKIP("switching to a user without an account entry needs root (CI runs as root)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string program = QFile::encodeName(dir.path() + "/").toStdString();
+        const std::string beside = program + "Kestrin.ini";
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv("HOME");
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kWithoutAccount) != 0 ||
+                ::setuid(kWithoutAccount) != 0)
+                ::_exit(2);
+            ::_exit(inilocation::iniPathFor(program) == beside ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void theFirstStoreMakesTheFolder() {
