@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExistingTarget{"TickedNoQuestion", true, false, "", "new", false},
                       ExistingTarget{"AnsweredYes", false, true, "", "new", true},
                       ExistingTarget{"AnsweredNo", false, false, "exists", "old content", true}),
-    [](const ::testing::TestParamInfo<ExistingTarget>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ExistingTarget>& row) { return row.param.name; });
 
 TEST_F(Run, RemovesOnlyDoneEntriesAndKeepsTheOthersInOrder) {
     window_.overwrite = false;
@@ -405,8 +405,9 @@ TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
     for (const std::string& word : words())
         EXPECT_EQ(word, "waiting");
     // A question answered after its entry went copies nothing.
-    if (c.at == ChangeAt::Question)
+    if (c.at == ChangeAt::Question) {
         EXPECT_EQ(readFile(target("old" + std::to_string(changedRow))), "before");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListChange{"ShorterListDuringTheCopy", ChangeAt::Wait, 3, 1},
                       ListChange{"ClearedDuringTheQuestion", ChangeAt::Question, 2, 0},
                       ListChange{"ReplacedDuringTheQuestion", ChangeAt::Question, 2, 2}),
-    [](const ::testing::TestParamInfo<ListChange>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ListChange>& row) { return row.param.name; });
 
 TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
     FileList list;
