@@ -119,7 +119,9 @@ std::string shortcutTarget(const std::string& link) {
         return target;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        std::wstring wideLink(link.begin(), link.end());
+        std::wstring wideLink(link.size() + 1, L'\0');
+        wideLink.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_ACP, 0, link.c_str(), -1, &wideLink[0], static_cast<int>(wideLink.size()))));
         char path[MAX_PATH] = {};
         if (SUCCEEDED(file->Load(wideLink.c_str(), STGM_READ)) &&
             SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0)))
@@ -178,8 +180,10 @@ TEST_F(Installer, PlacesTheProgramTheShortcutAndTheUninstallEntry) {
     EXPECT_EQ(uninstallValue("DisplayIcon"), "\"" + program + "\",0");
     EXPECT_EQ(uninstallValue("InstallLocation"), programFolder_);
     EXPECT_EQ(uninstallValue("UninstallString"), "\"" + programFolder_ + "\\Uninstall.exe\"");
-    // An ordinary user's installation leaves the machine's own entries alone.
+    // An ordinary user's installation leaves the machine's own places alone.
     EXPECT_FALSE(uninstallKeyExists(HKEY_LOCAL_MACHINE));
+    EXPECT_EQ(listing(shellFolder(CSIDL_PROGRAM_FILES) + "\\Kestrin"), "<none>");
+    EXPECT_FALSE(testfiles::exists(shellFolder(CSIDL_COMMON_PROGRAMS) + "\\Kestrin.lnk"));
 }
 
 TEST_F(Installer, TheInstalledProgramCopiesAFileFromItsCommandLine) {
