@@ -41,19 +41,27 @@ private slots:
     void dependsOnWhatTheUserMayWrite_data() {
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<QString>("besideFile"); // "none", "writable", "read-only"
+        QTest::addColumn<bool>("marked");        // by an installer (kInstalledMarkerName)
         QTest::addColumn<bool>("beside");        // else the configuration folder
 
-        QTest::newRow("portable copy") << true << "none" << true;
-        QTest::newRow("portable copy with its file") << true << "writable" << true;
+        QTest::newRow("portable copy") << true << "none" << false << true;
+        QTest::newRow("portable copy with its file") << true << "writable" << false << true;
         // The store then fails and says so: the user's own file is not silently bypassed.
-        QTest::newRow("portable copy, write-protected file") << true << "read-only" << true;
-        QTest::newRow("installed") << false << "none" << false;
-        QTest::newRow("installed, a file the user may write") << false << "writable" << true;
-        QTest::newRow("installed, a file left by someone else") << false << "read-only" << false;
+        QTest::newRow("portable copy, write-protected file")
+            << true << "read-only" << false << true;
+        QTest::newRow("installed") << false << "none" << false << false;
+        QTest::newRow("installed, a file the user may write")
+            << false << "writable" << false << true;
+        QTest::newRow("installed, a file left by someone else")
+            << false << "read-only" << false << false;
+        QTest::newRow("installed for the user") << true << "none" << true << false;
+        QTest::newRow("installed for the user, a file of the user")
+            << true << "writable" << true << true;
     }
     void dependsOnWhatTheUserMayWrite() {
         QFETCH(bool, folderWritable);
         QFETCH(QString, besideFile);
+        QFETCH(bool, marked);
         QFETCH(bool, beside);
         testsupport::SharedTempDir shared;
         QVERIFY(shared.isValid());
@@ -66,6 +74,8 @@ private slots:
                 QVERIFY(giveToUnprivileged(ini));
             QVERIFY(setMode(ini, besideFile == QLatin1String("writable") ? 0644 : 0444));
         }
+        if (marked)
+            QVERIFY(writeFile(program + "/" + inilocation::kInstalledMarkerName, "installed"));
         if (folderWritable)
             QVERIFY(giveToUnprivileged(program));
         QVERIFY(setMode(program, folderWritable ? 0755 : 0555));
