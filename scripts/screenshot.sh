@@ -7,20 +7,19 @@ out=${1:-docs/kestrin-window.png}
 screen_out=${2:-}
 mkdir -p "$(dirname "$out")"
 
+# A private X server on a display that is free, found by xvfb-run as for the tests; its
+# failure to start ends the script.
+if [ -z "${KESTRIN_SCREENSHOT_XVFB:-}" ]; then
+    KESTRIN_SCREENSHOT_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" "$@"
+fi
+display=$DISPLAY
+
 work=$(mktemp -d)
-trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The program reads Kestrin.ini beside its own file: run a copy of it in a scratch folder so
 # the picture does not depend on (or change) the folders remembered in build/.
 cp build/kestrin build/kestrin_window.so "$work/"
-
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
 
 DISPLAY=$display "$work/kestrin" &
 app=$!

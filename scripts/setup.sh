@@ -17,6 +17,8 @@ packages=(
     # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;
     # Wine's start script mentions wine32 only when its debug output is on).
     g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+    # The Windows installer (makensis; packaging/windows/kestrin.nsi).
+    nsis
 )
 
 missing=()

@@ -4,6 +4,10 @@
 # scripts/test-windows.sh prepares both prefixes first.
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
+# No menu entries on the Linux desktop for the shortcuts that an installer under test makes.
+# For the tests only: given to wineboot as well, it ends Wine's desktop and COM processes,
+# and the first shell call then waits seconds for them.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 if [ "${1:-}" = "--unprivileged" ]; then
     shift
     as_unprivileged wine "$@"

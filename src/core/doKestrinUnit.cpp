@@ -32,6 +32,11 @@ bool SystemCopyFile(const std::string& source, const std::string& target,
     return platform::systemCopy(source, target, progress);
 }
 
+bool SystemCopyFile(const std::string& source, const std::string& target,
+                    const CopyProgress& progress, const std::atomic<bool>& abandon) {
+    return platform::systemCopy(source, target, progress, &abandon);
+}
+
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
     // A target that is gone since the caller looked is made like any new target: written
@@ -45,6 +50,15 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     platform::File in = platform::openForReading(source);
     platform::File out = platform::openExistingForReadWrite(target);
     if (!in.isOpen() || !out.isOpen()) {
+        in.close();
+        out.close();
+        return false;
+    }
+
+    // The copy overwrites in place: on a disk without room for the source, the old content
+    // would be lost and the new one incomplete. Asking for the room first fails such a copy
+    // before its first byte is written.
+    if (!out.reserve(in.size())) {
         in.close();
         out.close();
         return false;

@@ -2,6 +2,7 @@
 // content arrived. Plain functions; nothing is kept between calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,14 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
 // name only when complete, never in place of a file that appeared under it meanwhile.
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress = nullptr);
+
+// The same system copy, which the caller may give up from another thread by setting
+// `abandon`: the copy looks at it between its pieces of data, then fails (LastCopyFailure
+// tells the system's words for a cancelled operation) and removes its unfinished file, so
+// that nothing is left under the target's name or beside it. A piece already under way
+// ends first: a source whose read stalls holds the copy until that read returns.
+bool SystemCopyFile(const std::string& source, const std::string& target,
+                    const CopyProgress& progress, const std::atomic<bool>& abandon);
 
 // True when an entry of that path exists and is not a folder.
 bool IsExistingFile(const std::string& path);

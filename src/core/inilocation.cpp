@@ -7,7 +7,9 @@ namespace inilocation {
 
 std::string iniPathFor(const std::string& programFolder) {
     const std::string beside = pathnames::iniPathIn(programFolder);
-    if (platform::mayWrite(programFolder) || platform::mayWrite(beside))
+    const bool portable = !platform::exists(programFolder + kInstalledMarkerName) &&
+                          platform::mayWrite(programFolder);
+    if (portable || platform::mayWrite(beside))
         return beside;
     const std::string configFolder = platform::userConfigFolder();
     // Without any configuration folder the file stays beside the program, where the store

@@ -102,8 +102,8 @@ void setRole(QPalette& palette, const QPalette::ColorGroup (&groups)[N], QPalett
 } // namespace
 
 QColor toQColor(TColor color, const QPalette& palette) {
-    if ((color & 0xFF000000u) == 0x80000000u)
-        return systemColor(color & 0xFFu, palette);
+    if (isSystemColor(color))
+        return systemColor(systemColorIndex(color), palette);
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
@@ -114,20 +114,16 @@ TJLabel::TJLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TJLabel::setOnMoveBColor(uint color) {
-    if (FOnMoveBColor != color)
-        FOnMoveBColor = color;
+    FOnMoveBColor = color;
 }
 void TJLabel::setOffMoveBColor(uint color) {
-    if (FOffMoveBColor != color)
-        FOffMoveBColor = color;
+    FOffMoveBColor = color;
 }
 void TJLabel::setOnMoveFColor(uint color) {
-    if (FOnMoveFColor != color)
-        FOnMoveFColor = color;
+    FOnMoveFColor = color;
 }
 void TJLabel::setOffMoveFColor(uint color) {
-    if (FOffMoveFColor != color)
-        FOffMoveFColor = color;
+    FOffMoveFColor = color;
 }
 void TJLabel::setOnStyles(uint styles) {
     FOnStyles = static_cast<TFontStyles>(styles);

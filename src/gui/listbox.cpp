@@ -160,6 +160,10 @@ void ListItems::entriesReplaced() {
 }
 
 void ListItems::entryChanged(std::size_t index) {
+    // A source changes only with the whole list; status, reason and progress are not shown
+    // in the sources column.
+    if (column_ == Column::Sources)
+        return;
     const QModelIndex changed = createIndex(static_cast<int>(index), 0);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole, ProgressRole});
 }

@@ -166,7 +166,7 @@ QString xdotool() {
 // What the cases with real boxes lack, or empty when they can run.
 QString missingForBoxes() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QStringLiteral("needs the X server that scripts/test.sh provides");
+        return QStringLiteral("needs the private X server that ctest starts for it");
     if (xdotool().isEmpty())
         return QStringLiteral("needs xdotool (scripts/setup.sh installs it)");
     return QString();
@@ -308,6 +308,51 @@ private:
     QProcess helper_;
 };
 
+// A writable FUSE mount with the answers of FAT through FUSE (tests/support/nolinkfs.py): no
+// files without a name, no rename that refuses to replace, and `link` failing with the
+// given error. With `appears`, a file of that name comes into the mount's root at the first
+// create or rename onto it, at the very moment another program could make it.
+class NoLinkMount {
+public:
+    NoLinkMount(const QString& linkError, const QString& appears) {
+        for (const char* name : {"backing", "mnt", "control"})
+            QDir(base_.path()).mkdir(QString::fromLatin1(name));
+        QStringList arguments{QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/nolinkfs.py"),
+                              base_.filePath(QStringLiteral("backing")), folder(),
+                              base_.filePath(QStringLiteral("control")), linkError};
+        if (!appears.isEmpty())
+            arguments << appears;
+        helper_.start(QStringLiteral("/usr/bin/python3"), arguments);
+    }
+
+    ~NoLinkMount() {
+        ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH);
+        if (!helper_.waitForFinished(kProcessTimeoutMs)) {
+            helper_.kill();
+            helper_.waitForFinished(kProcessTimeoutMs);
+        }
+    }
+
+    bool isReady() const {
+        return QFileInfo::exists(base_.filePath(QStringLiteral("control/ready")));
+    }
+    QString folder() const { return base_.filePath(QStringLiteral("mnt")); }
+    QString helperOutput() { return QString::fromLocal8Bit(helper_.readAllStandardError()); }
+
+private:
+    QTemporaryDir base_;
+    QProcess helper_;
+};
+
+// The environment that loads the system-call fault seam (tests/support/syscallfaults.cpp)
+// into the program, with its rules.
+QProcessEnvironment withFaults(const QString& rules) {
+    QProcessEnvironment env = withoutDisplay();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTRIN_SYSCALL_FAULTS));
+    env.insert(QStringLiteral("KESTRIN_FAULTS"), rules);
+    return env;
+}
+
 // True when the process has a file open in `folder` that already holds data: a copy midway.
 bool writesInto(qint64 pid, const QString& folder) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
@@ -343,6 +388,10 @@ private slots:
     void reasons_data();
     void reasons();
     void killedMidwayLeavesNothingUnderTheTargetName();
+    void systemCallFaults_data();
+    void systemCallFaults();
+    void fileSystemWithoutHardLinks_data();
+    void fileSystemWithoutHardLinks();
     void closedStandardOutputKeepsTheSuccess();
 };
 
@@ -698,6 +747,9 @@ void TestCli::reasons_data() {
         "Permission denied");
     row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt", "File too large");
     row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt", "No space left on device");
+    // The room is asked for before the first byte is overwritten: the old file stays whole.
+    row("disk full, existing target", Situation::SmallDisk, "src.txt", "small/old.bin",
+        "No space left on device");
     row("a file appears meanwhile", Situation::AppearsMeanwhile, "held", "dst.txt",
         "a file appeared under this name during the copy");
 }
@@ -732,6 +784,8 @@ void TestCli::reasons() {
         smallDisk = std::make_unique<testsupport::SmallFileSystem>(
             work.filePath(QStringLiteral("small")), 64 * 1024);
         QVERIFY2(smallDisk->isMounted(), qPrintable(smallDisk->mountError()));
+        QVERIFY(
+            writeFile(work.filePath(QStringLiteral("small/old.bin")), patternBytes(40 * 1024, 23)));
     }
     std::unique_ptr<HeldSource> held;
     if (in == Situation::AppearsMeanwhile) {
@@ -811,6 +865,128 @@ void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
     const QStringList left = entriesOf(folder);
     QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].startsWith(".kestrin-")),
              qPrintable(left.join(QLatin1Char(' '))));
+}
+
+// The system calls of a copy misbehaving as the kernel may let them, through the fault seam
+// loaded into the real program: the answer and what is left must be those of a sound
+// program. "@" in the rules stands for the work folder. The target afterwards: "source",
+// "old", "none", "intruder" (what another program put there), or "torn" (the source's
+// first 131070 bytes, then the old target's tail).
+void TestCli::systemCallFaults_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("reason"); // empty: the copy succeeds
+    QTest::addColumn<QString>("left");
+
+    const QString noHardLinks =
+        QStringLiteral("open_tmpfile:errno=EOPNOTSUPP;renameat2:errno=EINVAL;link:errno=EPERM");
+    // On NFS or a share with quotas, a delayed write error shows only at the close.
+    QTest::newRow("close reports an error, new target")
+        << "close:path=@/dst.bin,errno=EIO"
+        << "dst.bin" << QByteArray("Input/output error") << "none";
+    QTest::newRow("close reports an error, existing target")
+        << "close:path=@/long.bin,errno=EIO"
+        << "long.bin" << QByteArray("Input/output error") << "source";
+    // A pulled stick midway through an overwrite: the target is not cut to the torn part.
+    QTest::newRow("read fails midway over a longer target")
+        << "read:path=@/big.bin,after=131070,errno=EIO"
+        << "long.bin" << QByteArray("Input/output error") << "torn";
+    QTest::newRow("read fails midway to a new target")
+        << "read:path=@/big.bin,after=131070,errno=EIO;copy_file_range:errno=EXDEV"
+        << "dst.bin" << QByteArray("Input/output error") << "none";
+    QTest::newRow("write interrupted by a signal") << "writev:path=@/long.bin,errno=EINTR,times=1"
+                                                   << "long.bin" << QByteArray() << "source";
+    // Some kernels answer an O_TMPFILE open on a file system without it so.
+    QTest::newRow("no anonymous files: EISDIR") << "open_tmpfile:errno=EISDIR"
+                                                << "dst.bin" << QByteArray() << "source";
+    QTest::newRow("no anonymous files: EOPNOTSUPP") << "open_tmpfile:errno=EOPNOTSUPP"
+                                                    << "dst.bin" << QByteArray() << "source";
+    QTest::newRow("no anonymous files, no rename without replacing, no hard links")
+        << noHardLinks << "dst.bin" << QByteArray() << "source";
+    QTest::newRow("... and a file appears when the link fails")
+        << noHardLinks + ",create=@/dst.bin"
+        << "dst.bin" << QByteArray("a file appeared under this name during the copy") << "intruder";
+    // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
+    // answers them so. An empty first answer is confirmed by a read.
+    QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"
+                                                       << "dst.bin" << QByteArray() << "source";
+}
+
+void TestCli::systemCallFaults() {
+    QFETCH(QString, rules);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, reason);
+    QFETCH(QString, left);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString folder = QDir(work.path()).canonicalPath();
+    const QByteArray source = patternBytes(300000, 41);
+    const QByteArray old = patternBytes(400000, 42);
+    QVERIFY(writeFile(folder + QStringLiteral("/big.bin"), source));
+    QVERIFY(writeFile(folder + QStringLiteral("/long.bin"), old));
+
+    const Outcome outcome = run(kestrinBinary(), {QStringLiteral("big.bin"), target}, folder,
+                                withFaults(rules.replace(QLatin1Char('@'), folder)));
+    QVERIFY(outcome.finished);
+    if (reason.isEmpty()) {
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.err, QByteArray());
+    } else {
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.err,
+                 "Error copying big.bin to " + target.toLocal8Bit() + "\n" + reason + "\n");
+    }
+    const QString targetPath = folder + QLatin1Char('/') + target;
+    if (left == QLatin1String("none"))
+        QVERIFY(!QFileInfo::exists(targetPath));
+    else if (left == QLatin1String("intruder"))
+        QCOMPARE(readFile(targetPath), QByteArray("came meanwhile"));
+    else if (left == QLatin1String("torn"))
+        QVERIFY(readFile(targetPath) == source.left(131070) + old.mid(131070));
+    else
+        QVERIFY(readFile(targetPath) == source);
+    QCOMPARE(entriesOf(folder).filter(QStringLiteral("kestrin")), QStringList());
+    QCOMPARE(readFile(folder + QStringLiteral("/big.bin")), source);
+}
+
+// A writable FUSE mount without hard links, as FAT through FUSE and servers that leave link
+// out are: new targets are made there, never in place of a file that came meanwhile, and no
+// hidden file stays behind.
+void TestCli::fileSystemWithoutHardLinks_data() {
+    QTest::addColumn<QString>("linkError");
+    QTest::addColumn<bool>("appears"); // a file comes under the target's name at the end
+    QTest::newRow("link answers EROFS (fusepy's default)") << "EROFS" << false;
+    QTest::newRow("link answers EPERM (FAT)") << "EPERM" << false;
+    QTest::newRow("FAT, a file appears at the last moment") << "EPERM" << true;
+}
+
+void TestCli::fileSystemWithoutHardLinks() {
+    QFETCH(QString, linkError);
+    QFETCH(bool, appears);
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
+    NoLinkMount mount(linkError, appears ? QStringLiteral("dst.bin") : QString());
+    QTRY_VERIFY2_WITH_TIMEOUT(mount.isReady(), qPrintable(mount.helperOutput()), 20000);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QByteArray content = patternBytes(200000, 43);
+    QVERIFY(writeFile(work.filePath(QStringLiteral("src.bin")), content));
+    const QString target = mount.folder() + QStringLiteral("/dst.bin");
+
+    const Outcome outcome =
+        run(kestrinBinary(), {QStringLiteral("src.bin"), target}, work.path(), withoutDisplay());
+    QVERIFY(outcome.finished);
+    if (appears) {
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.err, "Error copying src.bin to " + target.toLocal8Bit() +
+                                  "\na file appeared under this name during the copy\n");
+        QCOMPARE(readFile(target), QByteArray("came meanwhile"));
+    } else {
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.err, QByteArray());
+        QVERIFY(readFile(target) == content);
+    }
+    QCOMPARE(entriesOf(mount.folder()), QStringList({"dst.bin"}));
 }
 
 // Standard output is a pipe that nobody reads any more: the report cannot be written, but

@@ -18,11 +18,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +141,9 @@ private slots:
     void procAndSysFilesAreCopied();
     void newTargetNamedOnlyWhenComplete_data();
     void newTargetNamedOnlyWhenComplete();
+    void leftoversOfKilledCopiesAreRemoved();
+    void abandonedNewCopyLeavesNothing_data();
+    void abandonedNewCopyLeavesNothing();
     void leasedSourceIsCopiedOnceReleased();
     void injectedFailureLeavesTargetUncut_data();
     void injectedFailureLeavesTargetUncut();
@@ -453,7 +458,8 @@ void TestEngine::diskFullMidwayRemovesNewTarget() {
 }
 
 // A real full disk: a small tmpfs. A new target leaves nothing behind, whichever way it was
-// being made; an existing one keeps its old tail behind the bytes that fitted.
+// being made. An existing one is not touched at all: the room for the whole source is asked
+// for before its first byte is overwritten, so the old content is never half replaced.
 void TestEngine::diskFullOnASmallFileSystem_data() {
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<bool>("hiddenName"); // the file system has no anonymous files
@@ -482,9 +488,7 @@ void TestEngine::diskFullOnASmallFileSystem() {
     QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("No space left on device"));
 
     if (targetExists) {
-        const QByteArray result = readFile(path("small/target"));
-        QVERIFY(result.size() > old.size() && result.size() < content.size());
-        QVERIFY(content.startsWith(result));
+        QVERIFY(readFile(path("small/target")) == old);
         QCOMPARE(entriesOf(path("small")), QStringList({"target"}));
     } else {
         QCOMPARE(entriesOf(path("small")), QStringList());
@@ -592,18 +596,26 @@ void TestEngine::specialFilesFailAtOnce() {
     testsupport::BoundSocket socket(path("socket"));
     QVERIFY(socket.isBound());
     const QStringList entriesBefore = entriesOf(dir_.path());
-    const auto full = [&](const QString& name) {
-        return native(name.startsWith(QLatin1Char('/')) ? name : path(name));
-    };
+    const std::string from = native(source.startsWith(QLatin1Char('/')) ? source : path(source));
+    const std::string to = native(target.startsWith(QLatin1Char('/')) ? target : path(target));
+    const bool newTarget = target == QLatin1String("new");
 
-    QVERIFY(!CopyOneFile(full(source), full(target)));
-    QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
-    QVERIFY(!BlockCopyFile(full(source), full(target)));
-    QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
-    if (target == QLatin1String("new")) {
-        QVERIFY(!SystemCopyFile(full(source), full(target)));
-        QCOMPARE(QString::fromStdString(LastCopyFailure()), QStringLiteral("not a regular file"));
-    }
+    // In a child with a time limit: a copy that blocks on a FIFO or reads a device for
+    // ever must fail the case in seconds, and the file size limit keeps it from filling
+    // the disk meanwhile.
+    std::string error;
+    const bool childAgrees = testsupport::runInChild(
+        {/*unprivileged=*/false, /*fileSizeLimit=*/1 << 20, /*timeLimitSeconds=*/10},
+        [&] {
+            const auto failedAsSpecial = [](bool copied) {
+                return !copied && LastCopyFailure() == "not a regular file";
+            };
+            return failedAsSpecial(CopyOneFile(from, to)) &&
+                   failedAsSpecial(BlockCopyFile(from, to)) &&
+                   (!newTarget || failedAsSpecial(SystemCopyFile(from, to)));
+        },
+        &error);
+    QVERIFY2(childAgrees, error.c_str());
 
     QCOMPARE(fifo.bytesWaiting(), 0);
     QVERIFY(readFile(path("file")) == content);
@@ -611,6 +623,10 @@ void TestEngine::specialFilesFailAtOnce() {
 }
 
 // Files in /proc and /sys are regular files that claim to be empty: their content is copied.
+// On kernels 5.3 to 5.18 the kernel copy answers them with an immediate end, which the copy
+// confirms by a read; later kernels refuse the copy between file systems (EXDEV) instead, so
+// this case reaches only that refusal there. tst_cli's systemCallFaults holds the immediate
+// end through the system-call seam on every kernel.
 void TestEngine::procAndSysFilesAreCopied_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("targetExists");
@@ -687,6 +703,127 @@ void TestEngine::newTargetNamedOnlyWhenComplete() {
         QVERIFY(readFile(path("out/target")) == content);
         QCOMPARE(modeOf(path("out/target")), mode_t(0640));
     }
+}
+
+// On a file system without anonymous files a copy killed midway leaves its hidden file.
+// A running copy holds its own locked; the next copy into the folder removes the unlocked
+// ones of that name pattern, and nothing else: not a running copy's file, nor a name that
+// only looks alike.
+void TestEngine::leftoversOfKilledCopiesAreRemoved() {
+    const QString folder = path("leftovers");
+    QVERIFY(QDir().mkpath(folder));
+    const std::string source = native(path("source"));
+    QVERIFY(writeFile(path("source"), patternBytes(5 * kBlock, 24)));
+    const QStringList lookAlikes = {".kestrin-abc", ".kestrin-abcdefg", "kestrin-abcdef",
+                                    ".kestrin-abc.ef", ".Kestrin-abcdef"};
+    for (const QString& name : lookAlikes)
+        QVERIFY(writeFile(folder + QLatin1Char('/') + name, "not a leftover"));
+    const auto hiddenFiles = [&] {
+        QStringList names = entriesOf(folder);
+        for (const QString& name : lookAlikes)
+            names.removeOne(name);
+        return names.filter(QStringLiteral(".kestrin-"));
+    };
+
+    // A copy in a child that stops for good after its first piece of data, its hidden file
+    // written and open.
+    const auto startStuckCopy = [&](const QString& name) -> pid_t {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return -1;
+        const std::string target = native(folder + QLatin1Char('/') + name);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+            SystemCopyFile(source, target, [&](std::int64_t, std::int64_t) {
+                const char piece = 1;
+                if (::write(ends[1], &piece, 1) == 1)
+                    for (;;)
+                        ::pause();
+            });
+            ::_exit(1);
+        }
+        ::close(ends[1]);
+        char piece = 0;
+        const bool written = ::read(ends[0], &piece, 1) == 1;
+        ::close(ends[0]);
+        return written ? pid : -1;
+    };
+    const auto end = [](pid_t pid) {
+        int status = 0;
+        return ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, &status, 0) == pid;
+    };
+    const auto copyInChild = [&](const QString& name) {
+        const std::string target = native(folder + QLatin1Char('/') + name);
+        return testsupport::runInChild({}, [&] {
+            platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+            return SystemCopyFile(source, target);
+        });
+    };
+
+    const pid_t running = startStuckCopy(QStringLiteral("running"));
+    QVERIFY(running > 0);
+    const QStringList runningFile = hiddenFiles();
+    QCOMPARE(runningFile.size(), 1);
+    const pid_t killed = startStuckCopy(QStringLiteral("killed"));
+    QVERIFY(killed > 0);
+    QVERIFY(end(killed));
+    QCOMPARE(hiddenFiles().size(), 2);
+
+    QVERIFY(copyInChild(QStringLiteral("next")));
+    QCOMPARE(hiddenFiles(), runningFile);
+    QVERIFY(end(running));
+    QVERIFY(copyInChild(QStringLiteral("last")));
+    QCOMPARE(hiddenFiles(), QStringList());
+    QStringList expected = lookAlikes;
+    expected << QStringLiteral("last") << QStringLiteral("next");
+    expected.sort();
+    QStringList left = entriesOf(folder);
+    left.sort();
+    QCOMPARE(left, expected);
+    for (const QString& name : lookAlikes)
+        QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("not a leftover"));
+}
+
+void TestEngine::abandonedNewCopyLeavesNothing_data() {
+    QTest::addColumn<bool>("anonymous"); // else a hidden temporary name
+    QTest::addColumn<bool>("fromTheStart");
+    QTest::newRow("anonymous file, abandoned midway") << true << false;
+    QTest::newRow("hidden name, abandoned midway") << false << false;
+    QTest::newRow("abandoned before it began") << true << true;
+}
+
+// The caller gives a new-target copy up: it fails with the reason of a cancelled operation
+// and leaves nothing, under the target's name or beside it. The same flag cleared, the next
+// copy goes through.
+void TestEngine::abandonedNewCopyLeavesNothing() {
+    QFETCH(bool, anonymous);
+    QFETCH(bool, fromTheStart);
+    if (!anonymous)
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    const QByteArray content = patternBytes(5 * kBlock, 25);
+    QVERIFY(writeFile(path("source"), content));
+    QVERIFY(QDir().mkpath(path("out")));
+
+    std::atomic<bool> abandon{fromTheStart};
+    int reports = 0;
+    const bool copied = SystemCopyFile(
+        native(path("source")), native(path("out/target")),
+        [&](std::int64_t, std::int64_t) {
+            ++reports;
+            abandon = true;
+        },
+        abandon);
+
+    QVERIFY(!copied);
+    QCOMPARE(reports, fromTheStart ? 0 : 1);
+    QCOMPARE(QString::fromStdString(LastCopyFailure()), reasonOf(ECANCELED));
+    QCOMPARE(entriesOf(path("out")), QStringList());
+
+    abandon = false;
+    QVERIFY(SystemCopyFile(native(path("source")), native(path("out/target")), nullptr, abandon));
+    QVERIFY(readFile(path("out/target")) == content);
 }
 
 // A file under a lease, as a file server takes one, is no special file: the copy waits for

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -69,6 +70,11 @@ private slots:
     void killedStoresLeaveOneTemporaryAtMost();
     void twoProgramsStoringAtOnceNeverTearTheFile();
     void strangerUnderTheTemporaryNameIsNotWrittenThrough();
+    void newFileFollowsTheUmask_data();
+    void newFileFollowsTheUmask();
+    void temporaryIsSyncedBeforeTheRename_data();
+    void temporaryIsSyncedBeforeTheRename();
+    void storeHeldAtItsRenameKeepsTheOtherWaiting();
     void protectedFileOrFolderIsLeftUnchanged_data();
     void protectedFileOrFolderIsLeftUnchanged();
 };
@@ -566,6 +572,123 @@ void TestIniFile::strangerUnderTheTemporaryNameIsNotWrittenThrough() {
     QCOMPARE(readFile(other), QByteArray("not yours"));
     QCOMPARE(readFile(path), QByteArray("[Init]\nLastTargetPath=/two/\n"));
     QCOMPARE(entriesOf(dir.path()), (QStringList{"Kestrin.ini", "other"}));
+}
+
+// A new Kestrin.ini gets the modes a new file of the user gets: a restrictive umask keeps it
+// private.
+void TestIniFile::newFileFollowsTheUmask_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("027") << 027 << 0640;
+}
+
+void TestIniFile::newFileFollowsTheUmask() {
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+
+    const mode_t oldMask = ::umask(static_cast<mode_t>(mask));
+    const bool stored = inifile::IniFile(path.toStdString()).writeString(kSection, kTarget, "/t/");
+    ::umask(oldMask);
+
+    QVERIFY(stored);
+    QCOMPARE(modeOf(path), static_cast<mode_t>(mode));
+}
+
+namespace {
+
+// The store run as a program of its own under the system-call fault seam
+// (tests/support/syscallfaults.cpp), with its rules; its exit status, or -1 when it did not
+// finish.
+int storeUnderFaults(QProcess& store, const QString& path, const QString& value, int count,
+                     const QString& rules) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", KESTRIN_SYSCALL_FAULTS);
+    env.insert("KESTRIN_FAULTS", rules);
+    store.setProcessEnvironment(env);
+    store.start(KESTRIN_INISTORE,
+                {path, QString::fromStdString(kTarget), value, QString::number(count)});
+    if (!store.waitForStarted(30000))
+        return -1;
+    return 0;
+}
+
+int exitStatusOf(QProcess& store) {
+    if (!store.waitForFinished(30000) || store.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return store.exitCode();
+}
+
+} // namespace
+
+// The temporary reaches the disk before it is renamed over the file: a crash right after
+// the rename must not leave an empty or torn Kestrin.ini. A sync (or the rename) that fails
+// fails the store, with the old file and no temporary left.
+void TestIniFile::temporaryIsSyncedBeforeTheRename_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no fault") << "" << 0;
+    QTest::newRow("fsync of the temporary fails") << "fsync:path=Kestrin.ini.tmp,errno=EIO" << 1;
+    QTest::newRow("rename fails") << "rename:path=Kestrin.ini.tmp,errno=EIO" << 1;
+}
+
+void TestIniFile::temporaryIsSyncedBeforeTheRename() {
+    QFETCH(QString, rules);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Kestrin.ini");
+    const QByteArray old = "[Init]\nLastTargetPath=/old/\n";
+    QVERIFY(writeFile(path, old));
+
+    QProcess store;
+    QCOMPARE(storeUnderFaults(store, path, "/new/", 1, rules), 0);
+    QCOMPARE(exitStatusOf(store), status);
+
+    QCOMPARE(readFile(path), status == 0 ? QByteArray("[Init]\nLastTargetPath=/new/\n") : old);
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Kestrin.ini"});
+}
+
+// Two programs store at once: the first is held just before its rename, with its temporary
+// complete. The second must wait for the first's lock rather than write into that temporary
+// meanwhile; released, the first renames and the second stores after it. The seam marks the
+// second's refused lock, so nothing here depends on timing.
+void TestIniFile::storeHeldAtItsRenameKeepsTheOtherWaiting() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("first"));
+    QVERIFY(QDir(dir.path()).mkdir("second"));
+    const QString path = dir.filePath("Kestrin.ini");
+    QVERIFY(writeFile(path, "; mine\n[Init]\nLastTargetPath=\n"));
+
+    QProcess first;
+    QCOMPARE(storeUnderFaults(first, path, "a", 300000,
+                              "rename:path=Kestrin.ini.tmp,times=1,hold=" + dir.filePath("first")),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("first/held")), 20000);
+
+    QProcess second;
+    QCOMPARE(
+        storeUnderFaults(second, path, "b", 200000,
+                         "flock:path=Kestrin.ini.tmp,refused=" + dir.filePath("second/refused")),
+        0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("second/refused")) ||
+                                 second.state() == QProcess::NotRunning,
+                             20000);
+    const bool secondWaited = QFileInfo::exists(dir.filePath("second/refused"));
+    QVERIFY(writeFile(dir.filePath("first/go"), QByteArray()));
+    const int firstStatus = exitStatusOf(first);
+    const int secondStatus = exitStatusOf(second);
+
+    QVERIFY2(secondWaited, "the second store went on while the first held its temporary");
+    QCOMPARE(firstStatus, 0);
+    QCOMPARE(secondStatus, 0);
+    QVERIFY(readFile(path) == "; mine\n[Init]\nLastTargetPath=" + QByteArray(200000, 'b') + "\n");
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"first", "Kestrin.ini", "second"}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

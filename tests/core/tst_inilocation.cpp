@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testsupport::giveToUnprivileged;
 using testsupport::setMode;
 using testsupport::writeFile;
@@ -36,19 +41,27 @@ private slots:
     void dependsOnWhatTheUserMayWrite_data() {
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<QString>("besideFile"); // "none", "writable", "read-only"
+        QTest::addColumn<bool>("marked");        // by an installer (kInstalledMarkerName)
         QTest::addColumn<bool>("beside");        // else the configuration folder
 
-        QTest::newRow("portable copy") << true << "none" << true;
-        QTest::newRow("portable copy with its file") << true << "writable" << true;
+        QTest::newRow("portable copy") << true << "none" << false << true;
+        QTest::newRow("portable copy with its file") << true << "writable" << false << true;
         // The store then fails and says so: the user's own file is not silently bypassed.
-        QTest::newRow("portable copy, write-protected file") << true << "read-only" << true;
-        QTest::newRow("installed") << false << "none" << false;
-        QTest::newRow("installed, a file the user may write") << false << "writable" << true;
-        QTest::newRow("installed, a file left by someone else") << false << "read-only" << false;
+        QTest::newRow("portable copy, write-protected file")
+            << true << "read-only" << false << true;
+        QTest::newRow("installed") << false << "none" << false << false;
+        QTest::newRow("installed, a file the user may write")
+            << false << "writable" << false << true;
+        QTest::newRow("installed, a file left by someone else")
+            << false << "read-only" << false << false;
+        QTest::newRow("installed for the user") << true << "none" << true << false;
+        QTest::newRow("installed for the user, a file of the user")
+            << true << "writable" << true << true;
     }
     void dependsOnWhatTheUserMayWrite() {
         QFETCH(bool, folderWritable);
         QFETCH(QString, besideFile);
+        QFETCH(bool, marked);
         QFETCH(bool, beside);
         testsupport::SharedTempDir shared;
         QVERIFY(shared.isValid());
@@ -61,6 +74,8 @@ private slots:
                 QVERIFY(giveToUnprivileged(ini));
             QVERIFY(setMode(ini, besideFile == QLatin1String("writable") ? 0644 : 0444));
         }
+        if (marked)
+            QVERIFY(writeFile(program + "/" + inilocation::kInstalledMarkerName, "installed"));
         if (folderWritable)
             QVERIFY(giveToUnprivileged(program));
         QVERIFY(setMode(program, folderWritable ? 0755 : 0555));
@@ -99,6 +114,36 @@ private slots:
         const std::string chosen = inilocation::iniPathFor("/etc/hostname/");
         qputenv("HOME", savedHome);
         QCOMPARE(QString::fromStdString(chosen), expected);
+    }
+
+    // No XDG_CONFIG_HOME, no HOME and no account entry to find a home in: there is no
+    // configuration folder, and the file stays beside the program (whose store then says
+    // that it cannot write) rather than in a folder made up from nothing.
+    void noConfigurationFolderAtAll() {
+        constexpr uid_t kWithoutAccount = 54321;
+        if (::getpwuid(kWithoutAccount) != nullptr)
+            QSKIP("the user id meant to have no account entry has one here");
+        if (!testsupport::runningAsRoot())
+            QSKIP("switching to a user without an account entry needs root (CI runs as root)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string program = QFile::encodeName(dir.path() + "/").toStdString();
+        const std::string beside = program + "Kestrin.ini";
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv("HOME");
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kWithoutAccount) != 0 ||
+                ::setuid(kWithoutAccount) != 0)
+                ::_exit(2);
+            ::_exit(inilocation::iniPathFor(program) == beside ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void theFirstStoreMakesTheFolder() {

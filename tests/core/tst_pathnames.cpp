@@ -79,12 +79,11 @@ private slots:
                  kept);
     }
 
-    void iniFileLivesInTheProgramFolder() {
+    void programFolderIsTheRunningProgramsFolder() {
         const std::string folder = pathnames::programFolder();
         QVERIFY(!folder.empty() && folder.back() == '/');
         QCOMPARE(QString::fromStdString(folder),
                  QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-        QCOMPARE(pathnames::iniPathIn(folder), folder + "Kestrin.ini");
     }
 };
 

@@ -1,5 +1,6 @@
 // Files and folders dropped on the window, as a file manager delivers them: real QMimeData
 // with URLs, sent to the widgets that take them.
+#include "core/platform/faults.h"
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -187,6 +189,69 @@ private slots:
         QVERIFY(!sources().contains(sources_ + "/2"));
         QVERIFY(!QFile::exists(target_ + "/3")); // the old list's rest was dropped with it
         QVERIFY(sources().isEmpty() || sources() == QStringList{dropped});
+    }
+
+    // A drop while a file copies replaces the lists under the copy. The copy's outcome must
+    // not go to the entry that now stands where its file stood, nor past the lists' end: a
+    // dropped file is copied or stays listed, never reported done without a copy.
+    void dropWhileAFileCopies_data() {
+        QTest::addColumn<QStringList>("listed");  // names in the sources folder
+        QTest::addColumn<int>("slowRow");         // the entry copying when the drop comes
+        QTest::addColumn<QStringList>("dropped"); // names in the sources folder
+
+        QTest::newRow("a longer list during the first file")
+            << QStringList{"big1.bin", "f2.bin"} << 0 << QStringList{"a.txt", "b.txt", "c.txt"};
+        QTest::newRow("a shorter list during the last file")
+            << QStringList{"f1.bin", "f2.bin", "big.bin"} << 2 << QStringList{"a.txt"};
+    }
+    void dropWhileAFileCopies() {
+        QFETCH(QStringList, listed);
+        QFETCH(int, slowRow);
+        QFETCH(QStringList, dropped);
+        constexpr int kSlowSize = 8 * 1024 * 1024;
+        form_->CheckBox1->setChecked(true);
+        form_->CheckBox2->setChecked(false);
+        form_->DirectoryEdit1->setText(target_);
+        QStringList listedPaths;
+        for (int i = 0; i < listed.size(); ++i)
+            listedPaths.append(makeFile(listed[i], i == slowRow ? QByteArray(kSlowSize, 'b')
+                                                                : listed[i].toUtf8()));
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls.append(QUrl::fromLocalFile(makeFile(name, name.toUtf8())));
+        dialogs_.fileSelections.push_back(listedPaths);
+        form_->Button1Click();
+
+        // Timers run while a file copies; the slow file takes about a quarter of a second.
+        platform::faults::setReadRate(32 * 1024 * 1024);
+        bool sent = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (sent || statuses().size() <= slowRow || statuses().at(slowRow) != "copy ...")
+                return;
+            sent = true;
+            dropOn(fileList(), urls);
+        });
+        poll.start(5);
+        form_->Button2Click();
+        poll.stop();
+        platform::faults::reset();
+
+        QVERIFY(sent);
+        QCOMPARE(sources().size(), statuses().size());
+        QVERIFY(!statuses().contains("done"));
+        // The slow file's copy went on to its end; nothing else of the old list was copied
+        // after the drop, and every dropped file is either in the target or still listed.
+        QCOMPARE(readFile(target_ + "/" + listed[slowRow]).size(), kSlowSize);
+        for (const QString& name : dropped) {
+            const QString path = sources_ + "/" + name;
+            const bool copied = QFile::exists(target_ + "/" + name);
+            QVERIFY2(copied != sources().contains(path), qPrintable(name));
+            if (copied)
+                QCOMPARE(readFile(target_ + "/" + name), name.toUtf8());
+        }
+        for (int i = slowRow + 1; i < listed.size(); ++i)
+            QVERIFY(!QFile::exists(target_ + "/" + listed[i]));
     }
 
     void folderDroppedOnTheTargetFieldBecomesItsText_data() {

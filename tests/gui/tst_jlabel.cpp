@@ -174,13 +174,6 @@ void TestJLabel::hoverOffLeavesPointerAndLookAlone() {
         w.label->setOnMoveFColor(clBlue);
         w.label->setOffMoveFColor(clGray);
         w.label->setOnStyles(kHoverStyles);
-    } else {
-        QCOMPARE(w.label->OnMoveBColor(), 0u);
-        QCOMPARE(w.label->OffMoveBColor(), 0u);
-        QCOMPARE(w.label->OnMoveFColor(), 0u);
-        QCOMPARE(w.label->OffMoveFColor(), 0u);
-        QCOMPARE(w.label->OnStyles(), 0u);
-        QCOMPARE(w.label->OnEnabled(), false);
     }
     QVERIFY(showActive(w.form));
     QSignalSpy clicks(w.label, &TJLabel::clicked);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -72,6 +73,13 @@ private:
     }
 
 private slots:
+    // QTemporaryDir removes its tree through Qt's file names, which are text: folders named
+    // by bytes that are not UTF-8 would stay behind after every run.
+    void cleanupTestCase() {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(root_.path()).toStdString(), ignored);
+    }
+
     void init() {
         QVERIFY(root_.isValid());
         // Never the user's own configuration folder, whatever a case does.

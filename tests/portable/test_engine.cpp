@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -100,6 +101,23 @@ TEST_F(Engine, SystemCopyReportsProgressUpToTheWholeSize) {
 
 // An existing target is rewritten in place: a second name of the same file (a hard link)
 // sees the new content, which a new file under the target's name would not give it.
+// A caller that gives the new-target copy up gets a failure and finds nothing left, under
+// the target's name or beside it; the same flag cleared, the copy goes through. (Windows
+// may call the progress between pieces, Wine never: the abandon is seen after the copy.)
+TEST_F(Engine, AbandonedSystemCopyLeavesNothing) {
+    const std::string content = patternBytes(3 * kBlock, 5);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    std::atomic<bool> abandon{true};
+
+    EXPECT_FALSE(SystemCopyFile(file("source"), file("target"), nullptr, abandon));
+    EXPECT_FALSE(LastCopyFailure().empty());
+    EXPECT_EQ(folder_.listing(), "source");
+
+    abandon = false;
+    EXPECT_TRUE(SystemCopyFile(file("source"), file("target"), nullptr, abandon));
+    EXPECT_TRUE(readFile(file("target")) == content);
+}
+
 TEST_F(Engine, ExistingTargetKeepsItsIdentity) {
     const std::string content = patternBytes(2 * kBlock + 9, 5);
     ASSERT_TRUE(writeFile(file("source"), content));

@@ -49,6 +49,8 @@ std::string reasonOf(int status) {
             return "the child still had root's rights: the case would prove nothing";
         }
     }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "the child ran out of time: it hung";
     return "the child did not finish normally";
 }
 
@@ -64,6 +66,10 @@ bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
     }
     if (pid == 0) {
         // _exit: the child must not run the parent's test framework clean-up.
+        if (options.timeLimitSeconds) {
+            std::signal(SIGALRM, SIG_DFL);
+            ::alarm(*options.timeLimitSeconds);
+        }
         if (options.fileSizeLimit && !setFileSizeLimit(*options.fileSizeLimit))
             ::_exit(kNoLimit);
         if (options.unprivileged) {

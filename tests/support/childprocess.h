@@ -19,6 +19,9 @@ struct ChildOptions {
     // up. SIGXFSZ does not end the child, as it does not end the program (which sets that
     // up at its start), so that a write past the limit fails with EFBIG as it would there.
     std::optional<std::uint64_t> fileSizeLimit;
+    // Ends the child after this many seconds (SIGALRM), so that a body that hangs fails
+    // the case in seconds instead of holding the suite until its time-out.
+    std::optional<unsigned> timeLimitSeconds = {};
 };
 
 // Runs `body` in a forked child set up as `options` say and waits for it. Returns the

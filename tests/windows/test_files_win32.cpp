@@ -1,12 +1,14 @@
 // What only the Windows backend shows: devices refused as files, the share modes, a file
-// that appears under the target's name during the system copy, and the system copy's
-// failures leaving nothing behind.
+// that appears under the target's name during the system copy, the system copy's failures
+// leaving nothing behind, and the room reserved before an overwrite.
 #include "core/doKestrinUnit.h"
+#include "core/platform/files.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 using testfiles::readFile;
 using testfiles::writeFile;
@@ -102,6 +104,40 @@ TEST_F(WindowsFiles, FailedSystemCopyLeavesNothing) {
     EXPECT_FALSE(CopyOneFile(file("source"), file("*.txt")));
     EXPECT_FALSE(LastCopyFailure().empty());
     EXPECT_EQ(folder_.listing(), "source");
+}
+
+// Before an overwrite the room for the whole source is asked for: a disk without it fails
+// the copy before the first byte of the old file is overwritten. The source is a sparse file
+// of 4 TiB, far larger than the disk's free room.
+TEST_F(WindowsFiles, OverwriteWithoutRoomLeavesTheOldFile) {
+    ASSERT_TRUE(writeFile(file("target"), "old content"));
+    {
+        platform::File target = platform::openExistingForReadWrite(file("target"));
+        ASSERT_TRUE(target.isOpen());
+        EXPECT_TRUE(target.reserve(1 << 20));
+        EXPECT_EQ(target.size(), 11); // the length stays
+        // Where the reservation is not supported, the copy below would write for ever.
+        if (target.reserve(std::int64_t(4) << 40))
+            GTEST_SKIP() << "this system does not reserve room (FileAllocationInfo)";
+        EXPECT_TRUE(target.close());
+    }
+    {
+        const HANDLE source = CreateFileA(file("source").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(source, INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        DeviceIoControl(source, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = std::int64_t(4) << 40;
+        const bool sized =
+            SetFilePointerEx(source, end, nullptr, FILE_BEGIN) && SetEndOfFile(source);
+        CloseHandle(source);
+        ASSERT_TRUE(sized);
+    }
+
+    EXPECT_FALSE(CopyOneFile(file("source"), file("target")));
+    EXPECT_EQ(LastCopyFailure(), "There is not enough space on the disk");
+    EXPECT_EQ(readFile(file("target")), "old content");
 }
 
 TEST_F(WindowsFiles, WildcardsNameNoExistingFile) {

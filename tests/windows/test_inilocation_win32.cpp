@@ -66,6 +66,18 @@ TEST_F(IniLocation, MovesToAppDataWhenTheProgramFolderMayNotBeWritten) {
     EXPECT_EQ(readFile(iniPath), "[Init]\nLastTargetPath=C:\\target\\\n");
 }
 
+// A per-user installation's folder may be written, but its installer marks it: the settings
+// go with the user's others, unless the user has put a Kestrin.ini beside the program.
+TEST_F(IniLocation, AnInstalledCopyInAWritableFolderUsesAppData) {
+    ASSERT_TRUE(SetEnvironmentVariableA("APPDATA", file("roaming").c_str()));
+    const std::string programFolder = folder_.path() + "\\";
+    ASSERT_TRUE(testfiles::writeFile(file(inilocation::kInstalledMarkerName), "installed"));
+
+    EXPECT_EQ(inilocation::iniPathFor(programFolder), file("roaming") + "\\kestrin\\Kestrin.ini");
+    ASSERT_TRUE(testfiles::writeFile(file("Kestrin.ini"), "[Init]\n"));
+    EXPECT_EQ(inilocation::iniPathFor(programFolder), programFolder + "Kestrin.ini");
+}
+
 // Without a configuration folder the file stays beside the program, where the store then
 // fails and says so, rather than land in whatever the current folder is.
 TEST_F(IniLocation, StaysBesideWithoutAnAbsoluteAppData) {

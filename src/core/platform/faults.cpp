@@ -8,7 +8,7 @@ namespace platform::faults {
 
 namespace {
 
-constexpr int kCalls = 5;
+constexpr int kCalls = static_cast<int>(Call::Count);
 
 struct Pending {
     std::atomic<int> countdown{0}; // 0: nothing armed

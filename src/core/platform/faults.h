@@ -15,6 +15,7 @@ enum class Call {
                      // it look like a file system that has none
     NoReplaceRename, // a rename that must not replace (RENAME_NOREPLACE); EINVAL makes it
                      // look like a file system that has none
+    Count,           // not a call: how many there are (keep it last)
 };
 
 // The `nth` call of that kind from now on (1: the very next one) fails with `error` (an errno

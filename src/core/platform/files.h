@@ -4,6 +4,7 @@
 // and a failing close counts. Paths are byte strings handed to the OS unchanged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,8 +56,14 @@ public:
     std::int32_t write(const char* buffer, std::int32_t count);
     // Ends the file at the current position.
     bool cutHere();
-    // The file's present size in bytes, 0 when it cannot be told (for progress reports only).
+    // The file's present size in bytes, 0 when it cannot be told (for progress reports and
+    // the reservation below only).
     std::int64_t size() const;
+    // Makes the disk hold room for the file's first `bytes` without changing its length or
+    // content, so that a disk too full for them fails here, before anything is overwritten.
+    // False, with the reason kept, only when the disk (or the user's quota) has no room;
+    // true where the file system cannot reserve, and the writes then tell as before.
+    bool reserve(std::int64_t bytes);
     // Closes the file; false when the close failed. A second call does nothing and
     // returns true.
     bool close();
@@ -109,8 +116,11 @@ using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t to
 // replaced (the copy fails: "a file appeared under this name during the copy"). A failed
 // copy leaves nothing behind, and a process killed during the copy leaves nothing under the
 // target's name.
+// `abandon`, when given, may be set from another thread: the copy looks at it between its
+// pieces and then fails with the reason "Operation canceled", leaving nothing behind.
 bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progress = nullptr);
+                const ProgressFunction& progress = nullptr,
+                const std::atomic<bool>* abandon = nullptr);
 
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").

@@ -6,6 +6,7 @@
 #include "core/platform/unnamedfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -174,12 +175,18 @@ std::int32_t systemPageSize() {
 struct Progress {
     const ProgressFunction& report;
     std::int64_t total;
+    const std::atomic<bool>* abandon;
     std::int64_t copied = 0;
 
     void add(std::int64_t bytes) {
         copied += bytes;
         if (report)
             report(copied, total);
+    }
+    // Whether the caller gave the copy up; then the reason is kept and it goes no further.
+    bool abandoned() const {
+        return abandon != nullptr && abandon->load(std::memory_order_relaxed) &&
+               failWith(ECANCELED, true);
     }
 };
 
@@ -188,6 +195,8 @@ bool copyByReadWrite(File& in, File& out, Progress& progress) {
     std::vector<char> buffer(128 * 1024);
     const auto size = static_cast<std::int32_t>(buffer.size());
     for (;;) {
+        if (progress.abandoned())
+            return false;
         const std::int32_t n = in.read(buffer.data(), size);
         if (n < 0)
             return false;
@@ -211,6 +220,8 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
     constexpr size_t kPiece = 8 << 20;
     bool first = true;
     for (;;) {
+        if (progress.abandoned())
+            return KernelCopy::Failed;
         faults::detail::waitForRead(kPiece);
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n > 0) {
@@ -339,6 +350,20 @@ bool File::cutHere() {
     return rc == 0 || failed(false);
 }
 
+bool File::reserve(std::int64_t bytes) {
+    if (!isOpen() || bytes <= 0)
+        return true;
+    int rc;
+    do {
+        rc = ::fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    } while (rc < 0 && errno == EINTR);
+    // Only a missing room is an answer; a file system that cannot reserve (EOPNOTSUPP,
+    // ENOSYS) or will not for this file leaves it to the writes, as without the reservation.
+    if (rc < 0 && (errno == ENOSPC || errno == EDQUOT))
+        return failed(false);
+    return true;
+}
+
 std::int64_t File::size() const {
     struct stat st;
     if (!isOpen() || ::fstat(handle_, &st) != 0)
@@ -376,12 +401,12 @@ File openExistingForReadWrite(const std::string& path) {
 }
 
 bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progressFunction) {
+                const ProgressFunction& progressFunction, const std::atomic<bool>* abandon) {
     struct stat st;
     File in = openSource(source, &st);
     if (!in.isOpen())
         return false;
-    Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size)};
+    Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size), abandon};
 
     detail::UnnamedFile out(target);
     if (!out.isOpen())
@@ -400,7 +425,7 @@ bool systemCopy(const std::string& source, const std::string& target,
         break;
     }
     // A failed copy leaves nothing behind: the file never had the target's name.
-    return ok && out.finish(st.st_mode & 0777, st.st_mtim);
+    return ok && !progress.abandoned() && out.finish(st.st_mode & 0777, st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {

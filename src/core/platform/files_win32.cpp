@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -111,7 +112,12 @@ private:
 
 struct CopyProgress {
     const ProgressFunction& report;
+    const std::atomic<bool>* abandon;
     std::int64_t reported = 0;
+
+    bool abandoned() const {
+        return abandon != nullptr && abandon->load(std::memory_order_relaxed);
+    }
 };
 
 // Called by the system copy between its pieces (by Windows; Wine's copy does not call it,
@@ -122,7 +128,7 @@ DWORD CALLBACK onCopyProgress(LARGE_INTEGER totalSize, LARGE_INTEGER transferred
     progress->reported = transferred.QuadPart;
     if (progress->report)
         progress->report(transferred.QuadPart, totalSize.QuadPart);
-    return PROGRESS_CONTINUE;
+    return progress->abandoned() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
 }
 
 std::int32_t failedTransfer() {
@@ -230,6 +236,22 @@ bool File::cutHere() {
     return SetEndOfFile(nativeOf(handle_)) || win32::rememberLastError();
 }
 
+bool File::reserve(std::int64_t bytes) {
+    // Only ever more than the file has: a smaller allocation would cut the file.
+    if (!isOpen() || bytes <= size())
+        return true;
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = bytes;
+    if (SetFileInformationByHandle(nativeOf(handle_), FileAllocationInfo, &allocation,
+                                   sizeof allocation))
+        return true;
+    // Only a missing room is an answer; elsewhere the writes tell, as without it.
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return win32::rememberFailure(error);
+    return true;
+}
+
 std::int64_t File::size() const {
     LARGE_INTEGER size;
     return isOpen() && GetFileSizeEx(nativeOf(handle_), &size) ? size.QuadPart : 0;
@@ -259,7 +281,7 @@ File openExistingForReadWrite(const std::string& path) {
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
 // nothing behind.
 bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progress) {
+                const ProgressFunction& progress, const std::atomic<bool>* abandon) {
     std::int64_t total = 0;
     {
         // Only disk files: the system copy would read a device or a pipe forever.
@@ -278,10 +300,13 @@ bool systemCopy(const std::string& source, const std::string& target,
     TemporaryFile temporary(reserved);
 
     // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
-    CopyProgress state{progress};
+    CopyProgress state{progress, abandon};
     BOOL cancel = FALSE;
     if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel, 0))
         return win32::rememberLastError();
+    // Wine's copy calls no progress routine: an abandon then shows only here.
+    if (state.abandoned())
+        return win32::rememberFailure(ERROR_CANCELLED);
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
     if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {

@@ -11,10 +11,13 @@
 namespace platform::detail {
 
 // A new file in the target's folder without a name there (O_TMPFILE) or, where the file
-// system has no such files, under a hidden temporary name. Only finish() gives it the
-// target's name, and never in place of an entry that has come under that name meanwhile.
-// Destroyed before that, or when finish() fails, it leaves nothing behind; a process killed
-// meanwhile leaves nothing under the target's name.
+// system has no such files, under a hidden temporary name ".kestrin-XXXXXX", locked while
+// it is open; the first such file in a folder removes the unlocked ones that killed copies
+// left there. Only finish() gives it the target's name, and never in place of an entry that
+// has come under that name meanwhile. Destroyed before that, or when finish() fails, it
+// leaves nothing behind; a process killed meanwhile leaves nothing under the target's name
+// (but for the instant of an empty claim on a file system without hard links and without
+// a rename that cannot replace, see renameOverClaim).
 class UnnamedFile {
 public:
     explicit UnnamedFile(const std::string& target);
@@ -33,6 +36,7 @@ public:
 
 private:
     bool giveTargetName(int fd);
+    bool renameOverClaim();
     bool failNaming(int error);
     void discard();
 

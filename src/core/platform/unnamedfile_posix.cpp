@@ -5,7 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,9 +54,101 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
-bool entryExists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The hidden name of a file being written: this prefix and the six letters or digits that
+// mkostemp puts in place of the X.
+constexpr char kHiddenPrefix[] = ".kestrin-";
+constexpr char kHiddenPattern[] = ".kestrin-XXXXXX";
+constexpr std::size_t kHiddenRandomLength = 6;
+
+bool isHiddenPartialName(const char* name) {
+    const std::size_t prefixLength = sizeof kHiddenPrefix - 1;
+    if (std::strncmp(name, kHiddenPrefix, prefixLength) != 0)
+        return false;
+    const char* random = name + prefixLength;
+    std::size_t length = 0;
+    for (; random[length] != '\0'; ++length) {
+        const char c = random[length];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return length == kHiddenRandomLength;
+}
+
+enum class Lock { Taken, Busy, Unavailable };
+
+Lock lockWithoutWaiting(int fd) {
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Busy : Lock::Unavailable;
+}
+
+// Removes the hidden files that copies into `folder` left when they were killed: those of
+// this program's own name pattern that no running copy holds locked. Once per folder and
+// process, so that a batch into one folder reads the folder once, not once per file.
+void removeLeftoversIn(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string prefix = folder + (folder.back() == '/' ? "" : "/");
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isHiddenPartialName(entry->d_name))
+            continue;
+        const std::string path = prefix + entry->d_name;
+        File file(openRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat held;
+        struct stat named;
+        // Only a regular file whose lock we got, still under that name: a copy that is
+        // writing its file holds the lock, and one that failed to get it starts anew.
+        if (!file.isOpen() || ::fstat(file.handle(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            lockWithoutWaiting(file.handle()) != Lock::Taken ||
+            ::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named))
+            continue;
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+// A new file under a hidden name in `folder`, locked for as long as it is open, so that a
+// later copy can tell it from what a killed copy left behind. Where the file system has no
+// locks it goes on without one, as before.
+int openHiddenFile(const std::string& folder, std::string* path) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = folder + (folder.back() == '/' ? "" : "/") + kHiddenPattern;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const Lock lock = lockWithoutWaiting(fd);
+        struct stat held;
+        struct stat named;
+        // Another copy may have taken the new file for a leftover in the moment before the
+        // lock: it then holds the lock or has removed the name, and this copy starts anew.
+        if (lock == Lock::Busy || (lock == Lock::Taken &&
+                                   (::fstat(fd, &held) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+                                    !sameEntry(held, named)))) {
+            closeIgnoringInterrupts(fd);
+            continue;
+        }
+        *path = std::move(name);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -60,10 +157,8 @@ UnnamedFile::UnnamedFile(const std::string& target) : target_(target) {
     const std::string folder = folderOf(target);
     int fd = openAnonymousFile(folder);
     if (fd < 0 && refusesAnonymousFiles(errno)) {
-        std::string path = folder + (folder.back() == '/' ? "" : "/") + ".kestrin-XXXXXX";
-        fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd >= 0)
-            temporaryPath_ = std::move(path);
+        removeLeftoversIn(folder);
+        fd = openHiddenFile(folder, &temporaryPath_);
     }
     if (fd < 0) {
         recordFailure(errno);
@@ -132,14 +227,44 @@ bool UnnamedFile::giveTargetName(int fd) {
         ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
         return true;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+    // Only EEXIST says something about the name. File systems without hard links answer
+    // with all sorts of errors (EPERM on FAT, EROFS from a FUSE server that leaves link
+    // out, EMLINK, ENOSYS); where the link failed for another reason, the rename below
+    // meets the same reason and reports it.
+    if (errno == EEXIST)
         return failNaming(errno);
-    // Neither: a look just before a plain rename is the closest that such a file system
-    // allows.
-    if (entryExists(target_))
+    return renameOverClaim();
+}
+
+// Neither a rename that cannot replace nor a second link: the name is claimed by an
+// exclusive create, which fails on anything that stands there, and the complete file is
+// renamed over that empty claim. What remains open is the moment between the last look
+// at the claim and the rename: a program that opens the claim as an existing file to
+// overwrite it then, or renames its own file onto it, loses that write.
+bool UnnamedFile::renameOverClaim() {
+    File claim(openRetrying(
+        target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
+    if (!claim.isOpen())
+        return failNaming(errno);
+    struct stat claimed;
+    if (::fstat(claim.handle(), &claimed) != 0)
+        return failNaming(errno);
+    // Still the empty file of the claim under that name: else another program has taken
+    // it over meanwhile, and it stays as that program left it.
+    const auto stillOurClaim = [&] {
+        struct stat named;
+        struct stat now;
+        return ::lstat(target_.c_str(), &named) == 0 && sameEntry(named, claimed) &&
+               ::fstat(claim.handle(), &now) == 0 && now.st_size == 0;
+    };
+    if (!stillOurClaim())
         return failNaming(EEXIST);
-    if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0)
-        return failNaming(errno);
+    if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        if (stillOurClaim())
+            ::unlink(target_.c_str());
+        return failNaming(error);
+    }
     temporaryPath_.clear();
     return true;
 }

@@ -1,0 +1,436 @@
+// The batch copy run's rules, driven through its window interface by a scripted window, on
+// real files in temporary folders: passes, the status words, the question, the removal of
+// copied files, repeat and stop, the close request, and a list that changes under the run at
+// any call into the window.
+#include "core/copyrun.h"
+#include "core/pathnames.h"
+#include "core/platform/faults.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+using copyrun::CopyRun;
+using copyrun::Entry;
+using copyrun::FileList;
+using copyrun::RunState;
+using copyrun::Status;
+using testfiles::readFile;
+using testfiles::writeFile;
+
+namespace {
+
+// Answers the run as a window would, from a script, and records what it was asked.
+class ScriptedWindow : public copyrun::RunWindow {
+public:
+    bool overwrite = true;
+    bool repeat = false;
+    copyrun::TargetFolder folder;
+    std::deque<bool> answers; // for questions; when they run out, No
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::vector<RunState> states;
+    int closes = 0;
+    int eventRounds = 0;
+    int waits = 0;
+
+    // Hooks: each runs inside the matching call, as a window's own handlers would.
+    std::function<void()> onEvents;
+    std::function<void(std::size_t index)> onFollow;
+    std::function<void()> onQuestion;
+    std::function<void()> onWait;
+
+    bool overwriteWithoutAsking() override { return overwrite; }
+    bool repeatUntilAllDone() override { return repeat; }
+    copyrun::TargetFolder targetFolder() override { return folder; }
+    void showMessage(const std::string& text, const std::string& caption) override {
+        messages.push_back(caption + ": " + text);
+    }
+    bool askYesNo(const std::string& text, const std::string& caption) override {
+        questions.push_back(caption + ": " + text);
+        if (onQuestion)
+            onQuestion();
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void handlePendingEvents() override {
+        ++eventRounds;
+        if (onEvents)
+            onEvents();
+    }
+    void followEntry(std::size_t index) override {
+        if (onFollow)
+            onFollow(index);
+    }
+    void showRunState(RunState state) override { states.push_back(state); }
+    void closeWindow() override { ++closes; }
+
+    void wakeFromCopy() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        wake_.notify_one();
+    }
+    void waitForCopy(const std::function<bool()>& ended,
+                     const std::function<void()>& showProgress) override {
+        ++waits;
+        if (onWait)
+            onWait();
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ended()) {
+            wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return woken_; });
+            woken_ = false;
+            lock.unlock();
+            showProgress();
+            lock.lock();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;
+};
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_.folder.path = target_.path();
+        list_.addView(&views_);
+    }
+    void TearDown() override { platform::faults::reset(); }
+
+    std::string source(const std::string& name, const std::string& content) {
+        const std::string path = sources_.file(name);
+        EXPECT_TRUE(writeFile(path, content));
+        return path;
+    }
+    std::string target(const std::string& name) const { return target_.file(name); }
+    void select(const std::vector<std::string>& paths) {
+        std::vector<Entry> entries(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            entries[i].source = paths[i];
+        run_.useSelectedFiles(std::move(entries));
+    }
+    std::vector<std::string> words() const {
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            words.push_back(copyrun::statusWord(list_.at(i).status));
+        return words;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            names.push_back(pathnames::fileNameOf(list_.at(i).source));
+        return names;
+    }
+
+    // Checks that views are told of every change at an index inside the list.
+    struct CheckedViews : copyrun::FileListView {
+        explicit CheckedViews(const FileList* watched) : list(watched) {}
+        const FileList* list;
+        int outside = 0;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override { outside += index >= list->size(); }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    };
+
+    testfiles::TempFolder sources_;
+    testfiles::TempFolder target_;
+    ScriptedWindow window_;
+    FileList list_;
+    CopyRun run_{list_, window_};
+    CheckedViews views_{&list_};
+};
+
+TEST_F(Run, CopiesNewFilesAndTakesThemOffTheList) {
+    select({source("a", "1"), source("b", "22")});
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(readFile(target("a")), "1");
+    EXPECT_EQ(readFile(target("b")), "22");
+    EXPECT_EQ(window_.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
+    EXPECT_EQ(window_.eventRounds, 2); // once before each file
+    EXPECT_FALSE(run_.FRunning);
+    EXPECT_TRUE(window_.questions.empty());
+}
+
+TEST_F(Run, AnEmptyFolderFieldShowsTheMessageAndChangesNothing) {
+    select({source("a", "1")});
+    window_.folder.path.clear();
+
+    run_.copyFiles();
+
+    EXPECT_EQ(window_.messages, std::vector<std::string>{"Kestrin: Please select Targetpath ..."});
+    EXPECT_TRUE(window_.states.empty());
+    EXPECT_EQ(words(), std::vector<std::string>{"waiting"});
+}
+
+TEST_F(Run, AnEmptyListEndsTheRunAtOnce) {
+    run_.copyFiles();
+    EXPECT_EQ(window_.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
+    EXPECT_EQ(window_.eventRounds, 0);
+}
+
+struct ExistingTarget {
+    const char* name;
+    bool overwriteTicked;
+    bool answer;
+    const char* status;
+    const char* targetAfter;
+    bool asked;
+};
+
+class ExistingTargets : public Run, public ::testing::WithParamInterface<ExistingTarget> {};
+
+TEST_P(ExistingTargets, AreOverwrittenInPlaceOrLeftAlone) {
+    const ExistingTarget c = GetParam();
+    window_.overwrite = c.overwriteTicked;
+    window_.answers = {c.answer};
+    ASSERT_TRUE(writeFile(target("f"), "old content"));
+    select({source("f", "new")});
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("f")), c.targetAfter);
+    EXPECT_EQ(words(),
+              c.status[0] ? std::vector<std::string>{c.status} : std::vector<std::string>{});
+    const std::vector<std::string> question{"Confirm: Overwrite " + target_.path() +
+                                            pathnames::kSeparator + "f ?"};
+    EXPECT_EQ(window_.questions, c.asked ? question : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ExistingTargets,
+    ::testing::Values(ExistingTarget{"TickedNoQuestion", true, false, "", "new", false},
+                      ExistingTarget{"AnsweredYes", false, true, "", "new", true},
+                      ExistingTarget{"AnsweredNo", false, false, "exists", "old content", true}),
+    [](const ::testing::TestParamInfo<ExistingTarget>& row) { return row.param.name; });
+
+TEST_F(Run, RemovesOnlyDoneEntriesAndKeepsTheOthersInOrder) {
+    window_.overwrite = false;
+    ASSERT_TRUE(writeFile(target("declined"), "old"));
+    select(
+        {source("a", "1"), sources_.file("missing"), source("declined", "new"), source("b", "2")});
+
+    run_.copyFiles();
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"missing", "declined"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "exists"}));
+    EXPECT_FALSE(list_.at(0).reason.empty()); // why it failed, for the tooltip
+    EXPECT_TRUE(list_.at(1).reason.empty());
+}
+
+TEST_F(Run, RepeatsAFailingFileUntilStopAndFinishesThePass) {
+    window_.repeat = true;
+    select({sources_.file("missing"), source("a", "1")});
+    int rounds = 0;
+    window_.onEvents = [&] {
+        // A file that appears later is copied by a later pass.
+        if (++rounds == 5)
+            writeFile(sources_.file("missing"), "late");
+        if (rounds == 8)
+            run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("missing")), "late");
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(window_.closes, 0);
+    EXPECT_LT(rounds, 8); // all done before the stop was due
+}
+
+TEST_F(Run, AStopEndsTheRunAfterThePass) {
+    window_.repeat = true;
+    select({sources_.file("missing1"), sources_.file("missing2")});
+    int rounds = 0;
+    window_.onEvents = [&] {
+        if (++rounds == 3) { // the first file of the second pass
+            run_.stopOrExit();
+            EXPECT_FALSE(run_.FRunning);
+            EXPECT_EQ(run_.state(), RunState::Stopping);
+            run_.stopOrExit(); // a second press within the pass neither closes nor restarts
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(rounds, 4); // the second pass still handled its second file
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    EXPECT_EQ(window_.closes, 0);
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    run_.stopOrExit(); // now "Exit"
+    EXPECT_EQ(window_.closes, 1);
+}
+
+TEST_F(Run, WithOnlyDeclinedFilesLeftTheRunEndsUnlessOverwriteWasTicked) {
+    window_.overwrite = false;
+    window_.repeat = true;
+    ASSERT_TRUE(writeFile(target("f"), "old"));
+    select({source("f", "new")});
+
+    run_.copyFiles();
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(words(), std::vector<std::string>{"exists"});
+
+    // Ticked during the pass: the next pass overwrites without asking.
+    window_.onQuestion = [&] { window_.overwrite = true; };
+    run_.copyFiles();
+    EXPECT_EQ(window_.questions.size(), 2u);
+    EXPECT_EQ(readFile(target("f")), "new");
+    EXPECT_EQ(list_.size(), 0u);
+}
+
+TEST_F(Run, ACloseRequestEndsTheRunBeforeTheNextFileAndThenCloses) {
+    window_.repeat = true;
+    select({source("a", "1"), source("b", "2")});
+    bool mayClose = true;
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2)
+            mayClose = run_.mayCloseNow();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_FALSE(mayClose);
+    EXPECT_EQ(readFile(target("a")), "1");
+    EXPECT_FALSE(testfiles::exists(target("b")));
+    EXPECT_EQ(window_.closes, 1);
+    EXPECT_TRUE(run_.mayCloseNow());
+}
+
+TEST_F(Run, CopyFilesDuringARunStartsNoSecondRun) {
+    select({source("a", "1"), source("b", "2")});
+    window_.onEvents = [&] { run_.copyFiles(); };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(window_.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
+    EXPECT_EQ(window_.eventRounds, 2);
+}
+
+TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
+    std::vector<Entry> entries(2);
+    entries[0].source = source("inexact", "1");
+    entries[0].exact = false;
+    entries[1].source = source("b", "2");
+    run_.useSelectedFiles(std::move(entries));
+    // The folder field emptied during the run: the rest of the pass fails.
+    window_.onFollow = [&](std::size_t index) {
+        if (index == 1)
+            window_.folder.path.clear();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    EXPECT_NE(list_.at(0).reason.find("cannot be given"), std::string::npos);
+    EXPECT_NE(list_.at(1).reason.find("folder field is empty"), std::string::npos);
+    EXPECT_EQ(target_.listing(), "");
+}
+
+// Where the window replaces the list under the run: after each such call the run finds its
+// entry again or learns that it is gone, and writes no status to another entry nor past the
+// list's end.
+enum class ChangeAt { Follow, Wait, Question };
+
+struct ListChange {
+    const char* name;
+    ChangeAt at;
+    std::size_t listed; // files listed at the start; the last one is the one changed under
+    std::size_t dropped;
+};
+
+class ListChanges : public Run, public ::testing::WithParamInterface<ListChange> {};
+
+TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
+    const ListChange c = GetParam();
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < c.listed; ++i)
+        listed.push_back(source("old" + std::to_string(i), "old"));
+    std::vector<std::string> dropped;
+    for (std::size_t i = 0; i < c.dropped; ++i)
+        dropped.push_back(source("new" + std::to_string(i), "new"));
+    const std::size_t changedRow = c.listed - 1;
+    if (c.at == ChangeAt::Question) {
+        window_.overwrite = false;
+        window_.answers = {true};
+        ASSERT_TRUE(writeFile(target("old" + std::to_string(changedRow)), "before"));
+    }
+    if (c.at == ChangeAt::Wait) {
+        // Slow enough that the window must wait for the copy: the block copy over an existing
+        // target reads through the seam's read rate on every system.
+        listed.back() = source("old" + std::to_string(changedRow), std::string(1 << 20, 'o'));
+        ASSERT_TRUE(writeFile(target("old" + std::to_string(changedRow)), "before"));
+        platform::faults::setReadRate(8 << 20);
+    }
+    select(listed);
+    bool changed = false;
+    const auto change = [&] {
+        if (changed || list_.size() <= changedRow || list_.at(changedRow).status != Status::Copying)
+            return;
+        changed = true;
+        select(dropped);
+    };
+    window_.onFollow = [&](std::size_t) { change(); };
+    window_.onWait = change;
+    window_.onQuestion = change;
+    if (c.at != ChangeAt::Follow)
+        window_.onFollow = nullptr;
+    if (c.at != ChangeAt::Wait)
+        window_.onWait = nullptr;
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(views_.outside, 0);
+    // Every dropped file was either copied and taken off, or is still listed, not done.
+    for (std::size_t i = 0; i < c.dropped; ++i) {
+        const std::string name = "new" + std::to_string(i);
+        const bool copied = testfiles::exists(target(name));
+        bool listedStill = false;
+        for (std::size_t k = 0; k < list_.size(); ++k)
+            listedStill |= pathnames::fileNameOf(list_.at(k).source) == name;
+        EXPECT_NE(copied, listedStill) << name;
+    }
+    for (const std::string& word : words())
+        EXPECT_EQ(word, "waiting");
+    // A question answered after its entry went copies nothing.
+    if (c.at == ChangeAt::Question) {
+        EXPECT_EQ(readFile(target("old" + std::to_string(changedRow))), "before");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ListChanges,
+    ::testing::Values(ListChange{"LongerListAtTheFirstFile", ChangeAt::Follow, 1, 3},
+                      ListChange{"ShorterListAtTheLastFile", ChangeAt::Follow, 3, 1},
+                      ListChange{"LongerListDuringTheCopy", ChangeAt::Wait, 1, 3},
+                      ListChange{"ShorterListDuringTheCopy", ChangeAt::Wait, 3, 1},
+                      ListChange{"ClearedDuringTheQuestion", ChangeAt::Question, 2, 0},
+                      ListChange{"ReplacedDuringTheQuestion", ChangeAt::Question, 2, 2}),
+    [](const ::testing::TestParamInfo<ListChange>& row) { return row.param.name; });
+
+TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
+    FileList list;
+    list.assignSources({"a", "b", "c", "d"});
+    const FileList::EntryId c = list.idAt(2);
+    list.setStatus(0, Status::Done);
+    list.setStatus(1, Status::Done);
+    EXPECT_EQ(list.removeDone(), 2u);
+    EXPECT_EQ(list.find(c, 2), 0u);
+    EXPECT_EQ(list.at(list.find(c)).source, "c");
+    list.assignSources({"c"});
+    EXPECT_EQ(list.find(c), FileList::npos);
+}
+
+} // namespace

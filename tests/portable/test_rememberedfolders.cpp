@@ -1,0 +1,61 @@
+// The remembered folders in Kestrin.ini beside a portable program, on every system: what a
+// start loads, what a close stores, and the text a failed store shows.
+#include "core/pathnames.h"
+#include "core/rememberedfolders.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using rememberedfolders::RememberedFolders;
+using testfiles::readFile;
+using testfiles::writeFile;
+
+namespace {
+
+class Remembered : public ::testing::Test {
+protected:
+    std::string programFolder() const { return program_.path() + pathnames::kSeparator; }
+    std::string ini() const { return program_.file("Kestrin.ini"); }
+
+    testfiles::TempFolder program_;
+};
+
+TEST_F(Remembered, AStoreKeepsTheTargetAndTheFolderOfTheLastSelectedFile) {
+    const std::string sep(1, pathnames::kSeparator);
+    RememberedFolders folders(programFolder());
+    folders.load();
+    std::string error;
+
+    ASSERT_TRUE(folders.store("T" + sep + "x", "S" + sep + "sub" + sep + "f.txt", &error));
+
+    RememberedFolders next(programFolder());
+    EXPECT_EQ(next.load().target, "T" + sep + "x");
+    EXPECT_EQ(next.loaded().source, "S" + sep + "sub" + sep);
+    EXPECT_EQ(next.iniPath(), ini());
+}
+
+TEST_F(Remembered, WithoutASelectionTheLoadedSourceFolderStays) {
+    ASSERT_TRUE(writeFile(ini(), "[Init]\nLastSourcePath=keep me\nLastTargetPath=old\n"));
+    RememberedFolders folders(programFolder());
+    EXPECT_EQ(folders.load().source, "keep me");
+    std::string error;
+
+    ASSERT_TRUE(folders.store("new", "", &error));
+
+    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=keep me\nLastTargetPath=new\n");
+}
+
+TEST_F(Remembered, AFailedStoreSaysWhereItCouldNotWrite) {
+    // A folder in the file's place: no user, root included, can write the file there.
+    std::filesystem::create_directory(ini());
+    RememberedFolders folders(programFolder());
+    std::string error;
+
+    EXPECT_FALSE(folders.store("t", "", &error));
+
+    EXPECT_EQ(error, "nach " + ini() + " kann nicht geschrieben werden.");
+}
+
+} // namespace
