@@ -1,4 +1,5 @@
 // Kestrin's start on Windows: the command-line copy with its boxes, else the window.
+#include "app/win32res/resource.h"
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
 #include "win32/windowstart.h"
@@ -35,7 +36,7 @@ int copyFromCommandLine(const commandline::StartPlan& plan) {
 int openWindow(const commandline::StartPlan& plan) {
     if (plan.action == commandline::StartAction::UsageThenWindow)
         showBox(commandline::usageText(), commandline::kUsageCaption);
-    return win32window::openWindow();
+    return win32window::openWindow(MAKEINTRESOURCEA(IDI_KESTRIN));
 }
 
 } // namespace

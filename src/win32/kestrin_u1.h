@@ -36,8 +36,8 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     // Builds the window and its controls from the stored layout, then runs FormCreate.
-    // False when the system would not make the window.
-    bool create();
+    // `icon`: the program's icon resource. False when the system would not make the window.
+    bool create(const char* icon);
     // Shows the window and handles its events until it has closed: the exit status.
     int run(int showCommand);
 

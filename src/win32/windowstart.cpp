@@ -8,7 +8,7 @@
 
 namespace win32window {
 
-int openWindow() {
+int openWindow(const char* icon) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     // The folder browser and the taskbar's progress are COM objects of the window's thread.
@@ -16,7 +16,7 @@ int openWindow() {
     int status = 1;
     {
         TForm1 Form1(pathnames::programFolder());
-        if (Form1.create())
+        if (Form1.create(icon))
             status = Form1.run(SW_SHOWNORMAL);
     }
     if (com)
