@@ -143,6 +143,8 @@ bool TForm1::create(const char* icon) {
                               height, nullptr, nullptr, instance, this);
     if (window_ == nullptr)
         return false;
+    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
     createControls();
     FormCreate();
     return true;

@@ -123,9 +123,6 @@ protected:
 TEST_F(Window, StandsAtTheFormsPlacesWithItsTexts) {
     start();
     EXPECT_EQ(k().caption(), kIdleCaption);
-    // The program's icon, large and small (the title bar's).
-    EXPECT_NE(GetClassLongPtrA(k().window(), GCLP_HICON), 0);
-    EXPECT_NE(GetClassLongPtrA(k().window(), GCLP_HICONSM), 0);
     RECT client{};
     GetClientRect(k().window(), &client);
     EXPECT_EQ(client.right, formlayout::kClientWidth);

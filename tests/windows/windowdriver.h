@@ -41,6 +41,7 @@ public:
     HWND statusList() const;
     HWND folderField() const;
     HWND focus() const;
+    HWND focusedControl() const;
 
     // A text as the control gives it (WM_GETTEXT), and the entries of a list box (as wide
     // text: the narrow form would come across processes as UTF-16).

@@ -156,16 +156,26 @@ void KestrinWindow::click(HWND button) {
     PostMessageA(button, BM_CLICK, 0, 0);
 }
 
+// The control of the window that has the focus, once one has it again (a dialog that just
+// closed gives it back a moment later).
+HWND KestrinWindow::focusedControl() const {
+    HWND control = nullptr;
+    waitUntil([&] { return IsChild(window_, control = focus()) != 0; });
+    return control;
+}
+
 void KestrinWindow::pressAlt(char letter) const {
     const WPARAM key = static_cast<WPARAM>(std::toupper(static_cast<unsigned char>(letter)));
+    HWND control = focusedControl();
     // Bit 29: Alt is down.
-    PostMessageA(focus(), WM_SYSKEYDOWN, key, 1 | (1 << 29));
-    PostMessageA(focus(), WM_SYSKEYUP, key, 1 | (1 << 29) | (1u << 30) | (1u << 31));
+    PostMessageA(control, WM_SYSKEYDOWN, key, 1 | (1 << 29));
+    PostMessageA(control, WM_SYSKEYUP, key, 1 | (1 << 29) | (1u << 30) | (1u << 31));
 }
 
 void KestrinWindow::pressKey(WPARAM key) const {
-    PostMessageA(focus(), WM_KEYDOWN, key, 1);
-    PostMessageA(focus(), WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+    HWND control = focusedControl();
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
 }
 
 // The drop's file list must live in the program's own memory, where the desktop would have
