@@ -362,6 +362,20 @@ TEST_F(Window, LoadsTheRememberedFoldersAndStoresThemAtTheClose) {
               "; kept\r\n[Init]\r\nLastTargetPath=" + other + "\r\nLastSourcePath=C:\\src\\\r\n");
 }
 
+// A Kestrin.ini that cannot be written (here a folder of that name, which no one may
+// write as a file, not even root): the close says so in the error box, then ends all the same.
+TEST_F(Window, AFailedStoreIsShownAndTheWindowClosesAllTheSame) {
+    const std::string ini = program_ + "\\Kestrin.ini";
+    ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr));
+    start();
+    PostMessageA(k().window(), WM_CLOSE, 0, 0);
+    HWND box = k().waitForDialog("Kestrin");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(KestrinWindow::boxText(box), "nach " + ini + " kann nicht geschrieben werden.");
+    KestrinWindow::press(box, "OK");
+    EXPECT_EQ(k().process().waitForExit(kPatience), 0);
+}
+
 TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
     constexpr LONGLONG kSize = 192ll << 20;
     std::vector<std::string> sources;
