@@ -6,8 +6,8 @@
 #include <windowsx.h>
 
 COLORREF resolveColor(TColor color) {
-    if ((color & 0xFF000000u) == 0x80000000u)
-        return GetSysColor(static_cast<int>(color & 0xFFu));
+    if (isSystemColor(color))
+        return GetSysColor(static_cast<int>(systemColorIndex(color)));
     return static_cast<COLORREF>(color & 0x00FFFFFFu);
 }
 
@@ -58,8 +58,8 @@ void TJLabel::setOnEnabled(bool enabled) {
 HBRUSH TJLabel::colorStatic(HDC dc) {
     SetTextColor(dc, resolveColor(FontColor));
     SetBkColor(dc, resolveColor(Color));
-    if ((Color & 0xFF000000u) == 0x80000000u)
-        return GetSysColorBrush(static_cast<int>(Color & 0xFFu));
+    if (isSystemColor(Color))
+        return GetSysColorBrush(static_cast<int>(systemColorIndex(Color)));
     if (brush_ == nullptr)
         brush_ = CreateSolidBrush(resolveColor(Color));
     return brush_;

@@ -4,25 +4,14 @@
 // styles by a swap of fonts.
 #pragma once
 
+#include "core/colors.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 
-// A 32-bit colour value: RGB with red in the lowest byte, or a system colour (top byte
-// 0x80, lowest byte the system colour index) resolved when drawn.
-using TColor = std::uint32_t;
-constexpr TColor clGray = 0x00808080;
-constexpr TColor clBlue = 0x00FF0000;
-constexpr TColor clBtnFace = 0x8000000F;
-
-// Font styles as a set held in one byte.
-using TFontStyles = std::uint8_t;
-constexpr TFontStyles fsBold = 0x01;
-constexpr TFontStyles fsItalic = 0x02;
-constexpr TFontStyles fsUnderline = 0x04;
-constexpr TFontStyles fsStrikeOut = 0x08;
-
+// The colour a TColor stands for, system colours resolved now.
 COLORREF resolveColor(TColor color);
 
 class TJLabel {
