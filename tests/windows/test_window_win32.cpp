@@ -511,7 +511,8 @@ TEST_F(Window, TheTwoListsScrollTogether) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
-// The credit line's links turn blue under the pointer and grey again when it leaves.
+// The credit line's links turn blue under the pointer, holding the pointer capture, and grey
+// again when it leaves.
 TEST_F(Window, LinkLabelTakesItsHoverLookUnderThePointer) {
     start();
     HWND link = k().control("Static", layoutOf("JLabel2").text);
@@ -532,11 +533,37 @@ TEST_F(Window, LinkLabelTakesItsHoverLookUnderThePointer) {
         ReleaseDC(nullptr, screen);
         return blue;
     };
+    const auto holdsCapture = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(link, nullptr), &info);
+        return info.hwndCapture == link;
+    };
+    // Movements are sent, so that each has been handled when the call returns.
+    const auto move = [&](int x, int y) {
+        SendMessageA(link, WM_MOUSEMOVE, 0,
+                     MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
+                                static_cast<WORD>(static_cast<short>(y))));
+    };
+    RECT size{};
+    GetClientRect(link, &size);
+    const int width = size.right;
+    const int height = size.bottom;
     ASSERT_EQ(bluePixels(), 0);
-    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-    EXPECT_TRUE(waitUntil([&] { return bluePixels() > 0; }, 5000));
-    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
-    EXPECT_TRUE(waitUntil([&] { return bluePixels() == 0; }, 5000));
+
+    // Width and Height themselves count as inside; one pixel beyond, or -1, is outside.
+    const std::vector<POINT> outside = {{width + 1, 3}, {3, height + 1}, {-1, 3}, {3, -1}};
+    for (const POINT& away : outside) {
+        SCOPED_TRACE(std::to_string(away.x) + "," + std::to_string(away.y));
+        move(3, 3);
+        EXPECT_TRUE(holdsCapture());
+        EXPECT_TRUE(waitUntil([&] { return bluePixels() > 0; }, 5000)) << "no hover look";
+        move(width, height);
+        EXPECT_TRUE(holdsCapture()) << "the corner ended the hover";
+        move(away.x, away.y);
+        EXPECT_FALSE(holdsCapture());
+        EXPECT_TRUE(waitUntil([&] { return bluePixels() == 0; }, 5000)) << "still blue";
+    }
     EXPECT_EQ(closeWindow(), 0);
 }
 
