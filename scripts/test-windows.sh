@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its tests, then runs them under Wine through ctest,
 # in an X server of their own (the boxes need a display; none pops up on yours). Arguments
-# go to ctest.
+# go to ctest; a filter that picks no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +40,4 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 cd build-windows
-ctest --output-on-failure --timeout 120 "$@"
+ctest --no-tests=error --output-on-failure --timeout 120 "$@"
