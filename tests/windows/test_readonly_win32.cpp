@@ -64,6 +64,25 @@ TEST_F(ReadOnly, SourceIsCopiedToNewAndExistingTargets) {
     EXPECT_TRUE(readFile(file("new")) == content);
     EXPECT_TRUE(CopyOneFile(file("source"), file("existing")));
     EXPECT_TRUE(readFile(file("existing")) == content);
+    EXPECT_FALSE(isReadOnly(file("existing"))); // the target keeps its own attributes
+}
+
+// A new target is the system's copy, which carries the read-only attribute over: the copy is
+// then protected as a read-only target is, and a second copy onto it fails and leaves it.
+TEST_F(ReadOnly, NewCopyOfAReadOnlySourceIsReadOnlyToo) {
+    const std::string content = testfiles::patternBytes(70000, 3);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(makeReadOnly(file("source")));
+
+    ASSERT_TRUE(CopyOneFile(file("source"), file("new")));
+    EXPECT_TRUE(isReadOnly(file("new")));
+
+    ASSERT_TRUE(SetFileAttributesA(file("source").c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(writeFile(file("source"), "changed"));
+    EXPECT_FALSE(CopyOneFile(file("source"), file("new")));
+    EXPECT_FALSE(LastCopyFailure().empty());
+    EXPECT_TRUE(readFile(file("new")) == content);
+    EXPECT_EQ(folder_.listing(), "new source");
 }
 
 TEST_F(ReadOnly, IniFileIsLeftUnchangedAndReported) {

@@ -325,6 +325,14 @@ bool systemCopy(const std::string& source, const std::string& target,
         return win32::rememberFailure(error);
     }
     temporary.keep();
+    // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
+    // Wine's does not when it writes into the reserved name. Set here, both systems agree.
+    const DWORD sourceAttributes = attributesOf(source);
+    const DWORD targetAttributes = attributesOf(target);
+    if (sourceAttributes != INVALID_FILE_ATTRIBUTES &&
+        targetAttributes != INVALID_FILE_ATTRIBUTES &&
+        (sourceAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
     if (progress && state.reported < total)
         progress(total, total);
     return true;
