@@ -71,6 +71,8 @@ private slots:
     void strangerUnderTheTemporaryNameIsNotWrittenThrough();
     void protectedFileOrFolderIsLeftUnchanged_data();
     void protectedFileOrFolderIsLeftUnchanged();
+    void writableFileInAProtectedFolderIsStoredInPlace_data();
+    void writableFileInAProtectedFolderIsStoredInPlace();
 };
 
 void TestIniFile::readsValues_data() {
@@ -413,7 +415,6 @@ void TestIniFile::protectedFileOrFolderIsLeftUnchanged_data() {
     QTest::newRow("write-protected file in a writable folder") << true << 0444 << 0777;
     // Replacing an unreadable file would lose the lines that cannot be read.
     QTest::newRow("writable file that cannot be read") << true << 0200 << 0777;
-    QTest::newRow("writable file in a folder without write rights") << true << 0644 << 0555;
     QTest::newRow("no file in a folder without write rights") << false << 0 << 0555;
 }
 
@@ -461,6 +462,62 @@ void TestIniFile::protectedFileOrFolderIsLeftUnchanged() {
     } else {
         QVERIFY(entriesOf(folder).isEmpty());
     }
+    QVERIFY(setMode(folder, 0755)); // lets the temporary folder be removed
+}
+
+void TestIniFile::writableFileInAProtectedFolderIsStoredInPlace_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("fileSizeLimit"); // 0: none
+
+    const QByteArray notes = "; user notes\n[Init]\nLastTargetPath=/old/folder/\n[Other]\nX=1\n";
+    QTest::newRow("longer") << notes << QByteArray("/a much longer folder name/") << 0;
+    QTest::newRow("shorter, cut to its length") << notes << QByteArray("/") << 0;
+    // A write failing midway (as on a full disk) leaves new bytes, then old ones: never less.
+    QTest::newRow("failing midway") << notes << QByteArray("/a much longer folder name/") << 24;
+}
+
+// A portable copy in a folder the user may not write, with a Kestrin.ini the user may: no
+// temporary file can be made beside it, so the file is rewritten where it stands.
+void TestIniFile::writableFileInAProtectedFolderIsStoredInPlace() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, value);
+    QFETCH(int, fileSizeLimit);
+
+    testsupport::SharedTempDir shared;
+    QVERIFY(shared.isValid());
+    const QString folder = shared.filePath("program");
+    QVERIFY(QDir(shared.path()).mkdir("program"));
+    const QString path = folder + "/Kestrin.ini";
+    QVERIFY(writeFile(path, before));
+    QVERIFY(giveToUnprivileged(path));
+    QVERIFY(setMode(path, 0640));
+    QVERIFY(setMode(folder, 0555)); // root's when the test runs as root
+
+    testsupport::ChildOptions options{/*unprivileged=*/true, /*fileSizeLimit=*/{}};
+    if (fileSizeLimit > 0)
+        options.fileSizeLimit = static_cast<std::uint64_t>(fileSizeLimit);
+    std::string error;
+    const bool stored = testsupport::runInChild(
+        options,
+        [&] {
+            inifile::IniFile ini(path.toStdString());
+            return ini.writeString(kSection, kTarget, value.toStdString());
+        },
+        &error);
+
+    const QByteArray after = readFile(path);
+    if (fileSizeLimit == 0) {
+        QVERIFY2(stored, error.c_str());
+        QCOMPARE(after, fromBytes(inifile::withValue(bytes(before), kSection, kTarget,
+                                                     value.toStdString())));
+    } else {
+        QVERIFY(!stored);
+        QVERIFY(after.size() >= before.size());
+        QCOMPARE(after.mid(fileSizeLimit), before.mid(fileSizeLimit));
+    }
+    QCOMPARE(modeOf(path), static_cast<mode_t>(0640));
+    QCOMPARE(entriesOf(folder), QStringList{"Kestrin.ini"});
     QVERIFY(setMode(folder, 0755)); // lets the temporary folder be removed
 }
 
