@@ -15,6 +15,7 @@ source scripts/wine-env.sh
 
 # The locales whose code pages the name tests run under (1252 and 932), made here rather than
 # asked of the system: Wine needs the Linux locale to exist to give Linux names outside ASCII.
+mkdir -p "$kestrin_windows_build/locales"
 for locale in en_US ja_JP; do
     [ -d "$kestrin_windows_build/locales/$locale.UTF-8" ] ||
         localedef -i "$locale" -f UTF-8 "$kestrin_windows_build/locales/$locale.UTF-8"

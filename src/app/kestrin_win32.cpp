@@ -42,7 +42,9 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
         reason = exactarguments::refusalReason(source);
     else if (!target.exact)
         reason = exactarguments::refusalReason(target);
-    else if (!(copied = CopyOneFile(source.text, target.text)))
+    else
+        copied = CopyOneFile(source.text, target.text);
+    if (reason.empty() && !copied)
         reason = exactarguments::utf8FromCodePage(LastCopyFailure());
     if (!plan.silent) {
         // The message whole and first, then an empty line and why the copy failed.
