@@ -4,6 +4,7 @@
 // the program with its manifest (the "A" calls in UTF-8) and without it, in the code page of
 // the test's locale: ctest runs this once under 1252 (Western) and once under 932 (Japanese,
 // two bytes per character, whose second byte can be the backslash's).
+#include "core/doKestrinUnit.h"
 #include "core/pathnames.h"
 #include "kestrinprocess.h"
 #include "testfiles.h"
@@ -252,11 +253,18 @@ TEST_P(LongFolders, CopyWhereTheTemporaryNameFitsElseRefuseCleanly) {
     } else {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
+        // The reason the box shows.
+        EXPECT_FALSE(CopyOneFile(temp.file("src.txt"), folder + "\\t.txt"));
+        EXPECT_NE(LastCopyFailure().find("too long"), std::string::npos) << LastCopyFailure();
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kestrin, LongFolders,
-                         ::testing::Values(246, 247, 248, 250, 253, 254, 258, 259, 260, 280));
+                         ::testing::Values(246, 247, 248, 250, 253, 254, 258, 259, 260, 280),
+                         [](const ::testing::TestParamInfo<std::size_t>& row) {
+                             return "folder_of_" + std::to_string(row.param);
+                         });
 
 TEST(LongSource, IsRefusedWithNothingWritten) {
     testfiles::TempFolder temp;
@@ -272,6 +280,9 @@ TEST(LongSource, IsRefusedWithNothingWritten) {
     CloseHandle(file);
 
     EXPECT_EQ(kestrinprocess::run("\"" + source + "\" out.txt -s", temp.path()), 1);
+    EXPECT_FALSE(testfiles::exists(temp.file("out.txt")));
+    EXPECT_FALSE(CopyOneFile(source, temp.file("out.txt")));
+    EXPECT_FALSE(LastCopyFailure().empty());
     EXPECT_FALSE(testfiles::exists(temp.file("out.txt")));
 }
 
