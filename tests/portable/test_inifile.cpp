@@ -506,10 +506,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Protection{"write-protected file in a writable folder", true, 0444, 0777},
                       // Replacing an unreadable file would lose the lines that cannot be read.
                       Protection{"writable file that cannot be read", true, 0200, 0777},
-                      Protection{"writable file in a folder without write rights", true, 0644,
-                                 0555},
                       Protection{"no file in a folder without write rights", false, 0, 0555}),
     rowName<Protection>);
+
+struct InPlace {
+    const char* name;
+    const char* value;
+    int fileSizeLimit; // 0: none
+};
+
+class WritableFileInAProtectedFolder : public IniFileOnPosix,
+                                       public ::testing::WithParamInterface<InPlace> {};
+
+// A portable copy in a folder the user may not write, with a Kestrin.ini the user may: no
+// temporary file can be made beside it, so the file is rewritten where it stands.
+TEST_P(WritableFileInAProtectedFolder, IsStoredInPlace) {
+    const InPlace& row = GetParam();
+    const std::string before = "; user notes\n[Init]\nLastTargetPath=/old/folder/\n[Other]\nX=1\n";
+    testfiles::TempFolder shared(testfiles::TempFolder::Access::Everyone);
+    ASSERT_TRUE(shared.isValid());
+    const std::string folder = shared.file("program");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/Kestrin.ini";
+    ASSERT_TRUE(writeFile(path, before));
+    ASSERT_TRUE(giveToUnprivileged(path));
+    ASSERT_TRUE(setMode(path, 0640));
+    ASSERT_TRUE(setMode(folder, 0555)); // root's when the test runs as root
+
+    testsupport::ChildOptions options{/*unprivileged=*/true, /*fileSizeLimit=*/{}};
+    if (row.fileSizeLimit > 0)
+        options.fileSizeLimit = static_cast<std::uint64_t>(row.fileSizeLimit);
+    std::string error;
+    const bool stored = testsupport::runInChild(
+        options,
+        [&] {
+            inifile::IniFile ini(path);
+            return ini.writeString(kSection, kTarget, row.value);
+        },
+        &error);
+
+    const std::string after = readFile(path);
+    if (row.fileSizeLimit == 0) {
+        EXPECT_TRUE(stored) << error;
+        EXPECT_EQ(after, inifile::withValue(before, kSection, kTarget, row.value));
+    } else {
+        // A write failing midway (as on a full disk) leaves new bytes, then old ones: never
+        // less.
+        EXPECT_FALSE(stored);
+        EXPECT_GE(after.size(), before.size());
+        EXPECT_EQ(after.substr(std::size_t(row.fileSizeLimit)),
+                  before.substr(std::size_t(row.fileSizeLimit)));
+    }
+    EXPECT_EQ(modeOf(path), mode_t(0640));
+    EXPECT_EQ(entriesOf(folder), Names{"Kestrin.ini"});
+    ASSERT_TRUE(setMode(folder, 0755)); // lets the temporary folder be removed
+}
+
+INSTANTIATE_TEST_SUITE_P(POSIX, WritableFileInAProtectedFolder,
+                         ::testing::Values(InPlace{"longer", "/a much longer folder name/", 0},
+                                           InPlace{"shorter, cut to its length", "/", 0},
+                                           InPlace{"failing midway", "/a much longer folder name/",
+                                                   24}),
+                         rowName<InPlace>);
 
 // A store killed at any moment leaves the file old or new, never torn, and at most one
 // temporary beside it, which the next store takes over.
