@@ -10,6 +10,8 @@ packages=(
     libxcb1-dev
     fonts-liberation fonts-dejavu-core
     util-linux coreutils
+    # The locale sources that scripts/test-windows.sh makes its test locales from.
+    locales
     desktop-file-utils appstream man-db dpkg-dev file
     python3-fusepy
     # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its tests, then runs them under Wine through ctest,
 # in an X server of their own (the boxes need a display; none pops up on yours). Arguments
-# go to ctest.
+# go to ctest; a filter that picks no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,11 +13,38 @@ fi
 scripts/build-windows.sh
 source scripts/wine-env.sh
 
+# The locales whose code pages the name tests run under (1252 and 932), made here rather than
+# asked of the system: Wine needs the Linux locale to exist to give Linux names outside ASCII.
+mkdir -p "$kestrin_windows_build/locales"
+for locale in en_US ja_JP; do
+    [ -d "$kestrin_windows_build/locales/$locale.UTF-8" ] ||
+        localedef -i "$locale" -f UTF-8 "$kestrin_windows_build/locales/$locale.UTF-8"
+done
+
 stop_wine() {
     wineserver -k 2>/dev/null || true
     as_unprivileged wineserver -k 2>/dev/null || true
 }
 trap stop_wine EXIT
+
+# The unprivileged user's home when root runs the tests (scripts/wine-env.sh): the recorded
+# folder while it is still a folder of that user's and no link, else a new one.
+prepare_unprivileged_home() {
+    local home=$kestrin_unprivileged_home
+    if [ -z "$home" ] || [ -L "$home" ] || [ ! -d "$home" ] ||
+        [ "$(stat -c %u "$home")" != "$kestrin_unprivileged_id" ]; then
+        home=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-wine-unprivileged.XXXXXX")
+        chown "$kestrin_unprivileged_id:$kestrin_unprivileged_id" "$home"
+        echo "$home" >"$kestrin_unprivileged_record"
+    fi
+    kestrin_unprivileged_home=$home
+}
+
+# Keeps one hidden window open in the prefix while the tests run: without one, Wine starts its
+# desktop process anew for every box. The prefix's server ends it at the end.
+keep_desktop_alive() {
+    "$@" </dev/null >/dev/null 2>&1 &
+}
 
 # A server left from an interrupted run would keep the new one from starting.
 wineserver -k 2>/dev/null || true
@@ -29,15 +56,41 @@ wineserver -p
 wine wineboot --init >/dev/null 2>&1
 # Without a window manager, a managed window takes seconds to close.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+keep_desktop_alive wine "$kestrin_windows_build/tests/windows/kestrin_keepalive.exe"
 
+# A folder the unprivileged user may not add files to, with a Kestrin.ini in it that the user
+# may write (a portable copy in a folder of root's): the read-only cases store it in place.
 if [ "$(id -u)" -eq 0 ]; then
-    mkdir -p "$kestrin_unprivileged_home"
-    chown "$kestrin_unprivileged_id:$kestrin_unprivileged_id" "$kestrin_unprivileged_home"
-    as_unprivileged wineserver -k 2>/dev/null || true
-    as_unprivileged mkdir -p "$kestrin_unprivileged_home/wine"
-    as_unprivileged wineserver -p
-    as_unprivileged wine wineboot --init >/dev/null 2>&1
+    prepare_unprivileged_home
+    # From its home: the checkout may be out of its reach.
+    (
+        cd "$kestrin_unprivileged_home"
+        as_unprivileged wineserver -k 2>/dev/null || true
+        as_unprivileged mkdir -p wine
+        as_unprivileged wineserver -p
+        as_unprivileged wine wineboot --init >/dev/null 2>&1
+        # The keep-alive program, written by that user into its own home: root writes nothing
+        # into a folder that another user owns.
+        as_unprivileged sh -c 'cat >keepalive.exe' \
+            <"$kestrin_windows_build/tests/windows/kestrin_keepalive.exe"
+        keep_desktop_alive as_unprivileged wine keepalive.exe
+    )
+    readonly_program=$(mktemp -d)
+    chmod 755 "$readonly_program"
+    touch "$readonly_program/Kestrin.ini"
+    chown "$kestrin_unprivileged_id:$kestrin_unprivileged_id" "$readonly_program/Kestrin.ini"
+else
+    readonly_program=$kestrin_windows_build/readonly-program
+    mkdir -p "$readonly_program"
+    chmod 755 "$readonly_program"
+    touch "$readonly_program/Kestrin.ini"
+    chmod 555 "$readonly_program"
 fi
+export KESTRIN_READONLY_PROGRAM_FOLDER="Z:$readonly_program"
 
 cd build-windows
-ctest --output-on-failure --timeout 120 "$@"
+status=0
+ctest --no-tests=error --output-on-failure --timeout 120 "$@" || status=$?
+chmod 755 "$readonly_program"
+[ "$(id -u)" -ne 0 ] || rm -rf "$readonly_program"
+exit $status

@@ -3,17 +3,46 @@
 # (xvfb-run), even on a desktop: its tests activate windows and move the pointer, and must
 # neither disturb the user nor meet the user's own windows. Tests that want Qt's offscreen
 # platform set it themselves. Then the same for the Windows build under Wine
-# (scripts/test-windows.sh, on an X server of its own). Arguments go to both ctest runs.
+# (scripts/test-windows.sh, on an X server of its own).
+#
+# Arguments are ctest's and pick tests, e.g. `scripts/test.sh -R core_engine`: only a suite
+# that has a test they pick is built and run, and a filter that picks no test in either
+# suite fails. Without arguments, both suites run whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+
+# How many tests of the suite configured in folder $1 the other arguments pick.
+picked() {
+    local folder=$1
+    shift
+    (cd "$folder" && ctest -N "$@" | sed -n 's/^Total Tests: //p')
+}
+
+linux=all
+windows=all
+if [ $# -gt 0 ]; then
+    scripts/build.sh --configure-only
+    scripts/build-windows.sh --configure-only
+    linux=$(picked build "$@")
+    windows=$(picked build-windows "$@")
+    if [ "$linux" = 0 ] && [ "$windows" = 0 ]; then
+        echo "scripts/test.sh: no test in either suite matches: $*" >&2
+        exit 1
+    fi
+fi
+
 status=0
-(
-    cd build
-    exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        ctest --output-on-failure --timeout 600 "$@"
-) || status=$?
+if [ "$linux" != 0 ]; then
+    scripts/build.sh
+    (
+        cd build
+        exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+            ctest --no-tests=error --output-on-failure --timeout 600 "$@"
+    ) || status=$?
+fi
 # A failure of either suite fails the run, but the Windows one runs even after a Linux failure.
-scripts/test-windows.sh "$@" || status=$?
+if [ "$windows" != 0 ]; then
+    scripts/test-windows.sh "$@" || status=$?
+fi
 exit $status

@@ -8,8 +8,19 @@ kestrin_windows_build=${KESTRIN_WINDOWS_BUILD:-$kestrin_repo/build-windows}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=$kestrin_windows_build/wine
-kestrin_unprivileged_home=$kestrin_windows_build/wine-unprivileged
 kestrin_unprivileged_id=65534
+
+# The unprivileged user's home: its prefix and its temporary files. Run by root, it lies
+# outside the checkout, which may sit in a folder that user cannot enter (a clone in root's
+# home or in a `mktemp -d` folder): a folder of its own under /tmp, made by
+# scripts/test-windows.sh, whose path the build folder keeps. Run by anyone else, the tests
+# run as that user, who reaches the build folder.
+kestrin_unprivileged_record=$kestrin_windows_build/wine-unprivileged.path
+if [ "$(id -u)" -eq 0 ]; then
+    kestrin_unprivileged_home=$(cat "$kestrin_unprivileged_record" 2>/dev/null || true)
+else
+    kestrin_unprivileged_home=$kestrin_windows_build/wine-unprivileged
+fi
 
 # Runs a command as the unprivileged user in its own prefix (as the caller itself when that
 # is not root). Without a display: the read-only cases show nothing.

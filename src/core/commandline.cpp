@@ -147,4 +147,8 @@ std::string boxText(const std::string& message) {
     return withLineBreaks(message, "\r\n");
 }
 
+std::string boxText(const std::string& message, const std::string& reason) {
+    return reason.empty() ? boxText(message) : boxText(message) + "\r\n\r\n" + reason;
+}
+
 } // namespace commandline

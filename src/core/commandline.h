@@ -47,6 +47,8 @@ std::string consoleText(const std::string& message, const std::string& reason);
 
 // A message as a Windows box shows it cleanly: each LF CR pair becomes the system's own CR LF.
 std::string boxText(const std::string& message);
+// The same, then an empty line and the reason of a failure (nothing when it is empty).
+std::string boxText(const std::string& message, const std::string& reason);
 
 constexpr const char* kSuccessCaption = "Success";
 constexpr const char* kErrorCaption = "Error";

@@ -1,6 +1,7 @@
 #include "core/pathnames.h"
 
 #include "core/platform/files.h"
+#include "core/platform/names.h"
 
 namespace pathnames {
 
@@ -18,12 +19,12 @@ bool isDriveRoot(const std::string& folder) {
 } // namespace
 
 std::string fileNameOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
+    const std::size_t cut = platform::lastNameBoundary(path);
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string folderPartOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
+    const std::size_t cut = platform::lastNameBoundary(path);
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
@@ -45,7 +46,7 @@ std::string iniPathIn(const std::string& programFolder) {
 }
 
 std::string withoutFinalSeparator(const std::string& folder) {
-    if (folder.size() > 1 && folder.back() != ':' && isNameBoundary(folder.back()) &&
+    if (folder.size() > 1 && folder.back() != ':' && platform::endsInNameBoundary(folder) &&
         !isDriveRoot(folder))
         return folder.substr(0, folder.size() - 1);
     return folder;

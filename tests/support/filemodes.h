@@ -1,19 +1,27 @@
-// Permission bits and other facts of files, for tests that set or check them.
+// QString forms of the permission and identity helpers (tests/portable/support/posixfiles.h
+// and unprivileged.h), for the window's and the command line's tests.
 #pragma once
 
-#include <QString>
-
-#include <sys/stat.h>
+#include "posixfiles.h"
+#include "tempfiles.h"
+#include "unprivileged.h"
 
 namespace testsupport {
 
-bool setMode(const QString& path, mode_t mode);
+inline bool setMode(const QString& path, mode_t mode) {
+    return testfiles::setMode(native(path), mode);
+}
 
-// The permission bits (07777) of the file, or 0 when it cannot be examined.
-mode_t modeOf(const QString& path);
+inline mode_t modeOf(const QString& path) {
+    return testfiles::modeOf(native(path));
+}
 
-// What stat() tells of the file (identity, mode, size, ...); all zero when it cannot be
-// examined.
-struct stat statOf(const QString& path);
+inline struct stat statOf(const QString& path) {
+    return testfiles::statOf(native(path));
+}
+
+inline bool giveToUnprivileged(const QString& path) {
+    return giveToUnprivileged(native(path));
+}
 
 } // namespace testsupport

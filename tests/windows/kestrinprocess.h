@@ -1,10 +1,21 @@
-// Starts the real kestrin.exe for the Windows tests and waits for it.
+// Starts the real kestrin.exe for the Windows tests and waits for it. The command line goes
+// through CreateProcessW as UTF-16, as Explorer and the shells start programs: only so can a
+// name that the code page does not hold reach the program at all.
 #pragma once
 
 #include <memory>
 #include <string>
 
 namespace kestrinprocess {
+
+// How the program is started.
+struct Start {
+    // The program file: kestrin.exe, or the same program built without its manifest, whose
+    // "A" calls then use the code page of the system, as on Windows before 10 version 1903.
+    // Wine takes that code page from the Linux locale of the test (LC_ALL=ja_JP.UTF-8 gives
+    // 932), which the program inherits.
+    bool withoutManifest = false;
+};
 
 // The kestrin.exe that was built.
 std::string programPath();
@@ -13,10 +24,12 @@ std::string programPath();
 // failing test leaves no box behind.
 class Running {
 public:
-    // `arguments` follow the program's name on the command line exactly as given (quotes
-    // and all); `folder` becomes its current folder. `program`: another copy of kestrin.exe.
-    Running(const std::string& arguments, const std::string& folder,
-            const std::string& program = programPath());
+    // `arguments` (UTF-8) follow the program's name on the command line exactly as given
+    // (quotes and all); `folder` becomes its current folder.
+    Running(const std::string& arguments, const std::string& folder, const Start& start = {});
+    // The same with another copy of kestrin.exe, `program` (a portable copy in a folder of
+    // its own).
+    Running(const std::string& arguments, const std::string& folder, const std::string& program);
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -34,6 +47,10 @@ private:
 
 // Runs kestrin.exe to its end: the exit status, or -1 when it did not end in time (it would
 // be waiting in a box).
-int run(const std::string& arguments, const std::string& folder);
+int run(const std::string& arguments, const std::string& folder, const Start& start = {});
+
+// UTF-8 and the system's UTF-16, for names the test's own code page does not hold.
+std::wstring wide(const std::string& utf8);
+std::string utf8(const std::wstring& wide);
 
 } // namespace kestrinprocess

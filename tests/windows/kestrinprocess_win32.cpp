@@ -2,25 +2,43 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace kestrinprocess {
+
+namespace {
+
+// The folder of the programs under test: the build folder, or where scripts/wine-run.sh put
+// copies that the unprivileged user can reach.
+std::string programFile(const Start& start) {
+    const char* staged = std::getenv("KESTRIN_PROGRAM_FOLDER");
+    const std::string folder = staged != nullptr && *staged != '\0' ? staged : KESTRIN_BUILD_DIR;
+    return folder + "/" + (start.withoutManifest ? "kestrin_ansi.exe" : "kestrin.exe");
+}
+
+} // namespace
+
+std::string programPath() {
+    return programFile(Start{});
+}
 
 struct Running::Handles {
     PROCESS_INFORMATION process{};
     bool started = false;
 };
 
-std::string programPath() {
-    return KESTRIN_EXE;
-}
+Running::Running(const std::string& arguments, const std::string& folder, const Start& start)
+    : Running(arguments, folder, programFile(start)) {}
 
 Running::Running(const std::string& arguments, const std::string& folder,
                  const std::string& program)
     : handles_(std::make_unique<Handles>()) {
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    STARTUPINFOA startup{};
+    std::wstring commandLine = wide("\"" + program + "\" " + arguments);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    handles_->started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, folder.c_str(), &startup, &handles_->process) != 0;
+    handles_->started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       wide(folder).c_str(), &startup, &handles_->process) != 0;
 }
 
 Running::~Running() {
@@ -51,9 +69,30 @@ unsigned long Running::id() const {
     return handles_->process.dwProcessId;
 }
 
-int run(const std::string& arguments, const std::string& folder) {
-    Running kestrin(arguments, folder);
+int run(const std::string& arguments, const std::string& folder, const Start& start) {
+    Running kestrin(arguments, folder, start);
     return kestrin.waitForExit(20000);
+}
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty())
+        return std::wstring();
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &text[0], length);
+    return text;
+}
+
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
+    return text;
 }
 
 } // namespace kestrinprocess

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -20,12 +21,12 @@ struct Control {
 };
 
 BOOL CALLBACK collectControl(HWND window, LPARAM data) {
-    char kind[64] = {};
-    char text[4096] = {};
-    GetClassNameA(window, kind, sizeof kind);
-    GetWindowTextA(window, text, sizeof text);
+    wchar_t kind[64] = {};
+    wchar_t text[4096] = {};
+    GetClassNameW(window, kind, static_cast<int>(std::size(kind)));
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
     reinterpret_cast<std::vector<std::pair<HWND, Control>>*>(data)->push_back(
-        {window, Control{kind, text}});
+        {window, Control{kestrinprocess::utf8(kind), kestrinprocess::utf8(text)}});
     return TRUE;
 }
 
@@ -33,7 +34,7 @@ BOOL CALLBACK collectControl(HWND window, LPARAM data) {
 HWND waitForBox(const kestrinprocess::Running& kestrin, const char* caption) {
     const DWORD deadline = GetTickCount() + kPatience;
     while (GetTickCount() < deadline) {
-        HWND box = FindWindowA("#32770", caption);
+        HWND box = FindWindowW(L"#32770", kestrinprocess::wide(caption).c_str());
         DWORD owner = 0;
         if (box != nullptr && GetWindowThreadProcessId(box, &owner) != 0 && owner == kestrin.id() &&
             IsWindowVisible(box))
@@ -45,7 +46,7 @@ HWND waitForBox(const kestrinprocess::Running& kestrin, const char* caption) {
 
 struct Box {
     const char* caption;
-    const char* text;
+    const char* text; // UTF-8
 };
 
 // Reads the box's text and presses its only button, which must be OK.
@@ -70,9 +71,10 @@ void answerBox(HWND box, const Box& expected) {
 
 struct BoxStart {
     const char* name;
-    const char* arguments;
+    const char* arguments; // UTF-8
     std::vector<Box> boxes;
     int status;
+    kestrinprocess::Start start = {};
 };
 
 class BoxStarts : public ::testing::TestWithParam<BoxStart> {};
@@ -81,8 +83,9 @@ TEST_P(BoxStarts, ShowTheBoxesInTurnThenEnd) {
     const BoxStart start = GetParam();
     testfiles::TempFolder folder;
     ASSERT_TRUE(testfiles::writeFile(folder.file("src.txt"), "content"));
+    ASSERT_TRUE(CreateDirectoryA(folder.file("sub").c_str(), nullptr));
 
-    kestrinprocess::Running kestrin(start.arguments, folder.path());
+    kestrinprocess::Running kestrin(start.arguments, folder.path(), start.start);
     ASSERT_TRUE(kestrin.started());
     for (const Box& expected : start.boxes) {
         SCOPED_TRACE(expected.caption);
@@ -105,10 +108,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "src.txt -s third.txt",
                  {{"Success", "OK !\r\n\r\nsrc.txt --> -s"}},
                  0},
+        BoxStart{"fullwidth_quotes_stay_in_the_name",
+                 "src.txt \"out＂ ＂-s\"",
+                 {{"Success", "OK !\r\n\r\nsrc.txt --> out＂ ＂-s"}},
+                 0},
+        // The message whole and first, then an empty line and the reason.
         BoxStart{"error",
                  "missing.txt \"d st.txt\"",
-                 {{"Error", "Error copying missing.txt to d st.txt"}},
-                 1}),
+                 {{"Error", "Error copying missing.txt to d st.txt\r\n\r\nFile not found"}},
+                 1},
+        BoxStart{"folder_as_target",
+                 "src.txt sub",
+                 {{"Error", "Error copying src.txt to sub\r\n\r\nis a folder"}},
+                 1},
+        BoxStart{"missing_target_folder",
+                 "src.txt nofolder\\x.txt",
+                 {{"Error", "Error copying src.txt to nofolder\\x.txt\r\n\r\nPath not found"}},
+                 1},
+        BoxStart{"reserved_name",
+                 "src.txt nul.txt",
+                 {{"Error", "Error copying src.txt to nul.txt\r\n\r\nnot a regular file"}},
+                 1},
+        BoxStart{"name_outside_the_code_page_without_manifest",
+                 "Привет.txt out1.txt",
+                 {{"Error", "Error copying Привет.txt to out1.txt\r\n\r\nthe name Привет.txt "
+                            "holds characters that this system's code page cannot give exactly; "
+                            "nothing was copied"}},
+                 1,
+                 {true}}),
     [](const ::testing::TestParamInfo<BoxStart>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -12,10 +12,20 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A file of the build, or its copy where scripts/wine-run.sh staged the test for the
+// unprivileged user, who may not reach the build folder.
+std::string built(const std::string& path) {
+    const char* staged = std::getenv("KESTRIN_PROGRAM_FOLDER");
+    if (staged == nullptr || *staged == '\0')
+        return path;
+    return std::string(staged) + "/" + path.substr(path.find_last_of("/\\") + 1);
+}
 
 constexpr DWORD kWaitMilliseconds = 60000;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestrin";
@@ -148,7 +158,7 @@ protected:
             uninstall();
         ASSERT_EQ(listing(programFolder_), "<none>") << "not installed before the test";
 
-        ASSERT_EQ(runToTheEnd("\"" KESTRIN_SETUP "\" /S"), 0);
+        ASSERT_EQ(runToTheEnd("\"" + built(KESTRIN_SETUP) + "\" /S"), 0);
     }
 
     void TearDown() override {
@@ -171,7 +181,7 @@ protected:
 TEST_F(Installer, PlacesTheProgramTheShortcutAndTheUninstallEntry) {
     EXPECT_EQ(listing(programFolder_), "Kestrin.installed Uninstall.exe kestrin.exe");
     const std::string program = programFolder_ + "\\kestrin.exe";
-    EXPECT_TRUE(testfiles::readFile(program) == testfiles::readFile(KESTRIN_EXE))
+    EXPECT_TRUE(testfiles::readFile(program) == testfiles::readFile(built(KESTRIN_EXE)))
         << "the installed program differs from the one built";
     EXPECT_EQ(shortcutTarget(shortcut_), program);
 

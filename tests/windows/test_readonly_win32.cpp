@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 using testfiles::readFile;
 using testfiles::writeFile;
 
@@ -64,6 +66,25 @@ TEST_F(ReadOnly, SourceIsCopiedToNewAndExistingTargets) {
     EXPECT_TRUE(readFile(file("new")) == content);
     EXPECT_TRUE(CopyOneFile(file("source"), file("existing")));
     EXPECT_TRUE(readFile(file("existing")) == content);
+    EXPECT_FALSE(isReadOnly(file("existing"))); // the target keeps its own attributes
+}
+
+// A new target is the system's copy, which carries the read-only attribute over: the copy is
+// then protected as a read-only target is, and a second copy onto it fails and leaves it.
+TEST_F(ReadOnly, NewCopyOfAReadOnlySourceIsReadOnlyToo) {
+    const std::string content = testfiles::patternBytes(70000, 3);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(makeReadOnly(file("source")));
+
+    ASSERT_TRUE(CopyOneFile(file("source"), file("new")));
+    EXPECT_TRUE(isReadOnly(file("new")));
+
+    ASSERT_TRUE(SetFileAttributesA(file("source").c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(writeFile(file("source"), "changed"));
+    EXPECT_FALSE(CopyOneFile(file("source"), file("new")));
+    EXPECT_FALSE(LastCopyFailure().empty());
+    EXPECT_TRUE(readFile(file("new")) == content);
+    EXPECT_EQ(folder_.listing(), "new source");
 }
 
 TEST_F(ReadOnly, IniFileIsLeftUnchangedAndReported) {
@@ -77,6 +98,32 @@ TEST_F(ReadOnly, IniFileIsLeftUnchangedAndReported) {
     EXPECT_EQ(readFile(file("Kestrin.ini")), before);
     EXPECT_TRUE(isReadOnly(file("Kestrin.ini")));
     EXPECT_EQ(folder_.listing(), "Kestrin.ini");
+}
+
+// A portable copy in a folder the user may not add files to, with a Kestrin.ini the user may
+// write: no temporary file can be made beside it, so the file is rewritten where it stands.
+// scripts/test-windows.sh prepares the folder (Wine ignores the read-only attribute of a
+// folder, and the user's rights on it are those of Linux).
+TEST_F(ReadOnly, IniFileInAFolderThatTakesNoNewFileIsStoredInPlace) {
+    const char* folder = std::getenv("KESTRIN_READONLY_PROGRAM_FOLDER");
+    ASSERT_NE(folder, nullptr) << "run by scripts/test-windows.sh, which prepares the folder";
+    const std::string path = std::string(folder) + "\\Kestrin.ini";
+    const std::string probe = std::string(folder) + "\\probe";
+    ASSERT_FALSE(writeFile(probe, "x")) << folder << " takes new files";
+
+    for (const char* value : {"C:\\a much longer folder name\\", "C:\\"}) {
+        const std::string before = "; notes\r\n[Init]\r\nLastTargetPath=C:\\old\\\r\n[Other]\r\n";
+        ASSERT_TRUE(writeFile(path, before));
+        inifile::IniFile ini(path);
+
+        EXPECT_TRUE(ini.writeString("Init", "LastTargetPath", value)) << LastCopyFailure();
+        EXPECT_EQ(readFile(path), inifile::withValue(before, "Init", "LastTargetPath", value));
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((std::string(folder) + "\\*.tmp").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file was left behind";
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
 }
 
 } // namespace

@@ -17,11 +17,11 @@ bool rememberFailureText(const std::string& reason);
 
 // Reserves a new empty file with a unique name in the folder of `path`, for content that is
 // then moved to `path`. False, with the reason remembered, when the folder is missing or may
-// not be written.
+// not be written, or when its path is too long for the temporary's name.
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary);
 
 // The folder part of `path` for making a temporary file beside it: up to its last separator
-// or drive colon, or "." when it holds none.
+// or drive colon (counted in characters), or empty when it holds none (the current folder).
 std::string folderBeside(const std::string& path);
 
 // The reason the system gives when a folder stands where a file is expected.

@@ -3,11 +3,13 @@
 #include "core/platform/failures_win32.h"
 #include "core/platform/faults.h"
 #include "core/platform/files.h"
+#include "core/platform/names.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -22,6 +24,15 @@ constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 const char kNotARegularFile[] = "not a regular file";
 const char kAppearedMeanwhile[] = "a file appeared under this name during the copy";
+const char kFolderTooLong[] =
+    "the folder's path is too long for the temporary file the copy is written to first";
+
+constexpr DWORD kTemporaryAttempts = 1000;
+
+// The length of a path as the system counts it against MAX_PATH.
+int charactersIn(const std::string& path) {
+    return MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+}
 
 HANDLE nativeOf(NativeHandle handle) {
     return static_cast<HANDLE>(handle);
@@ -168,20 +179,41 @@ bool rememberFailureText(const std::string& reason) {
 }
 
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folderBeside(path).c_str(), "~ks", 0, name) != 0) {
-        *temporary = name;
-        return true;
+    // Names of the form "~ksXXXX.tmp", made here rather than by GetTempFileNameA, which
+    // writes a name of any length into a buffer of MAX_PATH characters and documents a
+    // folder of at most MAX_PATH - 14 characters.
+    const std::string folder = folderBeside(path);
+    const DWORD start = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
+    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        char unique[16];
+        std::snprintf(unique, sizeof unique, "~ks%04lX.tmp",
+                      static_cast<unsigned long>((start + attempt) & 0xFFFF));
+        const std::string name = folder + unique;
+        // The "A" calls take paths of fewer than MAX_PATH characters (UTF-16 units, not bytes).
+        if (charactersIn(name) >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return rememberFailureText(kFolderTooLong);
+        }
+        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            *temporary = name;
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            continue;
+        // A missing folder is "path not found", which is what the user needs to hear; some
+        // systems call it an invalid folder name.
+        return rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
     }
-    // Windows calls a missing folder an "invalid folder name" here; elsewhere it says that
-    // the path was not found, which is what the user needs to hear.
-    const DWORD error = GetLastError();
-    return rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
+    return rememberFailure(ERROR_FILE_EXISTS);
 }
 
 std::string folderBeside(const std::string& path) {
-    const std::size_t cut = path.find_last_of(kNameBoundaries);
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    const std::size_t cut = lastNameBoundary(path);
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 } // namespace win32
@@ -318,6 +350,14 @@ bool systemCopy(const std::string& source, const std::string& target,
         return win32::rememberFailure(error);
     }
     temporary.keep();
+    // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
+    // Wine's does not when it writes into the reserved name. Set here, both systems agree.
+    const DWORD sourceAttributes = attributesOf(source);
+    const DWORD targetAttributes = attributesOf(target);
+    if (sourceAttributes != INVALID_FILE_ATTRIBUTES &&
+        targetAttributes != INVALID_FILE_ATTRIBUTES &&
+        (sourceAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
     if (progress && state.reported < total)
         progress(total, total);
     return true;

@@ -2,6 +2,8 @@
 // Windows programs keep their settings when their own folder is not theirs to write.
 #include "core/platform/places.h"
 
+#include "core/platform/names.h"
+
 #include <windows.h>
 
 #include <string>
@@ -20,6 +22,11 @@ bool isFolder(DWORD attributes) {
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
+}
+
+// Counted in characters: in a double-byte code page a character's second byte may be '\\'.
+bool endsInSeparator(const std::string& path) {
+    return endsInNameBoundary(path) && isSeparator(path.back());
 }
 
 // "C:\..." or a network path "\\server\share\...": the same folder from every current folder
@@ -46,7 +53,7 @@ std::string environmentVariable(const char* name) {
 // even when it could not make the file.
 bool mayAddFileTo(const std::string& folder) {
     std::string probe = folder;
-    if (!probe.empty() && !isSeparator(probe.back()) && probe.back() != ':')
+    if (!probe.empty() && !endsInNameBoundary(probe))
         probe += '\\';
     probe += "~kestrin-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
              std::to_string(GetTickCount());
@@ -97,7 +104,7 @@ std::string userConfigFolder() {
     // every current folder: it does not count.
     if (!isAbsolute(folder))
         return std::string();
-    while (folder.size() > 3 && isSeparator(folder.back()))
+    while (folder.size() > 3 && endsInSeparator(folder))
         folder.pop_back();
     return folder;
 }
@@ -108,15 +115,13 @@ bool makeFolders(const std::string& folder) {
     const DWORD attributes = attributesOf(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return isFolder(attributes);
-    std::size_t end = folder.size();
-    while (end > 0 && isSeparator(folder[end - 1]))
-        --end;
-    std::size_t cut = end;
-    while (cut > 0 && !isSeparator(folder[cut - 1]))
-        --cut;
+    std::string named = folder;
+    while (endsInSeparator(named))
+        named.pop_back();
+    const std::size_t cut = lastNameBoundary(named);
     // The folders above first; a drive's root or a share is there or it is not.
-    const std::string above = folder.substr(0, cut);
-    if (!above.empty() && !makeFolders(above))
+    const std::string above = cut == std::string::npos ? std::string() : named.substr(0, cut + 1);
+    if (!above.empty() && above != folder && !makeFolders(above))
         return false;
     // The new folder gets the access rights the folder above passes on: under %APPDATA% those
     // of the user alone.

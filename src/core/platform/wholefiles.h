@@ -16,7 +16,11 @@ WholeFileRead readWholeFile(const std::string& path, std::string* content);
 // content goes to the temporary file `<path>.tmp` in the same folder, which is flushed and
 // renamed over the old one with the old file's permission bits, so that a crash never leaves a
 // torn file; a store that was killed leaves at most that one temporary, which the next store
-// takes over. A link is written through, and a dangling one gets the file it names. False,
+// takes over. An existing file in a folder that takes no new file (a portable copy in a folder
+// the user may not write) is rewritten in place instead: the new content is written whole,
+// then the file is cut to its length and flushed, so that a failure midway leaves it no
+// shorter than before. On Windows the temporary has a name of its own ("~ksXXXX.tmp").
+// A link is written through, and a dangling one gets the file it names. False,
 // with the file unchanged, when the file or its folder may not be written, or the file exists
 // but cannot be read (its other content would be lost).
 bool rewriteWholeFile(const std::string& path,

@@ -108,6 +108,26 @@ File lockedTemporary(const std::string& name) {
     return File();
 }
 
+// Rewrites an existing file where it stands, for a folder the user may not add a file to
+// (a portable copy in a folder of root's, with a Kestrin.ini the user may write). The new
+// content is written whole over the old before the file is cut to its length, so that a
+// write failing midway leaves the file no shorter than it was: new bytes, then old ones.
+// Stores of other programs into the same file take turns through the file's lock.
+bool rewriteInPlace(const std::string& path, const std::string& content) {
+    File file(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !lockExclusively(file.handle()))
+        return false;
+    return writeWhole(file, content) &&
+           ::ftruncate(file.handle(), static_cast<off_t>(content.size())) == 0 &&
+           ::fsync(file.handle()) == 0 && file.close();
+}
+
+bool mayAddFileTo(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // Writes `content` to the temporary beside `path` and renames it over `path`. The temporary
 // is removed again on every failure, so `path` is either the old or the new file.
 bool replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
@@ -175,6 +195,8 @@ bool rewriteWholeFile(const std::string& path,
     if (read == WholeFileRead::Failed || (exists && read == WholeFileRead::Missing))
         return false;
 
+    if (exists && !mayAddFileTo(detail::folderOf(target)))
+        return rewriteInPlace(target, change(content));
     return replaceFile(target, change(content), exists ? &old : nullptr);
 }
 

@@ -15,10 +15,25 @@ namespace {
 // keeps with a file's identity (its attributes, its access rights, its creation time). The
 // temporary file is removed again on every failure, so `path` is either the old or the new
 // file.
+// Rewrites an existing file where it stands, for a folder that takes no temporary file
+// (a portable copy in a folder the user may not write, with a Kestrin.ini the user may). The
+// new content is written whole over the old before the file is cut to its length, so that a
+// write failing midway leaves the file no shorter than it was: new bytes, then old ones.
+bool rewriteInPlace(const std::string& path, const std::string& content) {
+    File file(openExistingForReadWrite(path));
+    const bool written =
+        file.isOpen() && writeWhole(file, content) && file.cutHere() &&
+        (FlushFileBuffers(static_cast<HANDLE>(file.handle())) || win32::rememberLastError());
+    return file.close() && written;
+}
+
 bool replaceFile(const std::string& path, const std::string& content, bool exists) {
     std::string temporary;
-    if (!win32::reserveTemporaryBeside(path, &temporary))
+    if (!win32::reserveTemporaryBeside(path, &temporary)) {
+        if (exists && GetLastError() == ERROR_ACCESS_DENIED)
+            return rewriteInPlace(path, content);
         return false;
+    }
 
     bool written;
     {

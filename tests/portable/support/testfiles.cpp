@@ -4,31 +4,41 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <vector>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace testfiles {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(Access access) {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path folder = fs::temp_directory_path() / ("kestrin-test-" + std::to_string(stamp) +
-                                                         "-" + std::to_string(counter++));
-    fs::create_directories(folder);
-    path_ = folder.string();
+    std::error_code failed;
+    const fs::path folder =
+        fs::temp_directory_path(failed) /
+        ("kestrin-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    if (failed || !fs::create_directories(folder, failed))
+        return;
+    if (access == Access::Everyone)
+        fs::permissions(folder, fs::perms::all, failed);
+    if (!failed)
+        path_ = folder.string();
 }
 
 TempFolder::~TempFolder() {
+    if (path_.empty())
+        return;
     std::error_code ignored;
-    // Read-only files would stop the removal on Windows.
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    // Read-only files would stop the removal on Windows, a folder without rights on POSIX.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+        if (!entry.is_symlink(ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
     fs::remove_all(path_, ignored);
 }
 
@@ -37,12 +47,8 @@ std::string TempFolder::file(const std::string& name) const {
 }
 
 std::string TempFolder::listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
     std::string text;
-    for (const std::string& name : names)
+    for (const std::string& name : entriesOf(path_))
         text += (text.empty() ? "" : " ") + name;
     return text;
 }
@@ -54,16 +60,37 @@ bool writeFile(const std::string& path, const std::string& content) {
     return !out.fail();
 }
 
-std::string readFile(const std::string& path) {
+std::optional<std::string> contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return "<unreadable>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return std::nullopt;
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return content;
+}
+
+std::string readFile(const std::string& path) {
+    return contentOf(path).value_or("<unreadable>");
 }
 
 bool exists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(path, ignored);
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string patternBytes(std::int64_t size, unsigned seed) {
@@ -76,6 +103,16 @@ std::string patternBytes(std::int64_t size, unsigned seed) {
         byte = static_cast<char>(state & 0xff);
     }
     return bytes;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace testfiles

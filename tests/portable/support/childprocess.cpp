@@ -3,11 +3,15 @@
 #include "unprivileged.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -101,6 +105,49 @@ bool liftFileSizeLimit() {
         return false;
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& command,
+                               const std::vector<std::string>& environment) {
+    std::vector<char*> arguments;
+    for (const std::string& word : command)
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable; ++variable)
+        variables.push_back(*variable);
+    for (const std::string& variable : environment)
+        variables.push_back(const_cast<char*>(variable.c_str()));
+    variables.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::execve(arguments[0], arguments.data(), variables.data());
+        ::_exit(127);
+    }
+}
+
+StartedProgram::~StartedProgram() {
+    if (pid_ > 0 && !hasEnded()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+    }
+}
+
+bool StartedProgram::hasEnded() {
+    if (pid_ <= 0 || ended_)
+        return true;
+    ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return ended_;
+}
+
+int StartedProgram::exitStatus(unsigned timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (!hasEnded()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid_ > 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 } // namespace testsupport

@@ -1,7 +1,5 @@
 #include "unprivileged.h"
 
-#include <QFile>
-
 #include <unistd.h>
 
 namespace testsupport {
@@ -10,9 +8,8 @@ bool runningAsRoot() {
     return ::geteuid() == 0;
 }
 
-bool giveToUnprivileged(const QString& path) {
-    return !runningAsRoot() ||
-           ::chown(QFile::encodeName(path).constData(), kUnprivilegedId, kUnprivilegedId) == 0;
+bool giveToUnprivileged(const std::string& path) {
+    return !runningAsRoot() || ::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId) == 0;
 }
 
 std::vector<std::string> unprivilegedCommandPrefix() {

@@ -3,8 +3,6 @@
 // runInChild (childprocess.h) runs a piece of a test as this user.
 #pragma once
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
@@ -19,10 +17,10 @@ bool runningAsRoot();
 
 // When running as root, gives the file or folder to the unprivileged user, so that only its
 // permission bits decide what that user may do with it. True when nothing had to be done.
-bool giveToUnprivileged(const QString& path);
+bool giveToUnprivileged(const std::string& path);
 
 // The words to put before a command so that it runs as the unprivileged user: a setpriv
-// call when root, nothing otherwise. For QProcess-based tests of the real program.
+// call when root, nothing otherwise. For the tests that start the real program.
 std::vector<std::string> unprivilegedCommandPrefix();
 
 } // namespace testsupport

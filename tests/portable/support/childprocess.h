@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -27,7 +28,7 @@ struct ChildOptions {
 // Runs `body` in a forked child set up as `options` say and waits for it. Returns the
 // child's answer; false with a reason in `*error` when the child could not run the body
 // or did not finish normally. Files the body should reach as the unprivileged user must be
-// accessible to that user (see giveToUnprivileged and SharedTempDir).
+// accessible to that user (see giveToUnprivileged and TempFolder::Access::Everyone).
 // For a body that must run while the test goes on (a lease holder, two racing processes)
 // fork directly: this waits for the child before it returns.
 bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
@@ -36,5 +37,29 @@ bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
 // In a child with a file-size limit: lifts the limit again, for a write after the one that
 // failed. True when it could.
 bool liftFileSizeLimit();
+
+// Another program, started with more variables in its environment (e.g. a seam loaded with
+// LD_PRELOAD), and killed at the end if it still runs.
+class StartedProgram {
+public:
+    // `command`: the program's path and its arguments; `environment`: "NAME=value" words
+    // added to this process's environment.
+    StartedProgram(const std::vector<std::string>& command,
+                   const std::vector<std::string>& environment);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool isStarted() const { return pid_ > 0; }
+    bool hasEnded();
+    // Waits up to `timeoutSeconds` for the end; its exit status, or -1 when it did not end
+    // normally in that time.
+    int exitStatus(unsigned timeoutSeconds = 30);
+
+private:
+    int pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
 
 } // namespace testsupport

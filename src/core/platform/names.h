@@ -1,0 +1,28 @@
+// Where the names in a path text begin, counted in characters of the system's encoding rather
+// than in bytes: in a double-byte code page such as 932 (Japanese), the second byte of a
+// character may be the byte of the backslash, and cutting there would give another name.
+#pragma once
+
+#include "core/platform/files.h"
+
+#include <string>
+
+namespace platform {
+
+#ifdef _WIN32
+// The position of the last name boundary (kNameBoundaries) in `path` that is a character of
+// its own in the process's code page, or npos when there is none.
+std::size_t lastNameBoundary(const std::string& path);
+#else
+// UTF-8 and the other encodings of POSIX systems never use the byte of '/' inside a character.
+inline std::size_t lastNameBoundary(const std::string& path) {
+    return path.find_last_of(kNameBoundaries);
+}
+#endif
+
+// True when `path` ends in a name boundary that is a character of its own.
+inline bool endsInNameBoundary(const std::string& path) {
+    return !path.empty() && lastNameBoundary(path) == path.size() - 1;
+}
+
+} // namespace platform

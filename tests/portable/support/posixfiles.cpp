@@ -1,0 +1,80 @@
+#include "posixfiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace testfiles {
+
+bool setMode(const std::string& path, mode_t mode) {
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+mode_t modeOf(const std::string& path) {
+    return statOf(path).st_mode & 07777;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        st = {};
+    return st;
+}
+
+bool makeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0666) == 0;
+}
+
+bool makeSymlink(const std::string& linkText, const std::string& path) {
+    return ::symlink(linkText.c_str(), path.c_str()) == 0;
+}
+
+bool makeHardLink(const std::string& existing, const std::string& path) {
+    return ::link(existing.c_str(), path.c_str()) == 0;
+}
+
+FifoWatch::FifoWatch(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+
+FifoWatch::~FifoWatch() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int FifoWatch::bytesWaiting() const {
+    int count = 0;
+    return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
+}
+
+BoundSocket::BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+        return;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+BoundSocket::~BoundSocket() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes) : folder_(folder) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_)
+        error_ = std::string("mount of a small tmpfs failed: ") + std::strerror(errno);
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+} // namespace testfiles

@@ -1,0 +1,78 @@
+// Files only POSIX systems have, or facts of files only they tell, for the tests of what the
+// copy does with them: permission bits, identities, FIFOs that tell whether anything was
+// written into them, a Unix socket in the file system, and a small file system that fills up.
+#pragma once
+
+#ifdef _WIN32
+#error "posixfiles.h is for the POSIX build's tests only"
+#endif
+
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace testfiles {
+
+bool setMode(const std::string& path, mode_t mode);
+
+// The permission bits (07777) of the file, or 0 when it cannot be examined.
+mode_t modeOf(const std::string& path);
+
+// What stat() tells of the file (identity, mode, size, ...); all zero when it cannot be
+// examined.
+struct stat statOf(const std::string& path);
+
+bool makeFifo(const std::string& path);
+bool makeSymlink(const std::string& linkText, const std::string& path);
+bool makeHardLink(const std::string& existing, const std::string& path);
+
+// Holds a FIFO open for reading without blocking, so that bytes written into it stay there
+// to be counted, and a reader is present for a writer that would wait for one.
+class FifoWatch {
+public:
+    explicit FifoWatch(const std::string& path);
+    ~FifoWatch();
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The bytes written into the FIFO so far and not read; -1 when that cannot be told.
+    int bytesWaiting() const;
+
+private:
+    int fd_ = -1;
+};
+
+// A Unix socket bound to a path, for as long as the object lives.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path);
+    ~BoundSocket();
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool isBound() const { return bound_; }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+// A tmpfs of `bytes` mounted on an existing folder, unmounted again when the object goes.
+// Mounting needs root (CI runs as root); mountError() says why it failed otherwise.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, std::int64_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool isMounted() const { return mounted_; }
+    const std::string& mountError() const { return error_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+} // namespace testfiles
