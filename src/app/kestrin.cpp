@@ -7,6 +7,7 @@
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
 #include "core/pathnames.h"
+#include "core/platform/files.h"
 #include "core/platform/places.h"
 #include "core/platform/signals.h"
 
@@ -41,9 +42,9 @@ public:
     WindowModule() {
         const std::string folder = pathnames::programFolder();
         std::string path = folder + kWindowModuleName;
-        if (!platform::exists(path)) {
+        if (!platform::entryExists(path)) {
             const std::string installed = folder + KESTRIN_MODULE_FROM_PROGRAM + kWindowModuleName;
-            if (platform::exists(installed))
+            if (platform::entryExists(installed))
                 path = installed;
         }
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,13 +1,14 @@
 #include "core/inilocation.h"
 
 #include "core/pathnames.h"
+#include "core/platform/files.h"
 #include "core/platform/places.h"
 
 namespace inilocation {
 
 std::string iniPathFor(const std::string& programFolder) {
     const std::string beside = pathnames::iniPathIn(programFolder);
-    const bool portable = !platform::exists(programFolder + kInstalledMarkerName) &&
+    const bool portable = !platform::entryExists(programFolder + kInstalledMarkerName) &&
                           platform::mayWrite(programFolder);
     if (portable || platform::mayWrite(beside))
         return beside;

@@ -7,13 +7,9 @@ namespace pathnames {
 
 namespace {
 
-bool isNameBoundary(char c) {
-    return std::string(platform::kNameBoundaries).find(c) != std::string::npos;
-}
-
 // A drive's colon ends no folder name: "C:\\" is the root of drive C.
 bool isDriveRoot(const std::string& folder) {
-    return folder.size() == 3 && folder[1] == ':' && isNameBoundary(':');
+    return platform::kHasDriveLetters && folder.size() == 3 && folder[1] == ':';
 }
 
 } // namespace
@@ -24,8 +20,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 std::string folderPartOf(const std::string& path) {
-    const std::size_t cut = platform::lastNameBoundary(path);
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    return platform::folderPartOf(path);
 }
 
 std::string targetPathFor(const std::string& folder, const std::string& fileName) {

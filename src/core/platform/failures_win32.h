@@ -20,10 +20,6 @@ bool rememberFailureText(const std::string& reason);
 // not be written, or when its path is too long for the temporary's name.
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary);
 
-// The folder part of `path` for making a temporary file beside it: up to its last separator
-// or drive colon (counted in characters), or empty when it holds none (the current folder).
-std::string folderBeside(const std::string& path);
-
 // The reason the system gives when a folder stands where a file is expected.
 constexpr unsigned long kFolderInTheWay = 336; // ERROR_DIRECTORY_NOT_SUPPORTED
 

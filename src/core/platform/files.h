@@ -1,4 +1,6 @@
-// The one place where Kestrin talks to the operating system about files and processes.
+// Files as the copy engine sees them: opening, reading, writing, cutting and closing, the
+// system copy for a new target, and what an entry of a path is. (The rest of what Kestrin asks
+// of the system is beside this: places.h, wholefiles.h, signals.h, names.h.)
 // Everything here behaves like the Windows calls the copy engine was designed around: reads
 // deliver the full request unless they reach the end or fail, writes take all bytes or fail,
 // and a failing close counts. Paths are byte strings handed to the OS unchanged.
@@ -21,11 +23,13 @@ constexpr char kFolderSeparator = '\\';
 // Where a file name begins: after a backslash, a slash (Windows takes it too) or the colon
 // of a drive ("C:name").
 constexpr const char* kNameBoundaries = "\\/:";
+constexpr bool kHasDriveLetters = true;
 #else
 using NativeHandle = int;
 constexpr NativeHandle kNoHandle = -1;
 constexpr char kFolderSeparator = '/';
 constexpr const char* kNameBoundaries = "/";
+constexpr bool kHasDriveLetters = false;
 #endif
 
 // An open file. Closes itself when it goes out of scope; close() reports whether the
@@ -131,6 +135,10 @@ enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any
 // other entry (a dangling link included).
 EntryKind lookUpEntry(const std::string& path);
+// True when an entry of that name exists, of any kind.
+inline bool entryExists(const std::string& path) {
+    return lookUpEntry(path) != EntryKind::None;
+}
 
 // The full path of the running program file.
 std::string programPath();

@@ -2,6 +2,7 @@
 #include "core/platform/files.h"
 
 #include "core/platform/faults.h"
+#include "core/platform/names.h"
 #include "core/platform/posix_detail.h"
 #include "core/platform/unnamedfile.h"
 
@@ -45,10 +46,10 @@ int closeIgnoringInterrupts(int fd) {
 }
 
 std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    const std::string folder = platform::folderPartOf(path);
+    if (folder.empty())
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return folder.size() == 1 ? folder : folder.substr(0, folder.size() - 1);
 }
 
 int openRetrying(const char* path, int flags, mode_t mode) {

@@ -182,7 +182,8 @@ bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
     // Names of the form "~ksXXXX.tmp", made here rather than by GetTempFileNameA, which
     // writes a name of any length into a buffer of MAX_PATH characters and documents a
     // folder of at most MAX_PATH - 14 characters.
-    const std::string folder = folderBeside(path);
+    // Empty when the path names no folder: the temporary then goes to the current folder.
+    const std::string folder = folderPartOf(path);
     const DWORD start = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         char unique[16];
@@ -209,11 +210,6 @@ bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
         return rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
     }
     return rememberFailure(ERROR_FILE_EXISTS);
-}
-
-std::string folderBeside(const std::string& path) {
-    const std::size_t cut = lastNameBoundary(path);
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 } // namespace win32

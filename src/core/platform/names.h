@@ -20,6 +20,13 @@ inline std::size_t lastNameBoundary(const std::string& path) {
 }
 #endif
 
+// The path up to and including its last name boundary (a separator, or a drive's colon on
+// Windows), or empty when it holds none. The one place that cuts the folder off a path.
+inline std::string folderPartOf(const std::string& path) {
+    const std::size_t cut = lastNameBoundary(path);
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 // True when `path` ends in a name boundary that is a character of its own.
 inline bool endsInNameBoundary(const std::string& path) {
     return !path.empty() && lastNameBoundary(path) == path.size() - 1;

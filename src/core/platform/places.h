@@ -10,9 +10,6 @@ namespace platform {
 // it does not exist.
 bool mayWrite(const std::string& path);
 
-// True when an entry of that name exists (of any kind).
-bool exists(const std::string& path);
-
 // The user's configuration folder without a final separator: $XDG_CONFIG_HOME when it is an
 // absolute path, else $HOME/.config (the home folder of the user's account when HOME is
 // unset). Empty when none can be told.

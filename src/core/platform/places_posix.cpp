@@ -13,11 +13,6 @@ bool mayWrite(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::string userConfigFolder() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     // The XDG rules ask to ignore a relative XDG_CONFIG_HOME: it would name a different

@@ -94,10 +94,6 @@ bool mayWrite(const std::string& path) {
     return true;
 }
 
-bool exists(const std::string& path) {
-    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::string userConfigFolder() {
     std::string folder = environmentVariable("APPDATA");
     // As with XDG_CONFIG_HOME on Linux, a relative value would name a different folder from
