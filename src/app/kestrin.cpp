@@ -3,6 +3,7 @@
 // The arguments are examined before anything of the GUI is loaded: a silent copy and a lone
 // silent switch run without a display and without the cost of loading Qt. The result box
 // and the window live in a module beside the program file, loaded only when needed.
+#include "app/consoletext.h"
 #include "app/windowstart.h"
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
@@ -17,16 +18,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kSucceeded = 0;
-// Only a failed copy and a start that cannot show its window end otherwise, so that a
-// script sees them.
-constexpr int kFailed = 1;
-
-void writeTo(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
 
 // Where the installed program keeps its window module, relative to the program's folder.
 #ifndef KESTRIN_MODULE_FROM_PROGRAM
@@ -74,7 +65,7 @@ private:
 
 int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
     const bool copied = CopyOneFile(plan.source, plan.target);
-    const int status = copied ? kSucceeded : kFailed;
+    const int status = copied ? commandline::kExitSucceeded : commandline::kExitFailed;
     if (plan.silent)
         return status;
 
@@ -98,7 +89,7 @@ int openWindow(const commandline::StartPlan& plan, const char* programName) {
     if (usage)
         writeTo(stderr, commandline::consoleText(commandline::usageText()));
     writeTo(stderr, "kestrin: cannot open the window (" + module.error() + ")\n");
-    return kFailed;
+    return commandline::kExitFailed;
 }
 
 } // namespace
@@ -110,7 +101,7 @@ int main(int argc, char* argv[]) {
         commandline::planStart(commandline::argumentsFrom(argc, argv));
     switch (plan.action) {
     case commandline::StartAction::EndAtOnce:
-        return kSucceeded;
+        return commandline::kExitSucceeded;
     case commandline::StartAction::CommandLineCopy:
         return copyFromCommandLine(plan, programName);
     case commandline::StartAction::OpenWindow:

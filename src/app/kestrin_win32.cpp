@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int kSucceeded = 0;
-// Only a failed copy and a window that cannot be made end otherwise, so that a script sees
-// them.
-constexpr int kFailed = 1;
-
 // A modal box with one OK button and no icon (flags 0); returns when it is confirmed. The
 // texts are UTF-8, shown through the UTF-16 call, so that a name shows as the user gave it
 // whatever the code page.
@@ -50,7 +45,7 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
             showBox(commandline::boxText(commandline::errorText(plan.source, plan.target), reason),
                     commandline::kErrorCaption);
     }
-    return copied ? kSucceeded : kFailed;
+    return copied ? commandline::kExitSucceeded : commandline::kExitFailed;
 }
 
 int openWindow(const commandline::StartPlan& plan) {
@@ -67,7 +62,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const commandline::StartPlan plan = commandline::planStart(exactarguments::utf8Of(arguments));
     switch (plan.action) {
     case commandline::StartAction::EndAtOnce:
-        return kSucceeded;
+        return commandline::kExitSucceeded;
     case commandline::StartAction::CommandLineCopy:
         return copyFromCommandLine(plan, arguments);
     case commandline::StartAction::OpenWindow:

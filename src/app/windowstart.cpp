@@ -1,10 +1,12 @@
 #include "app/windowstart.h"
 
+#include "app/consoletext.h"
 #include "app/displayprobe.h"
 #include "core/commandline.h"
 #include "core/pathnames.h"
 #include "gui/kestrin_u1.h"
 #include "gui/qtdialogs.h"
+#include "gui/resources.h"
 #include "gui/resultbox.h"
 
 #include <QApplication>
@@ -16,12 +18,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Outside any namespace: the macro declares the resource's init function, which lives at
-// global scope in the window library.
-static void loadResources() {
-    Q_INIT_RESOURCE(kestrin);
-}
 
 namespace {
 
@@ -44,7 +40,7 @@ public:
         QApplication::setApplicationName(QStringLiteral("Kestrin"));
         // Lets the desktop match the window to its menu entry and icons.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrin"));
-        loadResources();
+        loadKestrinResources();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
     }
 
@@ -58,11 +54,6 @@ private:
     int argc_ = 0;
     std::optional<QApplication> app_;
 };
-
-void writeTo(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
 
 QString shownText(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -99,7 +90,7 @@ __attribute__((visibility("default"))) int kestrinRunWindow(const char* programN
             writeTo(stderr, commandline::consoleText(commandline::usageText()));
         writeTo(stderr,
                 "kestrin: no display available to open the window (" + display.reason + ")\n");
-        return 1;
+        return commandline::kExitFailed;
     }
 
     GuiSession gui(programName, display.platform);

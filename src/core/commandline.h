@@ -34,6 +34,11 @@ struct StartPlan {
 
 StartPlan planStart(const std::vector<std::string>& arguments);
 
+// The program's exit statuses. Only a failed copy and a start that cannot show its window end
+// with kExitFailed, so that a script sees them.
+constexpr int kExitSucceeded = 0;
+constexpr int kExitFailed = 1;
+
 // Exact message texts; line breaks are the two bytes LF then CR.
 std::string successText(const std::string& source, const std::string& target);
 std::string errorText(const std::string& source, const std::string& target);

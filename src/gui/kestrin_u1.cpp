@@ -8,6 +8,7 @@
 #include "gui/filedrops.h"
 #include "gui/listbox.h"
 #include "gui/pathtext.h"
+#include "gui/resources.h"
 #include "ui_kestrin_u1.h"
 
 #include <QAction>
@@ -21,11 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-
-// The icon lives in this library's resources; a static library needs them registered by hand.
-static void registerResources() {
-    Q_INIT_RESOURCE(kestrin);
-}
 
 namespace {
 
@@ -71,7 +67,7 @@ void TOpenDialog::setInitialDir(const QString& folder) {
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
       remembered_(std::move(programFolder)) {
-    registerResources();
+    loadKestrinResources();
     // The layout names the classic dialog fonts. Where the desktop lacks them, take
     // metric-compatible ones, so that every text fits the fixed places it was laid out for.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

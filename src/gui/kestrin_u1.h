@@ -73,7 +73,10 @@ public:
     TOpenDialog OpenDialog1;                  // the file selection dialog of Button1
 
     const bool& FRunning = run_.FRunning; // a copy run is in progress and no stop was requested
-    bool FSilent = false;                 // the command line's silent switch
+    // The command line's silent switch. Nothing in the window reads it: a silent start never
+    // opens the window (a lone switch ends the program, a copy ends before any window), so
+    // a window always has it false. Kept because the design names it.
+    bool FSilent = false;
 
     // The addresses of the credit line's links.
     static const char* const kMailAddress;
