@@ -6,6 +6,7 @@
 #include "app/windowstart.h"
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
+#include "core/failureside.h"
 #include "core/pathnames.h"
 #include "core/platform/places.h"
 #include "core/platform/signals.h"
@@ -79,7 +80,9 @@ int copyFromCommandLine(const commandline::StartPlan& plan, const char* programN
 
     const std::string text = copied ? commandline::successText(plan.source, plan.target)
                                     : commandline::errorText(plan.source, plan.target);
-    const std::string reason = copied ? std::string() : LastCopyFailure();
+    const std::string reason =
+        copied ? std::string()
+               : failureside::reasonWithSide(plan.source, plan.target, LastCopyFailure());
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
         report(programName, text.data(), text.size(), copied, reason.data(), reason.size());

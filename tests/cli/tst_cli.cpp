@@ -407,18 +407,18 @@ void TestCli::commandLine_data() {
 
     QTest::newRow("missing source")
         << QStringList{"nosuch.txt", dst} << none << none << nothing
-        << QByteArray("Error copying nosuch.txt to dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray("Error copying nosuch.txt to dst.txt\nsource: No such file or directory\n") << 1;
     QTest::newRow("missing source, silent")
         << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
     QTest::newRow("wildcard is not expanded")
         << QStringList{"*.txt", dst} << none << none << nothing
-        << QByteArray("Error copying *.txt to dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray("Error copying *.txt to dst.txt\nsource: No such file or directory\n") << 1;
     QTest::newRow("missing target folder")
         << QStringList{src, "nodir/dst.txt"} << none << none << nothing
-        << QByteArray("Error copying src.txt to nodir/dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray("Error copying src.txt to nodir/dst.txt\ntarget folder: No such file or directory\n") << 1;
     QTest::newRow("target is a folder")
         << QStringList{src, "folder"} << none << none << nothing
-        << QByteArray("Error copying src.txt to folder\nIs a directory\n") << 1;
+        << QByteArray("Error copying src.txt to folder\ntarget folder: Is a directory\n") << 1;
 
     QTest::newRow("one argument -s")
         << QStringList{"-s"} << none << none << nothing << nothing << 0;
@@ -629,6 +629,8 @@ void TestCli::usageBoxThenWindow() {
 void TestCli::specialFilesFailAtOnce_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
+    // The side the reason names follows from the source alone: special sources are the
+    // source's failure, special targets the existing target's.
     QTest::newRow("FIFO to a new target") << "fifo"
                                           << "dst.txt";
     QTest::newRow("FIFO over a file") << "fifo"
@@ -662,8 +664,11 @@ void TestCli::specialFilesFailAtOnce() {
     QVERIFY(outcome.finished); // a hang would run into the time-out
     QCOMPARE(outcome.status, 1);
     QCOMPARE(outcome.out, QByteArray());
+    const QByteArray side = source == QLatin1String("old.txt") || source == QLatin1String("src.txt")
+                                ? QByteArray("target: ")
+                                : QByteArray("source: ");
     QCOMPARE(outcome.err, "Error copying " + source.toLocal8Bit() + " to " + target.toLocal8Bit() +
-                              "\nnot a regular file\n");
+                              "\n" + side + "not a regular file\n");
     QCOMPARE(fifo.bytesWaiting(), 0);
     QCOMPARE(entriesOf(work.path()), entriesBefore);
     QCOMPARE(readFile(work.filePath(QStringLiteral("old.txt"))), fixture().value("old.txt"));
@@ -690,16 +695,20 @@ void TestCli::reasons_data() {
         QTest::newRow(name) << int(situation) << QString::fromLatin1(source)
                             << QString::fromLatin1(target) << QByteArray(reason);
     };
-    row("no such file", Situation::Plain, "nosuch.txt", "dst.txt", "No such file or directory");
-    row("unreadable source", Situation::Unprivileged, "secret.txt", "dst.txt", "Permission denied");
+    row("no such file", Situation::Plain, "nosuch.txt", "dst.txt",
+        "source: No such file or directory");
+    row("unreadable source", Situation::Unprivileged, "secret.txt", "dst.txt",
+        "source: Permission denied");
     row("write-protected folder", Situation::Unprivileged, "src.txt", "locked/dst.txt",
-        "Permission denied");
+        "target folder: Permission denied");
     row("write-protected target", Situation::Unprivileged, "src.txt", "readonly.txt",
-        "Permission denied");
-    row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt", "File too large");
-    row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt", "No space left on device");
+        "target: Permission denied");
+    row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt",
+        "target folder: File too large");
+    row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt",
+        "target folder: No space left on device");
     row("a file appears meanwhile", Situation::AppearsMeanwhile, "held", "dst.txt",
-        "a file appeared under this name during the copy");
+        "target: a file appeared under this name during the copy");
 }
 
 void TestCli::reasons() {

@@ -377,13 +377,13 @@ private slots:
         QTest::addColumn<bool>("sourceExists");
         QTest::addColumn<QString>("reason");
         const int write = static_cast<int>(faults::Call::Write);
-        QTest::newRow("missing source") << -1 << 0 << false << "No such file or directory";
-        QTest::newRow("disk full") << write << ENOSPC << true << "No space left on device";
-        QTest::newRow("no permission") << write << EACCES << true << "Permission denied";
+        QTest::newRow("missing source") << -1 << 0 << false << "source: No such file or directory";
+        QTest::newRow("disk full") << write << ENOSPC << true << "target: No space left on device";
+        QTest::newRow("no permission") << write << EACCES << true << "target: Permission denied";
         QTest::newRow("file too large")
-            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "File too large";
+            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "target: File too large";
         QTest::newRow("failing disk")
-            << static_cast<int>(faults::Call::Close) << EIO << true << "Input/output error";
+            << static_cast<int>(faults::Call::Close) << EIO << true << "target: Input/output error";
     }
     void errorEntryTellsWhy() {
         QFETCH(int, faultCall);

@@ -3,11 +3,13 @@
 // targets, and failures (through the fault seam where a real disk cannot be made to fail).
 #include "core/doKestrinUnit.h"
 #include "core/platform/faults.h"
+#include "core/platform/files.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -143,6 +145,25 @@ TEST_F(Engine, MissingTargetFolderFails) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     EXPECT_FALSE(CopyOneFile(file("source"), folder_.file("no folder") + "/target"));
     EXPECT_FALSE(LastCopyFailure().empty());
+}
+
+// A copy abandoned by its caller (a window that went away during it) never gives its file
+// the target's name, and leaves nothing beside it.
+TEST_F(Engine, AnAbandonedSystemCopyNamesNothing) {
+    std::filesystem::create_directory(file("in"));
+    std::filesystem::create_directory(file("out"));
+    ASSERT_TRUE(writeFile(folder_.file("in/source"), patternBytes(3 * kBlock, 7)));
+    std::atomic<bool> abandoned{true};
+    platform::abandonCopiesWhen(&abandoned);
+    const bool copied = SystemCopyFile(folder_.file("in/source"), folder_.file("out/target"));
+    const std::string reason = LastCopyFailure();
+    platform::abandonCopiesWhen(nullptr);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(reason, platform::kCopyAbandoned);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.file("out")));
+    // With the flag down again, copies run to their end.
+    abandoned = false;
+    EXPECT_TRUE(SystemCopyFile(folder_.file("in/source"), folder_.file("out/target")));
 }
 
 TEST_F(Engine, TargetNamingAFolderFails) {

@@ -4,6 +4,7 @@
 // and a failing close counts. Paths are byte strings handed to the OS unchanged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,6 +112,13 @@ using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t to
 // target's name.
 bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progress = nullptr);
+
+// Lets the caller abandon the system copies of the calling thread: once `*flag` is true, a
+// copy stops at its next piece of data and its file never gets the target's name; it fails
+// with the reason kCopyAbandoned. For a window that goes away while a new file is being
+// written, with a copy that is no one's business any more. nullptr: copies run to their end.
+void abandonCopiesWhen(const std::atomic<bool>* flag);
+extern const char* const kCopyAbandoned; // "copy abandoned"
 
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").

@@ -22,7 +22,16 @@ namespace detail {
 
 namespace {
 thread_local std::string lastFailureText;
+thread_local const std::atomic<bool>* abandonFlag = nullptr;
 } // namespace
+
+// True, with the failure recorded, once the caller has abandoned this thread's copies.
+bool copyAbandoned() {
+    if (!abandonFlag || !abandonFlag->load(std::memory_order_relaxed))
+        return false;
+    recordFailure(ECANCELED, kCopyAbandoned);
+    return true;
+}
 
 void recordFailure(int error) {
     char buffer[256];
@@ -196,6 +205,8 @@ bool copyByReadWrite(File& in, File& out, Progress& progress) {
         if (out.write(buffer.data(), n) != n)
             return false;
         progress.add(n);
+        if (detail::copyAbandoned())
+            return false;
         if (n < size)
             return true;
     }
@@ -216,6 +227,8 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
         if (n > 0) {
             first = false;
             progress.add(n);
+            if (detail::copyAbandoned())
+                return KernelCopy::Failed;
             continue;
         }
         if (n == 0) {
@@ -400,7 +413,7 @@ bool systemCopy(const std::string& source, const std::string& target,
         break;
     }
     // A failed copy leaves nothing behind: the file never had the target's name.
-    return ok && out.finish(st.st_mode & 0777, st.st_mtim);
+    return ok && !detail::copyAbandoned() && out.finish(st.st_mode & 0777, st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {
@@ -421,6 +434,12 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return detail::lastFailureText;
+}
+
+const char* const kCopyAbandoned = "copy abandoned";
+
+void abandonCopiesWhen(const std::atomic<bool>* flag) {
+    detail::abandonFlag = flag;
 }
 
 std::string programPath() {

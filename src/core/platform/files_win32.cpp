@@ -22,6 +22,12 @@ constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 const char kNotARegularFile[] = "not a regular file";
 const char kAppearedMeanwhile[] = "a file appeared under this name during the copy";
 
+thread_local const std::atomic<bool>* abandonFlag = nullptr;
+
+bool copyAbandoned() {
+    return abandonFlag && abandonFlag->load(std::memory_order_relaxed);
+}
+
 HANDLE nativeOf(NativeHandle handle) {
     return static_cast<HANDLE>(handle);
 }
@@ -122,7 +128,7 @@ DWORD CALLBACK onCopyProgress(LARGE_INTEGER totalSize, LARGE_INTEGER transferred
     progress->reported = transferred.QuadPart;
     if (progress->report)
         progress->report(transferred.QuadPart, totalSize.QuadPart);
-    return PROGRESS_CONTINUE;
+    return copyAbandoned() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
 }
 
 std::int32_t failedTransfer() {
@@ -281,7 +287,11 @@ bool systemCopy(const std::string& source, const std::string& target,
     CopyProgress state{progress};
     BOOL cancel = FALSE;
     if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel, 0))
-        return win32::rememberLastError();
+        return copyAbandoned() ? win32::rememberFailureText(kCopyAbandoned)
+                               : win32::rememberLastError();
+    // Wine's copy never asks whether to go on: the end is the last moment to abandon.
+    if (copyAbandoned())
+        return win32::rememberFailureText(kCopyAbandoned);
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
     if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -316,6 +326,12 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return lastFailureText;
+}
+
+const char* const kCopyAbandoned = "copy abandoned";
+
+void abandonCopiesWhen(const std::atomic<bool>* flag) {
+    abandonFlag = flag;
 }
 
 std::string programPath() {
