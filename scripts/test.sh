@@ -6,7 +6,7 @@
 # (scripts/test-windows.sh, on an X server of its own). Arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 scripts/build.sh
 status=0
 (
