@@ -4,6 +4,7 @@
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "gui/qtdialogs.h"
 #include "gui/resultbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
@@ -21,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 using Box = ScriptedDialogs::Box;
 
@@ -524,6 +527,63 @@ private slots:
     }
     // The box of a command-line copy: its text exactly as given (LF CR shown as a plain
     // break), and a failure's reason as its detail. Names are plain text, never markup.
+    // The real overwrite question: the text, caption and buttons of the plain question, and a
+    // check box below, unticked, whose state comes back with the answer.
+    void overwriteQuestionBoxWithItsCheckBox_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes, ticked") << true << true;
+        QTest::newRow("No, ticked") << true << false;
+        QTest::newRow("Yes, unticked") << false << true;
+    }
+    void overwriteQuestionBoxWithItsCheckBox() {
+        QFETCH(bool, tick);
+        QFETCH(bool, yes);
+        activate();
+        QtDialogs dialogs;
+        QString caption;
+        QString text;
+        QString checkText;
+        bool tickedAtFirst = true;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        bool answered = false;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                QTimer::singleShot(10, this, answer);
+                return;
+            }
+            caption = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            QVERIFY(box->checkBox());
+            checkText = box->checkBox()->text();
+            tickedAtFirst = box->checkBox()->isChecked();
+            if (tick)
+                box->checkBox()->click();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            answered = true;
+        };
+        QTimer::singleShot(0, this, answer);
+        bool checked = !tick;
+
+        const bool result = dialogs.askYesNoWithCheck(
+            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
+            QStringLiteral("Apply to all remaining files of this run"), &checked);
+
+        QVERIFY(answered);
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QCOMPARE(text, QStringLiteral("Overwrite /t/<b>f</b> ?"));
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(defaultButton, QMessageBox::Yes);
+        QCOMPARE(checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QVERIFY(!tickedAtFirst);
+        QCOMPARE(result, yes);
+        QCOMPARE(checked, tick);
+    }
+
     void resultBoxShowsTheReasonAsItsDetail_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
