@@ -76,6 +76,15 @@ int inkWidth(const QFontMetrics& metrics, QString text) {
     return qMax(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
 }
 
+QList<QAbstractButton*> textButtonsOf(const QWidget* window) {
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QCheckBox*>(button))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
 QRect textRoomOf(const QAbstractButton* button) {
     QStyleOptionButton option;
     option.initFrom(button);
@@ -386,9 +395,7 @@ void TForm1::nameForAccessibility() {
 // for a text (a larger check mark, wider button margins), the control grows to its text, as
 // labels already take the size of theirs; the window grows with it where it must.
 void TForm1::fitTextsToTheirStyle() {
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (button->text().isEmpty())
-            continue;
+    for (QAbstractButton* button : textButtonsOf(this)) {
         const int missing = inkWidth(button->fontMetrics(), button->text()) -
                             textRoomOf(button).width();
         if (missing > 0)

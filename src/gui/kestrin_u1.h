@@ -7,6 +7,7 @@
 #include "core/rememberedfolders.h"
 #include "gui/qtcopywait.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class TForm1;
 
 // The width a text's letters take on the screen, ink included; '&' marks no letter.
 int inkWidth(const QFontMetrics& metrics, QString text);
+// The push buttons and check boxes of a window: the controls that show a text of their own
+// (an icon's tool button has none).
+QList<QAbstractButton*> textButtonsOf(const QWidget* window);
 // Where a push button or check box draws its text, in its style.
 QRect textRoomOf(const QAbstractButton* button);
 
