@@ -225,9 +225,8 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         return false;
     }
     if (!entry.exact || !folder.exact) {
-        files_.setFailed(index,
-                         (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
-                             std::string(kInexactName));
+        files_.setFailed(index, (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
+                                    std::string(kInexactName));
         return false;
     }
     const std::string source = entry.source;
@@ -261,9 +260,9 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         return false;
     std::string reason = first->reason;
     if (first->existing) {
-        const bool overwrite = window_.overwriteWithoutAsking() || overwriteAll_ ||
-                               askOverwrite("Overwrite " + folder.path + pathnames::kSeparator +
-                                                fileName + " ?");
+        const bool overwrite =
+            window_.overwriteWithoutAsking() || overwriteAll_ ||
+            askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
         if (!stillThere())
             return false;
         if (!overwrite) {

@@ -159,8 +159,7 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
                              shared.total.load(std::memory_order_relaxed));
         };
         busy_ = true;
-        wait_.waitForCopy([&shared] { return shared.done() || shared.abandoned.load(); },
-                          progress);
+        wait_.waitForCopy([&shared] { return shared.done() || shared.abandoned.load(); }, progress);
         busy_ = false;
         if (shared.abandoned.load())
             return abandoned; // the job and its outcome stay with the thread

@@ -41,7 +41,7 @@ public:
     struct Outcome {
         bool succeeded = false;
         bool abandoned = false; // abandon() ended the wait; the job's end is no one's business
-        std::string failure; // LastCopyFailure() on the copy's thread right after a failed job
+        std::string failure;    // LastCopyFailure() on the copy's thread right after a failed job
     };
 
     // The thread starts here and serves every job until the object goes: one thread for a

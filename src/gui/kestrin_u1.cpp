@@ -10,6 +10,7 @@
 #include "gui/pathtext.h"
 #include "ui_kestrin_u1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,11 +22,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QScrollBar>
 #include <QToolTip>
-#include <QAccessible>
 
 // The icon lives in this library's resources; a static library needs them registered by hand.
 static void registerResources() {
@@ -306,12 +306,11 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
-                                              const std::string& caption) {
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
     copyrun::OverwriteAnswer answer;
-    answer.yes = dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
-                                             fromCore(copyrun::kApplyToAllText),
-                                             &answer.forAllRemaining);
+    answer.yes =
+        dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
+                                    fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
     return answer;
 }
 
@@ -337,7 +336,7 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const QString tip = !held ? QString()
+    const QString tip = !held                                 ? QString()
                         : state == copyrun::RunState::Closing ? kClosingTip
                                                               : kStopRequestedTip;
     Button4->setToolTip(tip);
@@ -376,12 +375,10 @@ void TForm1::scrollListsTogether() {
     connect(files, &QScrollBar::valueChanged, statuses, &QScrollBar::setValue);
     connect(statuses, &QScrollBar::valueChanged, files, &QScrollBar::setValue);
     // A range that grows later (entries added) lets the other list catch up.
-    connect(files, &QScrollBar::rangeChanged, this, [files, statuses] {
-        statuses->setValue(files->value());
-    });
-    connect(statuses, &QScrollBar::rangeChanged, this, [files, statuses] {
-        files->setValue(statuses->value());
-    });
+    connect(files, &QScrollBar::rangeChanged, this,
+            [files, statuses] { statuses->setValue(files->value()); });
+    connect(statuses, &QScrollBar::rangeChanged, this,
+            [files, statuses] { files->setValue(statuses->value()); });
 }
 
 // What a screen reader says for the controls that have no text of their own.
@@ -396,8 +393,8 @@ void TForm1::nameForAccessibility() {
 // labels already take the size of theirs; the window grows with it where it must.
 void TForm1::fitTextsToTheirStyle() {
     for (QAbstractButton* button : textButtonsOf(this)) {
-        const int missing = inkWidth(button->fontMetrics(), button->text()) -
-                            textRoomOf(button).width();
+        const int missing =
+            inkWidth(button->fontMetrics(), button->text()) - textRoomOf(button).width();
         if (missing > 0)
             button->resize(button->width() + missing, button->height());
     }

@@ -407,7 +407,8 @@ void TestCli::commandLine_data() {
 
     QTest::newRow("missing source")
         << QStringList{"nosuch.txt", dst} << none << none << nothing
-        << QByteArray("Error copying nosuch.txt to dst.txt\nsource: No such file or directory\n") << 1;
+        << QByteArray("Error copying nosuch.txt to dst.txt\nsource: No such file or directory\n")
+        << 1;
     QTest::newRow("missing source, silent")
         << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
     QTest::newRow("wildcard is not expanded")
@@ -415,7 +416,9 @@ void TestCli::commandLine_data() {
         << QByteArray("Error copying *.txt to dst.txt\nsource: No such file or directory\n") << 1;
     QTest::newRow("missing target folder")
         << QStringList{src, "nodir/dst.txt"} << none << none << nothing
-        << QByteArray("Error copying src.txt to nodir/dst.txt\ntarget folder: No such file or directory\n") << 1;
+        << QByteArray(
+               "Error copying src.txt to nodir/dst.txt\ntarget folder: No such file or directory\n")
+        << 1;
     QTest::newRow("target is a folder")
         << QStringList{src, "folder"} << none << none << nothing
         << QByteArray("Error copying src.txt to folder\ntarget folder: Is a directory\n") << 1;

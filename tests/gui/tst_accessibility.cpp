@@ -77,9 +77,9 @@ int dumpTree(qint64 pid) {
         const QDBusReply<QString> role = object.call(QStringLiteral("GetRoleName"));
         const QString name = object.property("Name").toString();
         QStringList actions;
-        QDBusMessage reply = QDBusMessage::createMethodCall(
-            at.service, at.path.path(), QStringLiteral("org.a11y.atspi.Action"),
-            QStringLiteral("GetActions"));
+        QDBusMessage reply = QDBusMessage::createMethodCall(at.service, at.path.path(),
+                                                            QStringLiteral("org.a11y.atspi.Action"),
+                                                            QStringLiteral("GetActions"));
         reply = bus.call(reply);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
@@ -190,8 +190,7 @@ int main(int argc, char** argv) {
     // A session bus of its own: neither the user's desktop nor another test is in it.
     if (qgetenv("KESTRIN_OWN_DBUS_SESSION").isEmpty()) {
         qputenv("KESTRIN_OWN_DBUS_SESSION", "1");
-        std::vector<char*> command{const_cast<char*>("dbus-run-session"),
-                                   const_cast<char*>("--")};
+        std::vector<char*> command{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
         command.insert(command.end(), argv, argv + argc);
         command.push_back(nullptr);
         ::execvp(command[0], command.data());

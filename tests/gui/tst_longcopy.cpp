@@ -280,13 +280,12 @@ private slots:
         activate();
         XClient x;
         QVERIFY(x.isValid());
-        select({makeSource("new.bin", patternBytes(4 * 1024 * 1024, 6)),
-                makeSource("next.bin", "n")});
+        select(
+            {makeSource("new.bin", patternBytes(4 * 1024 * 1024, 6)), makeSource("next.bin", "n")});
         faults::setReadRate(256 * 1024);
 
-        whileCopying(0, 200, [&] {
-            x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
-        });
+        whileCopying(0, 200,
+                     [&] { x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME); });
         form_->Button2Click();
 
         QVERIFY(!form_->isVisible());

@@ -20,9 +20,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 
@@ -158,7 +158,6 @@ private slots:
         const QRect frame = form_->frameGeometry();
         QCOMPARE(frame.left(), (desktop.width() - frame.width()) / 2);
         QCOMPARE(frame.top(), (desktop.height() - frame.height()) / 2);
-
     }
 
     // The status list shows the statuses of the files beside it, however either is scrolled.
@@ -178,8 +177,8 @@ private slots:
             many << QStringLiteral("/f%1").arg(i);
         form_->ListBox1->Items()->assign(many);
         QTRY_VERIFY(form_->ListBox1->verticalScrollBar()->maximum() > 0);
-        TListBox* moved = how.startsWith(QLatin1String("files")) ? form_->ListBox1
-                                                                 : form_->ListBox2;
+        TListBox* moved =
+            how.startsWith(QLatin1String("files")) ? form_->ListBox1 : form_->ListBox2;
         if (how.endsWith(QLatin1String("bar"))) {
             moved->verticalScrollBar()->setValue(61);
         } else if (how.endsWith(QLatin1String("wheel"))) {

@@ -36,8 +36,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         for (QAbstractButton* button : textButtonsOf(&form)) {
-            QVERIFY2(inkWidth(button->fontMetrics(), button->text()) <=
-                         textRoomOf(button).width(),
+            QVERIFY2(inkWidth(button->fontMetrics(), button->text()) <= textRoomOf(button).width(),
                      qPrintable(button->objectName() + " cuts its text"));
             QVERIFY2(form.rect().contains(button->geometry()),
                      qPrintable(button->objectName() + " reaches out of the window"));

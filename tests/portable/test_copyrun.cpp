@@ -480,7 +480,9 @@ TEST_P(OverwriteForAll, AnswersTheRestOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(, OverwriteForAll,
                          ::testing::Values(ApplyToAll{"Yes", true, "new", 0},
                                            ApplyToAll{"No", false, "old", 3}),
-                         [](const ::testing::TestParamInfo<ApplyToAll>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<ApplyToAll>& p) {
+                             return p.param.name;
+                         });
 
 TEST_F(Run, CopyFilesDuringARunStartsNoSecondRun) {
     select({source("a", "1"), source("b", "2")});
