@@ -30,6 +30,8 @@ QString TDirectoryEdit::dialogStartFolder() const {
         start = initialDir_;
     if (start.isEmpty() || QDir::isRelativePath(start))
         return QDir::rootPath();
+    if (QFileInfo(start).isDir())
+        return start;
     QFileInfo folder(QDir::cleanPath(start));
     while (!folder.isDir() && !folder.isRoot())
         folder.setFile(folder.absolutePath());
