@@ -112,13 +112,12 @@ int closeFigure(int argc, char** argv) {
     if (gone == Clock::time_point{} && !form.isVisible())
         gone = runEnded;
     platform::faults::reset();
-    std::printf("close request during a %ld MB new-target copy at %ld KiB/s: window gone after "
-                "%.1f ms, run ended after %.1f ms; target folder holds %d entries\n",
-                megabytes, rateKib, millisecondsBetween(requested, gone),
-                millisecondsBetween(requested, runEnded),
-                int(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                           QDir::Hidden)
-                        .size()));
+    std::printf(
+        "close request during a %ld MB new-target copy at %ld KiB/s: window gone after "
+        "%.1f ms, run ended after %.1f ms; target folder holds %d entries\n",
+        megabytes, rateKib, millisecondsBetween(requested, gone),
+        millisecondsBetween(requested, runEnded),
+        int(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size()));
     return 0;
 }
 
