@@ -11,8 +11,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <deque>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <functional>
 #include <mutex>
 
@@ -25,6 +29,21 @@ using testfiles::readFile;
 using testfiles::writeFile;
 
 namespace {
+
+// The processor time this process has used, in seconds. (The C library's clock() of Windows
+// counts wall time.)
+double processorSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
 
 // Answers the run as a window would, from a script, and records what it was asked.
 class ScriptedWindow : public copyrun::RunWindow {
@@ -355,7 +374,10 @@ TEST_F(Run, ACloseDuringANewTargetsCopyAbandonsItAtOnce) {
 
     EXPECT_TRUE(mayClose);
     EXPECT_EQ(window_.closes, 0); // the window closed itself already
-    EXPECT_EQ(target_.listing(), "");
+    // Nothing under a target's name. (Where the system has no anonymous files, the abandoned
+    // copy's hidden temporary stays beside them until that copy's thread has stopped.)
+    EXPECT_FALSE(testfiles::exists(target("big")));
+    EXPECT_FALSE(testfiles::exists(target("next")));
     EXPECT_EQ(run_.state(), RunState::Idle);
     EXPECT_TRUE(run_.mayCloseNow());
 }
@@ -402,7 +424,7 @@ TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
     select(files);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const std::clock_t processorStart = std::clock();
+    const double processorStart = processorSeconds();
     int passes = 0;
     window_.onEvents = [&] { passes += window_.eventRounds % 20 == 1; };
     bool stoppedInPause = false;
@@ -416,11 +438,11 @@ TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
 
     run_.copyFiles();
 
-    const double processorSeconds = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    const double processorUsed = processorSeconds() - processorStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     // Passes start at 0, 0.25, 0.75 and 1.75 s; the next would be at 3.75 s.
     EXPECT_LE(passes, 5);
-    EXPECT_LT(processorSeconds, 0.25 * seconds);
+    EXPECT_LT(processorUsed, 0.25 * seconds);
     EXPECT_TRUE(stoppedInPause);
     EXPECT_LT(seconds, 3.0); // the 2 s pause from 1.75 s was cut short by the Stop
     EXPECT_EQ(words(), std::vector<std::string>(20, "error"));
