@@ -17,4 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's layout was made for these font metrics; other fonts may cut texts short.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_STRIP_FILES ON)
+# cpack builds what it packages and nothing more: the tests and benchmarks (most of the
+# build) are no part of the package. `install` then no longer builds everything first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_INSTALL_COMMANDS
+    "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target kestrin kestrin_window kestrin_manpage")
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, build of the program alone (not the tests or benchmarks), then start build/kestrin
-# with the arguments given.
+# Set-up of what the Linux program needs (no test tools, no Windows tool chain), build of the
+# program alone (not the tests or benchmarks), then start build/kestrin with the arguments
+# given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

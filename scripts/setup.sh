@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
-# Installs what Kestrin needs to build, run and test on Debian 12. Safe to run again:
+# Installs what Kestrin needs to build and run on Debian 12; with --tests, also what its tests
+# need (the X server, GoogleTest, the Windows tool chain with Wine). Safe to run again:
 # apt-get is asked only for packages that are missing.
 set -euo pipefail
 
+# What building and running the Linux program needs.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    xvfb xauth x11-utils imagemagick xdotool
     libxcb1-dev
     fonts-liberation fonts-dejavu-core
-    util-linux coreutils
-    # The locale sources that scripts/test-windows.sh makes its test locales from.
-    locales
-    desktop-file-utils appstream man-db dpkg-dev file
-    python3-fusepy
-    # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.
-    googletest
-    # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;
-    # Wine's start script mentions wine32 only when its debug output is on).
-    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
-    # The Windows installer (makensis; packaging/windows/kestrin.nsi).
-    nsis
 )
+# With --tests, what the test suite and the benchmarks need as well.
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(
+        xvfb xauth x11-utils imagemagick xdotool
+        util-linux coreutils
+        desktop-file-utils appstream man-db dpkg-dev file
+        python3-fusepy
+        # The window's accessibility, read by the tests as a screen reader reads it.
+        at-spi2-core dbus-daemon
+        # The desktop styles every text must show whole in.
+        adwaita-qt6
+        # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.
+        googletest
+        # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;
+        # Wine's start script mentions wine32 only when its debug output is on).
+        g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+        # The locale sources that scripts/test-windows.sh makes its test locales from.
+        locales
+        # The Windows installer (makensis; packaging/windows/kestrin.nsi).
+        nsis
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,15 +2,16 @@
 # Set-up, build, then every test through ctest. The suite always runs on a private X server
 # (xvfb-run), even on a desktop: its tests activate windows and move the pointer, and must
 # neither disturb the user nor meet the user's own windows. Tests that want Qt's offscreen
-# platform set it themselves. Then the same for the Windows build under Wine
-# (scripts/test-windows.sh, on an X server of its own).
+# platform set it themselves. Then the core's portable tests in a build with the standard
+# library's checks, and the Windows build under Wine (scripts/test-windows.sh, on an X server
+# of its own).
 #
 # Arguments are ctest's and pick tests, e.g. `scripts/test.sh -R core_engine`: only a suite
 # that has a test they pick is built and run, and a filter that picks no test in either
 # suite fails. Without arguments, both suites run whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 
 # How many tests of the suite configured in folder $1 the other arguments pick.
 picked() {
@@ -39,6 +40,20 @@ if [ "$linux" != 0 ]; then
         cd build
         exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
             ctest --no-tests=error --output-on-failure --timeout 600 "$@"
+    ) || status=$?
+fi
+# The whole suite only: the core and its portable tests once more with the standard library's
+# own checks, where an index past a vector's end aborts instead of quietly corrupting memory.
+# About a minute. (Inside `|| status=$?` errexit is off: each step must name its failure.)
+if [ $# -eq 0 ]; then
+    (
+        cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS >/dev/null &&
+            cmake --build build-checked --target core_engine core_inifile core_commandline \
+                core_pathnames core_copyrun core_rememberedfolders core_platform \
+                core_inilocation &&
+            cd build-checked &&
+            exec ctest --no-tests=error --output-on-failure --timeout 600 -R '^core_'
     ) || status=$?
 fi
 # A failure of either suite fails the run, but the Windows one runs even after a Linux failure.

@@ -7,6 +7,7 @@
 #include "app/windowstart.h"
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
+#include "core/failureside.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
 #include "core/platform/places.h"
@@ -71,7 +72,9 @@ int copyFromCommandLine(const commandline::StartPlan& plan, const char* programN
 
     const std::string text = copied ? commandline::successText(plan.source, plan.target)
                                     : commandline::errorText(plan.source, plan.target);
-    const std::string reason = copied ? std::string() : LastCopyFailure();
+    const std::string reason =
+        copied ? std::string()
+               : failureside::reasonWithSide(plan.source, plan.target, LastCopyFailure());
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
         report(programName, text.data(), text.size(), copied, reason.data(), reason.size());

@@ -1,7 +1,13 @@
 #include "core/copyrun.h"
 
 #include "core/doKestrinUnit.h"
+#include "core/failureside.h"
 #include "core/pathnames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
 
 namespace copyrun {
 
@@ -10,6 +16,7 @@ const char* const kCaptionCopying = "Kestrin V 0.01c (copying)";
 const char* const kExitCaption = "&Exit";
 const char* const kStopCaption = "&Stop";
 const char* const kAppTitle = "Kestrin";
+const char* const kApplyToAllText = "Apply to all remaining files of this run";
 
 namespace {
 
@@ -21,9 +28,35 @@ const char* const kNoTargetFolder = "No target folder: the folder field is empty
 const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
 
+// A repeated run that copies nothing waits before its next pass: from a quarter of a second,
+// doubling up to four seconds. A file that becomes available is still copied within seconds,
+// and a folder that is mistyped costs a few system calls a second instead of a whole core.
+constexpr int kFirstBackOffMs = 250;
+constexpr int kLongestBackOffMs = 4000;
+
+// What the first job of a file found out on the copy's thread. Held by the job itself: an
+// abandoned job may outlive the run's frame.
+struct FirstJobResult {
+    bool existing = false;
+    std::string reason; // with its side, when the copy failed
+};
+
 } // namespace
 
+OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
+    OverwriteAnswer answer;
+    answer.yes = askYesNo(text, caption);
+    return answer;
+}
+
 CopyRun::CopyRun(FileList& files, RunWindow& window) : files_(files), window_(window) {}
+
+int CopyRun::backOffMs(int failedPasses) {
+    int pause = kFirstBackOffMs;
+    for (int i = 1; i < failedPasses && pause < kLongestBackOffMs; ++i)
+        pause *= 2;
+    return std::min(pause, kLongestBackOffMs);
+}
 
 void CopyRun::useSelectedFiles(std::vector<Entry> files) {
     for (Entry& entry : files) {
@@ -47,6 +80,8 @@ void CopyRun::copyFiles() {
     }
     inRun_ = true;
     running_ = true;
+    overwriteAll_ = false;
+    declineAll_ = false;
     setState(RunState::Running);
 
     runPasses();
@@ -56,22 +91,32 @@ void CopyRun::copyFiles() {
     setState(RunState::Idle);
     if (closeRequested_) {
         closeRequested_ = false;
-        window_.closeWindow();
+        if (!std::exchange(closedByWindow_, false))
+            window_.closeWindow();
     }
 }
 
 void CopyRun::stopOrExit() {
+    stopOrExit(state_);
+}
+
+void CopyRun::stopOrExit(RunState shown) {
+    if (shown == RunState::Idle) {
+        window_.closeWindow();
+        return;
+    }
+    // A press on "Stop" that is released after the run's end does nothing more.
+    if (!inRun_ || closeRequested_)
+        return;
     if (running_) {
         running_ = false;
         setState(RunState::Stopping);
+        if (pausing_)
+            window_.wakeFromCopy(); // the pause ends at once
         return;
     }
-    if (inRun_) {
-        // Stopping already; a second press shows the same again (the button stays down).
-        window_.showRunState(RunState::Stopping);
-        return;
-    }
-    window_.closeWindow();
+    // Stopping already; a second press shows the same again (the button stays down).
+    window_.showRunState(RunState::Stopping);
 }
 
 bool CopyRun::mayCloseNow() {
@@ -80,6 +125,19 @@ bool CopyRun::mayCloseNow() {
     // The run ends before its next file and then closes the window.
     closeRequested_ = true;
     running_ = false;
+    if (copier_ && copier_->busy()) {
+        if (newTargetCopy_) {
+            // Written where no one sees it: dropped, and the window goes at once.
+            copier_->abandon();
+            closedByWindow_ = true;
+            return true;
+        }
+        // Stopped midway, a file rewritten in place would hold part new and part old content.
+        setState(RunState::Closing);
+        return false;
+    }
+    if (pausing_)
+        window_.wakeFromCopy();
     return false;
 }
 
@@ -90,15 +148,18 @@ void CopyRun::setState(RunState state) {
 
 void CopyRun::runPasses() {
     KeepAliveCopier copier(window_);
+    copier_ = &copier;
+    int failedPasses = 0;
     while (!files_.empty()) {
         const std::size_t n = files_.size();
+        bool anyCopied = false;
         for (std::size_t i = 0; i < n; ++i) {
             window_.handlePendingEvents();
             // The list may have been cleared or replaced meanwhile; the pass never reaches
             // past its end, and a close request ends it before the next file.
             if (closeRequested_ || i >= files_.size())
                 break;
-            copyEntry(files_.idAt(i), i, copier);
+            anyCopied |= copyEntry(files_.idAt(i), i, copier);
         }
 
         bool onlyDeclined = true;
@@ -108,19 +169,45 @@ void CopyRun::runPasses() {
         }
         files_.removeDone();
 
-        if (!window_.repeatUntilAllDone() || !running_ || closeRequested_)
+        if (!window_.repeatUntilAllDone() || ending())
             break;
         // Asking the same questions again and again would leave no moment to press Stop.
         // With the overwrite box ticked meanwhile, the next pass asks nothing and overwrites.
-        if (onlyDeclined && !window_.overwriteWithoutAsking())
+        if (onlyDeclined && !window_.overwriteWithoutAsking() && !overwriteAll_)
             break;
+        failedPasses = anyCopied ? 0 : failedPasses + 1;
+        if (failedPasses > 0 && !files_.empty()) {
+            pauseBeforeNextPass(backOffMs(failedPasses));
+            if (ending())
+                break;
+        }
     }
+    copier_ = nullptr;
+}
+
+// The window stays alive and takes every input meanwhile; Stop and a close end the pause at
+// once (they wake the wait).
+void CopyRun::pauseBeforeNextPass(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    pausing_ = true;
+    window_.waitForCopy([&] { return ending() || Clock::now() >= end; }, [] {});
+    pausing_ = false;
+}
+
+bool CopyRun::askOverwrite(const std::string& question) {
+    if (declineAll_)
+        return false;
+    const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
+    if (answer.forAllRemaining)
+        (answer.yes ? overwriteAll_ : declineAll_) = true;
+    return answer.yes;
 }
 
 // Every call into the window may change the list (a drop, a dialog, a message sent to the
 // window), so after each one the entry is looked up again by its identity; once it has gone,
 // nothing more is shown for it, and a copy not yet begun is not begun.
-void CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier) {
+bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier) {
     const auto stillThere = [&] {
         index = files_.find(id, index);
         return index != FileList::npos;
@@ -129,17 +216,18 @@ void CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
     window_.followEntry(index);
     const TargetFolder folder = window_.targetFolder();
     if (!stillThere())
-        return;
+        return false;
     const Entry& entry = files_.at(index);
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     if (folder.path.empty()) {
         files_.setFailed(index, kNoTargetFolder);
-        return;
+        return false;
     }
     if (!entry.exact || !folder.exact) {
-        files_.setFailed(index, kInexactName);
-        return;
+        files_.setFailed(index, (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
+                                    std::string(kInexactName));
+        return false;
     }
     const std::string source = entry.source;
     const std::string fileName = pathnames::fileNameOf(source);
@@ -154,37 +242,52 @@ void CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
     };
     // The existence test goes to the copy's thread with the copy: on a stalled share it can
     // block as long as a read.
-    bool existing = false;
+    const auto first = std::make_shared<FirstJobResult>();
+    newTargetCopy_ = true;
     KeepAliveCopier::Outcome outcome = copier.run(
-        [&](const CopyProgress& progress) {
-            existing = IsExistingFile(target);
-            return !existing && SystemCopyFile(source, target, progress);
+        [first, source, target](const CopyProgress& progress) {
+            first->existing = IsExistingFile(target);
+            if (first->existing)
+                return false;
+            if (SystemCopyFile(source, target, progress))
+                return true;
+            first->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
+            return false;
         },
         showProgress);
-    if (!stillThere())
-        return;
-    if (existing) {
-        if (!window_.overwriteWithoutAsking()) {
-            const bool yes = window_.askYesNo("Overwrite " + folder.path + pathnames::kSeparator +
-                                                  fileName + " ?",
-                                              kQuestionCaption);
-            if (!stillThere())
-                return;
-            if (!yes) {
-                files_.setStatus(index, Status::Exists);
-                return;
-            }
-        }
-        outcome = copier.run(
-            [&](const CopyProgress& progress) { return BlockCopyFile(source, target, progress); },
-            showProgress);
+    newTargetCopy_ = false;
+    if (outcome.abandoned || !stillThere())
+        return false;
+    std::string reason = first->reason;
+    if (first->existing) {
+        const bool overwrite =
+            window_.overwriteWithoutAsking() || overwriteAll_ ||
+            askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
         if (!stillThere())
-            return;
+            return false;
+        if (!overwrite) {
+            files_.setStatus(index, Status::Exists);
+            return false;
+        }
+        const auto second = std::make_shared<std::string>();
+        outcome = copier.run(
+            [second, source, target](const CopyProgress& progress) {
+                if (BlockCopyFile(source, target, progress))
+                    return true;
+                *second = failureside::reasonWithSide(source, target, LastCopyFailure());
+                return false;
+            },
+            showProgress);
+        reason = *second;
+        if (outcome.abandoned || !stillThere())
+            return false;
     }
-    if (outcome.succeeded)
+    if (outcome.succeeded) {
         files_.setStatus(index, Status::Done);
-    else
-        files_.setFailed(index, outcome.failure);
+        return true;
+    }
+    files_.setFailed(index, reason.empty() ? outcome.failure : reason);
+    return false;
 }
 
 } // namespace copyrun

@@ -23,7 +23,18 @@ enum class RunState {
     Idle,     // no run: the button reads "&Exit"
     Running,  // a run: "&Stop", the title says "(copying)"
     Stopping, // a stop was requested; the run ends after this pass (the button held down)
+    Closing,  // the window was asked to close while a file is rewritten in place, which
+              // cannot stop midway: the window closes once this file is copied
 };
+
+// The answer to the overwrite question.
+struct OverwriteAnswer {
+    bool yes = false;
+    // "Apply to all remaining files of this run" was ticked: Yes acts as if the overwrite
+    // box were ticked for the rest of the run, No declines every further existing target.
+    bool forAllRemaining = false;
+};
+extern const char* const kApplyToAllText; // "Apply to all remaining files of this run"
 
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
@@ -42,6 +53,10 @@ public:
     virtual void showMessage(const std::string& text, const std::string& caption) = 0;
     // The Yes/No question; true for Yes.
     virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
+    // The overwrite question: the Yes/No question with an unticked check box of the text
+    // kApplyToAllText (Qt: QMessageBox::setCheckBox; Windows: a task dialog's verification
+    // check box). The default asks askYesNo and leaves the box unticked.
+    virtual OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption);
     // Handles every event already waiting and returns as soon as none is left.
     virtual void handlePendingEvents() = 0;
     // The entry at `index` is being copied: keep it in view while the user follows along.
@@ -58,10 +73,16 @@ public:
 
     // "Copy Files": the whole run, returning when it has ended. Does nothing inside a run.
     void copyFiles();
-    // "Stop"/"Exit": a stop request during a run, else the window's close sequence.
+    // "Stop"/"Exit", acting as what the button showed when it was pressed (`shown`; the
+    // present state when it is left out): a click that began on "Stop" never closes the
+    // window, though the run may have ended by the time it is released. "Exit" closes
+    // through the window's close sequence.
     void stopOrExit();
-    // The desktop asks the window to close. True: close now. False: a run is going on; it
-    // ends before its next file and then closes the window.
+    void stopOrExit(RunState shown);
+    // The desktop asks the window to close. True: close now; a new file being written is
+    // abandoned (never named) and the run ends by itself without closing the window again.
+    // False: the run ends before its next file (or, when a file is rewritten in place, once
+    // it is complete: RunState::Closing) and then closes the window.
     bool mayCloseNow();
 
     // "Select Files" confirmed, or files dropped: they replace the list, each "waiting".
@@ -70,13 +91,19 @@ public:
     void clearFiles();
 
     RunState state() const { return state_; }
+    // The pause before the next pass once `failedPasses` passes in a row copied nothing.
+    static int backOffMs(int failedPasses);
     bool inRun() const { return inRun_; }
     // True from the start of a run until a stop is requested or the run ends.
     const bool& FRunning = running_;
 
 private:
     void runPasses();
-    void copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier);
+    // Copies one entry; true when it was copied.
+    bool copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier);
+    bool askOverwrite(const std::string& question);
+    void pauseBeforeNextPass(int milliseconds);
+    bool ending() const { return !running_ || closeRequested_; }
     void setState(RunState state);
 
     FileList& files_;
@@ -85,6 +112,12 @@ private:
     bool running_ = false;
     bool inRun_ = false;
     bool closeRequested_ = false;
+    bool closedByWindow_ = false; // the window closed itself at the request; no closeWindow
+    bool overwriteAll_ = false;   // "Yes" for all remaining files of this run
+    bool declineAll_ = false;     // "No" for all remaining files of this run
+    bool pausing_ = false;
+    KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
+    bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned
 };
 
 } // namespace copyrun

@@ -1,5 +1,7 @@
 #include "core/keepalivecopier.h"
 
+#include "core/platform/files.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +42,7 @@ template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready
 } // namespace
 
 struct KeepAliveCopier::Shared {
+    Job current; // the job handed over last, kept here for as long as the thread may run it
     std::atomic<const Job*> job{nullptr};
     std::atomic<bool> quit{false};
     // The copy's thread sleeps on `wake`; the window's thread then must notify it. Set and
@@ -52,6 +55,12 @@ struct KeepAliveCopier::Shared {
     std::atomic<std::int64_t> copied{0};
     std::atomic<std::int64_t> total{0};
     Outcome outcome; // written by the copy's thread before state becomes Done
+
+    // Set once by abandon(); read by the copy's thread and by the system copies on it. The
+    // window's CopyWait may be gone after that: the thread wakes it only under wakeMutex
+    // and only while this is false.
+    std::atomic<bool> abandoned{false};
+    std::mutex wakeMutex;
 
     std::thread thread;
 
@@ -80,9 +89,11 @@ struct KeepAliveCopier::Shared {
 
 KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
     : shared_(std::make_shared<Shared>()), wait_(wait) {
-    Shared* shared = shared_.get();
+    Shared* raw = shared_.get();
     CopyWait* waiter = &wait_;
-    shared->thread = std::thread([shared, waiter] {
+    // The thread holds the shared state itself: after abandon() it may outlive this object.
+    raw->thread = std::thread([shared = shared_, waiter] {
+        platform::abandonCopiesWhen(&shared->abandoned);
         const CopyProgress progress = [shared](std::int64_t copied, std::int64_t total) {
             shared->total.store(total, std::memory_order_relaxed);
             shared->copied.store(copied, std::memory_order_relaxed);
@@ -95,8 +106,11 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
             if (!outcome.succeeded)
                 outcome.failure = LastCopyFailure();
             shared->outcome = std::move(outcome);
-            if (shared->state.exchange(Done, std::memory_order_acq_rel) == Waiting)
-                waiter->wakeFromCopy();
+            if (shared->state.exchange(Done, std::memory_order_acq_rel) == Waiting) {
+                std::lock_guard<std::mutex> lock(shared->wakeMutex);
+                if (!shared->abandoned.load())
+                    waiter->wakeFromCopy();
+            }
         }
     });
 }
@@ -107,15 +121,33 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->quit.store(true);
     }
     shared_->wake.notify_one();
-    shared_->thread.join();
+    // An abandoned job may block in a read for as long as the share stalls; no one waits
+    // for it. Its thread ends with its job, or with the program.
+    if (shared_->abandoned.load())
+        shared_->thread.detach();
+    else
+        shared_->thread.join();
 }
 
-KeepAliveCopier::Outcome KeepAliveCopier::run(const Job& job, const ProgressView& showProgress) {
+void KeepAliveCopier::abandon() {
+    {
+        std::lock_guard<std::mutex> lock(shared_->wakeMutex);
+        shared_->abandoned.store(true);
+    }
+    wait_.wakeFromCopy();
+}
+
+KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showProgress) {
     Shared& shared = *shared_;
+    Outcome abandoned;
+    abandoned.abandoned = true;
+    if (shared.abandoned.load())
+        return abandoned;
     shared.copied.store(0, std::memory_order_relaxed);
     shared.total.store(0, std::memory_order_relaxed);
+    shared.current = std::move(job); // the thread has none: Idle between jobs
     shared.state.store(Running, std::memory_order_release);
-    shared.hand(&job);
+    shared.hand(&shared.current);
 
     const bool quick = watchFor(kWindowWatch, [&shared] { return shared.done(); });
     int expected = Running;
@@ -126,7 +158,11 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(const Job& job, const ProgressView
                 showProgress(shared.copied.load(std::memory_order_relaxed),
                              shared.total.load(std::memory_order_relaxed));
         };
-        wait_.waitForCopy([&shared] { return shared.done(); }, progress);
+        busy_ = true;
+        wait_.waitForCopy([&shared] { return shared.done() || shared.abandoned.load(); }, progress);
+        busy_ = false;
+        if (shared.abandoned.load())
+            return abandoned; // the job and its outcome stay with the thread
     }
     // Done now (seen with acquire order): the copy's outcome is visible to this thread.
     Outcome outcome = std::move(shared.outcome);

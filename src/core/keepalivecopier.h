@@ -16,11 +16,14 @@ namespace copyrun {
 class CopyWait {
 public:
     virtual ~CopyWait() = default;
-    // Called on the copy's thread as a copy ends: makes waitForCopy look at `ended` again
-    // soon. Safe from any thread; may come before the wait has begun.
+    // Called on the copy's thread as a copy ends, and by the run when a stop or a close
+    // ends a wait early: makes waitForCopy look at `ended` again soon. Safe from any thread;
+    // may come before the wait has begun, or after it has ended.
     virtual void wakeFromCopy() = 0;
-    // Handles the window's events (repaints, the desktop's requests, timers) until `ended`
-    // is true, and calls `showProgress` about every kProgressIntervalMs meanwhile.
+    // Handles the window's events (repaints, the desktop's requests, timers, and the user's
+    // clicks, keys and drops at once) until `ended` is true, and calls `showProgress` about
+    // every kProgressIntervalMs meanwhile. `ended` may also turn true by itself (a pause
+    // that reaches its end): the wait looks at it again at least with every progress call.
     virtual void waitForCopy(const std::function<bool()>& ended,
                              const std::function<void()>& showProgress) = 0;
 };
@@ -37,7 +40,8 @@ public:
 
     struct Outcome {
         bool succeeded = false;
-        std::string failure; // LastCopyFailure() on the copy's thread right after a failed job
+        bool abandoned = false; // abandon() ended the wait; the job's end is no one's business
+        std::string failure;    // LastCopyFailure() on the copy's thread right after a failed job
     };
 
     // The thread starts here and serves every job until the object goes: one thread for a
@@ -48,13 +52,23 @@ public:
     KeepAliveCopier& operator=(const KeepAliveCopier&) = delete;
 
     // Runs `job` on the copy's thread and returns when it has ended; meanwhile the window
-    // waits through its CopyWait. Not reentrant.
-    Outcome run(const Job& job, const ProgressView& showProgress = nullptr);
+    // waits through its CopyWait. Not reentrant. The job is kept until it ends, so it must
+    // hold what it uses (an abandoned job outlives the caller's frame).
+    Outcome run(Job job, const ProgressView& showProgress = nullptr);
+
+    // Called on the window's thread during run()'s wait: run() returns at once, abandoned,
+    // and the job is left to its thread. A system copy in it stops at its next piece and
+    // never names its file; a copy that stalls in a read keeps its thread until the program
+    // ends, which no longer waits for it. Every later run() returns abandoned at once.
+    void abandon();
+    // True inside run()'s wait: abandon() would end a job now.
+    bool busy() const { return busy_; }
 
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
     CopyWait& wait_;
+    bool busy_ = false;
 };
 
 } // namespace copyrun

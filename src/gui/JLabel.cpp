@@ -1,5 +1,7 @@
 #include "gui/JLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -107,10 +109,44 @@ QColor toQColor(TColor color, const QPalette& palette) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
+namespace {
+
+// A link to assistive technology: the role "link" with its text as name, and the action a
+// screen reader offers for it (press), which does what a click does.
+class AccessibleJLabel : public QAccessibleWidget {
+public:
+    explicit AccessibleJLabel(TJLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const TJLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            emit static_cast<TJLabel*>(widget())->clicked();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* accessibleJLabel(const QString& className, QObject* object) {
+    if (className == QLatin1String("TJLabel") && object && object->isWidgetType())
+        return new AccessibleJLabel(static_cast<TJLabel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TJLabel::TJLabel(QWidget* parent) : QLabel(parent) {
     // Movements without a pressed button reach a widget only with tracking on; the hover
     // starts from exactly such a movement.
     setMouseTracking(true);
+    static const bool accessible = (QAccessible::installFactory(accessibleJLabel), true);
+    (void)accessible;
 }
 
 void TJLabel::setOnMoveBColor(uint color) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QToolButton>
 
 TDirectoryEdit::TDirectoryEdit(QWidget* parent) : QLineEdit(parent) {
     QAction* browseAction =
@@ -14,15 +15,27 @@ TDirectoryEdit::TDirectoryEdit(QWidget* parent) : QLineEdit(parent) {
     browseAction->setObjectName(QStringLiteral("browseButton"));
     browseAction->setToolTip(tr("Browse for a folder (Alt+Down)"));
     connect(browseAction, &QAction::triggered, this, &TDirectoryEdit::browse);
+    // The button shows only its icon; a screen reader needs its name.
+    browseAction->setText(tr("Browse for a folder"));
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->defaultAction() == browseAction)
+            button->setAccessibleName(browseAction->text());
 }
 
+// The field's folder; where it does not exist (yet, or no longer), the nearest folder above
+// it that does, so that a mistyped last part still starts the dialog near the right place.
 QString TDirectoryEdit::dialogStartFolder() const {
     QString start = text();
     if (start.isEmpty())
         start = initialDir_;
-    if (start.isEmpty() || !QFileInfo(start).isDir())
+    if (start.isEmpty() || QDir::isRelativePath(start))
         return QDir::rootPath();
-    return start;
+    if (QFileInfo(start).isDir())
+        return start;
+    QFileInfo folder(QDir::cleanPath(start));
+    while (!folder.isDir() && !folder.isRoot())
+        folder.setFile(folder.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QDir::rootPath();
 }
 
 void TDirectoryEdit::browse() {

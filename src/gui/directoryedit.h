@@ -22,8 +22,8 @@ public:
     // name (no short 8.3 forms), so this is the text as typed, empty exactly when it is.
     QString LongName() const { return text(); }
 
-    // Where the folder dialog starts: the folder in the field, else InitialDir, else the
-    // root; the root also when the start text names no existing folder.
+    // Where the folder dialog starts: the folder in the field, else InitialDir; where that
+    // does not exist, the nearest existing folder above it; the root for a relative text.
     QString dialogStartFolder() const;
 
 public slots:

@@ -11,6 +11,7 @@
 #include "gui/resources.h"
 #include "ui_kestrin_u1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,12 +23,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolTip>
 
 namespace {
 
 // Shown on the Stop button, held down, between a stop request and the end of the run.
 const QString kStopRequestedTip =
     QStringLiteral("Stop requested: the run ends after the files of this pass");
+// Shown the same way when the window was asked to close while a file is rewritten in place.
+const QString kClosingTip =
+    QStringLiteral("Closing: the window closes when the file being copied is complete");
 
 // Paths are byte strings to the file system; the window shows them as local 8-bit text.
 std::string toPath(const QString& text) {
@@ -56,6 +64,31 @@ QString dialogFolderOf(const QString& file) {
 }
 
 } // namespace
+
+// A size hint counts the advance of the letters; a letter that reaches past its advance (an
+// italic, or a last letter hinted wider) needs its ink's width, or its edge is cut.
+int inkWidth(const QFontMetrics& metrics, QString text) {
+    text.remove(QLatin1Char('&'));
+    return qMax(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
+
+QList<QAbstractButton*> textButtonsOf(const QWidget* window) {
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QCheckBox*>(button))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+QRect textRoomOf(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const bool checkBox = qobject_cast<const QCheckBox*>(button) != nullptr;
+    return button->style()->subElementRect(
+        checkBox ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+}
 
 const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
 const char* const TForm1::kWebAddress = "http://kestrin.example.org";
@@ -121,7 +154,11 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    fitTextsToTheirStyle();
     setFixedSize(size());
+    scrollListsTogether();
+    nameForAccessibility();
+    connect(Button4, &QAbstractButton::pressed, this, [this] { pressedAs_ = shownState_; });
     ListBox1->setFocus(Qt::OtherFocusReason);
     new ClassicAccelerators(this);
     new FileDrops(
@@ -165,8 +202,15 @@ void TForm1::showEvent(QShowEvent* event) {
         if (screen) {
             const QRect desktop = screen->virtualGeometry();
             const QSize frame = frameGeometry().size();
-            move(desktop.left() + qMax(0, (desktop.width() - frame.width()) / 2),
-                 desktop.top() + qMax(0, (desktop.height() - frame.height()) / 2));
+            QPoint place(desktop.left() + (desktop.width() - frame.width()) / 2,
+                         desktop.top() + (desktop.height() - frame.height()) / 2);
+            // A window larger than the screen (a large scale on a small screen) keeps its
+            // title bar on the screen, below any panel, so that it can be moved to show the
+            // rest; it starts at the screen's free top left.
+            const QRect free = screen->availableGeometry();
+            place.setX(qMax(place.x(), free.left()));
+            place.setY(qMax(place.y(), free.top()));
+            move(place);
         }
     }
     QWidget::showEvent(event);
@@ -219,8 +263,13 @@ void TForm1::Button3Click() {
     run_.clearFiles();
 }
 
+// A click acts as what the button showed when it went down: one that began on "Stop" never
+// closes the window, though the run may have ended before the button came up.
 void TForm1::Button4Click() {
-    run_.stopOrExit();
+    if (sender() == Button4)
+        run_.stopOrExit(pressedAs_);
+    else
+        run_.stopOrExit();
 }
 
 void TForm1::Button2Click() {
@@ -253,6 +302,14 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
 }
 
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+    copyrun::OverwriteAnswer answer;
+    answer.yes =
+        dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
+                                    fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
+    return answer;
+}
+
 void TForm1::handlePendingEvents() {
     QCoreApplication::processEvents();
 }
@@ -266,7 +323,7 @@ void TForm1::followEntry(std::size_t index) {
 // with a tooltip is what tells that the run will end after this pass.
 void TForm1::showRunState(copyrun::RunState state) {
     const bool idle = state == copyrun::RunState::Idle;
-    const bool stopping = state == copyrun::RunState::Stopping;
+    const bool held = state == copyrun::RunState::Stopping || state == copyrun::RunState::Closing;
     if (state == copyrun::RunState::Running && shownState_ == copyrun::RunState::Idle) {
         setCursor(Qt::BusyCursor);
         ListBox1->startFollowing();
@@ -274,10 +331,20 @@ void TForm1::showRunState(copyrun::RunState state) {
     }
     if (idle)
         unsetCursor();
-    Button4->setDown(stopping);
-    Button4->setToolTip(stopping ? kStopRequestedTip : QString());
+    Button4->setDown(held);
+    const QString tip = !held                                 ? QString()
+                        : state == copyrun::RunState::Closing ? kClosingTip
+                                                              : kStopRequestedTip;
+    Button4->setToolTip(tip);
+    // Told at once, not only when the pointer rests on the button.
+    if (held && isVisible())
+        QToolTip::showText(Button4->mapToGlobal(QPoint(0, Button4->height())), tip, Button4);
     setWindowTitle(fromCore(idle ? copyrun::kCaption : copyrun::kCaptionCopying));
     Button4->setText(fromCore(idle ? copyrun::kExitCaption : copyrun::kStopCaption));
+    // The end of a run in a window the user has turned away from: the desktop's request for
+    // attention (a flashing taskbar entry), which ends when the window is activated.
+    if (idle && shownState_ != copyrun::RunState::Idle && isVisible() && !closing_)
+        QApplication::alert(this);
     shownState_ = state;
 }
 
@@ -294,6 +361,48 @@ void TForm1::wakeFromCopy() {
 void TForm1::waitForCopy(const std::function<bool()>& ended,
                          const std::function<void()>& showProgress) {
     copyWait_.waitForCopy(ended, showProgress);
+}
+
+// The status list stands beside the file list: whichever is scrolled (wheel, keys, scroll
+// bar, following the copy), the other shows the same rows.
+void TForm1::scrollListsTogether() {
+    QScrollBar* files = ListBox1->verticalScrollBar();
+    QScrollBar* statuses = ListBox2->verticalScrollBar();
+    connect(files, &QScrollBar::valueChanged, statuses, &QScrollBar::setValue);
+    connect(statuses, &QScrollBar::valueChanged, files, &QScrollBar::setValue);
+    // A range that grows later (entries added) lets the other list catch up.
+    connect(files, &QScrollBar::rangeChanged, this,
+            [files, statuses] { statuses->setValue(files->value()); });
+    connect(statuses, &QScrollBar::rangeChanged, this,
+            [files, statuses] { files->setValue(statuses->value()); });
+}
+
+// What a screen reader says for the controls that have no text of their own.
+void TForm1::nameForAccessibility() {
+    ListBox1->setAccessibleName(QStringLiteral("Files to copy"));
+    ListBox2->setAccessibleName(QStringLiteral("Status of each file"));
+    DirectoryEdit1->setAccessibleName(QStringLiteral("Targetpath"));
+}
+
+// The layout's places were made for one style's metrics. Where another style needs more room
+// for a text (a larger check mark, wider button margins), the control grows to its text, as
+// labels already take the size of theirs; the window grows with it where it must.
+void TForm1::fitTextsToTheirStyle() {
+    for (QAbstractButton* button : textButtonsOf(this)) {
+        const int missing =
+            inkWidth(button->fontMetrics(), button->text()) - textRoomOf(button).width();
+        if (missing > 0)
+            button->resize(button->width() + missing, button->height());
+    }
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int ink = inkWidth(label->fontMetrics(), label->text()) + 2 * label->margin();
+        if (ink > label->width())
+            label->resize(ink, label->height());
+    }
+    QRect needed = rect();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        needed = needed.united(child->geometry());
+    resize(needed.size());
 }
 
 void TForm1::showPopupMenu(const QPoint& position) {

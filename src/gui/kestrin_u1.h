@@ -7,11 +7,15 @@
 #include "core/rememberedfolders.h"
 #include "gui/qtcopywait.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 #include <string>
 
 class DialogInterface;
+class QAbstractButton;
+class QFontMetrics;
+class QRect;
 class QAction;
 class QMenu;
 class QCheckBox;
@@ -24,6 +28,14 @@ class TListBox;
 namespace Ui {
 class TForm1;
 }
+
+// The width a text's letters take on the screen, ink included; '&' marks no letter.
+int inkWidth(const QFontMetrics& metrics, QString text);
+// The push buttons and check boxes of a window: the controls that show a text of their own
+// (an icon's tool button has none).
+QList<QAbstractButton*> textButtonsOf(const QWidget* window);
+// Where a push button or check box draws its text, in its style.
+QRect textRoomOf(const QAbstractButton* button);
 
 // The file selection dialog's settings and what it remembers between uses.
 struct TOpenDialog {
@@ -104,6 +116,8 @@ private:
     copyrun::TargetFolder targetFolder() override;
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
+    copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const std::string& caption) override;
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;
     void showRunState(copyrun::RunState state) override;
@@ -113,6 +127,9 @@ private:
                      const std::function<void()>& showProgress) override;
 
     void showPopupMenu(const QPoint& position);
+    void scrollListsTogether();
+    void nameForAccessibility();
+    void fitTextsToTheirStyle();
     void useSelectedFiles(const QStringList& files);
     std::string targetFolderPath() const;
 
@@ -125,6 +142,8 @@ private:
     rememberedfolders::RememberedFolders remembered_;
     bool foldersStored_ = false; // FormClose ran for a close that waits for the run's end
     copyrun::RunState shownState_ = copyrun::RunState::Idle;
+    // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
+    copyrun::RunState pressedAs_ = copyrun::RunState::Idle;
     bool closing_ = false;
     bool placed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "gui/listbox.h"
 
+#include "core/pathnames.h"
 #include "gui/pathtext.h"
 #include "gui/plaintext.h"
 
@@ -188,6 +189,10 @@ QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
     return plainToolTip(QString::fromLatin1(copyrun::statusWord(entry.status)));
 }
 
+QString ListItems::fileNameText(const copyrun::Entry& entry) {
+    return fromPath(pathnames::fileNameOf(entry.source));
+}
+
 QVariant ListItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return QVariant();
@@ -197,6 +202,12 @@ QVariant ListItems::data(const QModelIndex& index, int role) const {
         return at(index.row());
     case Qt::ToolTipRole:
         return toolTipOf(entry);
+    case Qt::AccessibleTextRole:
+        // A screen reader reads a status on its own, away from the list of files: it names
+        // the file it belongs to.
+        if (column_ == Column::Statuses)
+            return fileNameText(entry) + QStringLiteral(": ") + at(index.row());
+        return at(index.row());
     case ProgressRole:
         if (column_ != Column::Statuses || !entry.showsProgress)
             return QVariant();

@@ -63,6 +63,7 @@ private:
     void entryChanged(std::size_t index) override;
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
     QString toolTipOf(const copyrun::Entry& entry) const;
+    static QString fileNameText(const copyrun::Entry& entry);
 
     std::unique_ptr<copyrun::FileList> own_;
     copyrun::FileList* files_;

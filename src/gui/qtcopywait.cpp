@@ -21,17 +21,24 @@ void QtCopyWait::wakeFromCopy() {
 
 void QtCopyWait::waitForCopy(const std::function<bool()>& ended,
                              const std::function<void()>& showProgress) {
+    // A wait inside a handler that runs during another wait (a dialog opened meanwhile)
+    // keeps the outer one to end later.
+    QEventLoop* const outer = loop_;
     QEventLoop loop;
     QTimer progressTimer;
-    QObject::connect(&progressTimer, &QTimer::timeout, [&showProgress] { showProgress(); });
+    QObject::connect(&progressTimer, &QTimer::timeout, [&] {
+        showProgress();
+        // A pause between passes ends by itself when its time is up.
+        if (ended())
+            loop.quit();
+    });
     progressTimer.start(copyrun::KeepAliveCopier::kProgressIntervalMs);
     loop_ = &loop;
     if (!ended())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // An application that is quitting ends every event loop at once; the wait goes on
-    // handling events without one until the copy has ended.
+        loop.exec();
+    // An application that is quitting ends every event loop at once (so does a wake meant
+    // for an earlier wait); the wait goes on handling events without one until it has ended.
     while (!ended())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
-    loop_ = nullptr;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    loop_ = outer;
 }

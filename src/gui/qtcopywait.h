@@ -1,6 +1,6 @@
 // How the Qt window waits while a file copies on the copy's thread: in an event loop that
-// repaints and answers the window manager but takes no user input, so that clicks and keys
-// reach the window between files, as the run expects them.
+// repaints, answers the window manager and takes the user's input when it is made. The run
+// finds its entry again after every wait, so a click, a key or a drop may change the list.
 #pragma once
 
 #include "core/keepalivecopier.h"

@@ -1,5 +1,6 @@
 #include "gui/qtdialogs.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -47,6 +48,18 @@ bool QtDialogs::askYesNo(QWidget* parent, const QString& text, const QString& ca
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return showAsPlainText(box) == QMessageBox::Yes;
+}
+
+bool QtDialogs::askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                                  const QString& checkText, bool* checked) {
+    QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    auto* check = new QCheckBox(checkText, &box); // the box owns it
+    box.setCheckBox(check);
+    const bool yes = showAsPlainText(box) == QMessageBox::Yes;
+    *checked = check->isChecked();
+    return yes;
 }
 
 bool QtDialogs::selectFiles(QWidget* parent, const FileSelectionRequest& request,

@@ -456,18 +456,21 @@ void TestCli::commandLine_data() {
 
     QTest::newRow("missing source")
         << QStringList{"nosuch.txt", dst} << none << none << nothing
-        << QByteArray("Error copying nosuch.txt to dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray("Error copying nosuch.txt to dst.txt\nsource: No such file or directory\n")
+        << 1;
     QTest::newRow("missing source, silent")
         << QStringList{"nosuch.txt", dst, "-s"} << none << none << nothing << nothing << 1;
     QTest::newRow("wildcard is not expanded")
         << QStringList{"*.txt", dst} << none << none << nothing
-        << QByteArray("Error copying *.txt to dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray("Error copying *.txt to dst.txt\nsource: No such file or directory\n") << 1;
     QTest::newRow("missing target folder")
         << QStringList{src, "nodir/dst.txt"} << none << none << nothing
-        << QByteArray("Error copying src.txt to nodir/dst.txt\nNo such file or directory\n") << 1;
+        << QByteArray(
+               "Error copying src.txt to nodir/dst.txt\ntarget folder: No such file or directory\n")
+        << 1;
     QTest::newRow("target is a folder")
         << QStringList{src, "folder"} << none << none << nothing
-        << QByteArray("Error copying src.txt to folder\nIs a directory\n") << 1;
+        << QByteArray("Error copying src.txt to folder\ntarget folder: Is a directory\n") << 1;
 
     QTest::newRow("one argument -s")
         << QStringList{"-s"} << none << none << nothing << nothing << 0;
@@ -678,6 +681,8 @@ void TestCli::usageBoxThenWindow() {
 void TestCli::specialFilesFailAtOnce_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
+    // The side the reason names follows from the source alone: special sources are the
+    // source's failure, special targets the existing target's.
     QTest::newRow("FIFO to a new target") << "fifo"
                                           << "dst.txt";
     QTest::newRow("FIFO over a file") << "fifo"
@@ -711,8 +716,11 @@ void TestCli::specialFilesFailAtOnce() {
     QVERIFY(outcome.finished); // a hang would run into the time-out
     QCOMPARE(outcome.status, 1);
     QCOMPARE(outcome.out, QByteArray());
+    const QByteArray side = source == QLatin1String("old.txt") || source == QLatin1String("src.txt")
+                                ? QByteArray("target: ")
+                                : QByteArray("source: ");
     QCOMPARE(outcome.err, "Error copying " + source.toLocal8Bit() + " to " + target.toLocal8Bit() +
-                              "\nnot a regular file\n");
+                              "\n" + side + "not a regular file\n");
     QCOMPARE(fifo.bytesWaiting(), 0);
     QCOMPARE(entriesOf(work.path()), entriesBefore);
     QCOMPARE(readFile(work.filePath(QStringLiteral("old.txt"))), fixture().value("old.txt"));
@@ -739,19 +747,23 @@ void TestCli::reasons_data() {
         QTest::newRow(name) << int(situation) << QString::fromLatin1(source)
                             << QString::fromLatin1(target) << QByteArray(reason);
     };
-    row("no such file", Situation::Plain, "nosuch.txt", "dst.txt", "No such file or directory");
-    row("unreadable source", Situation::Unprivileged, "secret.txt", "dst.txt", "Permission denied");
+    row("no such file", Situation::Plain, "nosuch.txt", "dst.txt",
+        "source: No such file or directory");
+    row("unreadable source", Situation::Unprivileged, "secret.txt", "dst.txt",
+        "source: Permission denied");
     row("write-protected folder", Situation::Unprivileged, "src.txt", "locked/dst.txt",
-        "Permission denied");
+        "target folder: Permission denied");
     row("write-protected target", Situation::Unprivileged, "src.txt", "readonly.txt",
-        "Permission denied");
-    row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt", "File too large");
-    row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt", "No space left on device");
+        "target: Permission denied");
+    row("file size limit", Situation::FileSizeLimit, "src.txt", "dst.txt",
+        "target folder: File too large");
+    row("disk full", Situation::SmallDisk, "src.txt", "small/dst.txt",
+        "target folder: No space left on device");
     // The room is asked for before the first byte is overwritten: the old file stays whole.
     row("disk full, existing target", Situation::SmallDisk, "src.txt", "small/old.bin",
-        "No space left on device");
+        "target: No space left on device");
     row("a file appears meanwhile", Situation::AppearsMeanwhile, "held", "dst.txt",
-        "a file appeared under this name during the copy");
+        "target: a file appeared under this name during the copy");
 }
 
 void TestCli::reasons() {
@@ -883,17 +895,17 @@ void TestCli::systemCallFaults_data() {
     // On NFS or a share with quotas, a delayed write error shows only at the close.
     QTest::newRow("close reports an error, new target")
         << "close:path=@/dst.bin,errno=EIO"
-        << "dst.bin" << QByteArray("Input/output error") << "none";
+        << "dst.bin" << QByteArray("target folder: Input/output error") << "none";
     QTest::newRow("close reports an error, existing target")
         << "close:path=@/long.bin,errno=EIO"
-        << "long.bin" << QByteArray("Input/output error") << "source";
+        << "long.bin" << QByteArray("target: Input/output error") << "source";
     // A pulled stick midway through an overwrite: the target is not cut to the torn part.
     QTest::newRow("read fails midway over a longer target")
         << "read:path=@/big.bin,after=131070,errno=EIO"
-        << "long.bin" << QByteArray("Input/output error") << "torn";
+        << "long.bin" << QByteArray("source: Input/output error") << "torn";
     QTest::newRow("read fails midway to a new target")
         << "read:path=@/big.bin,after=131070,errno=EIO;copy_file_range:errno=EXDEV"
-        << "dst.bin" << QByteArray("Input/output error") << "none";
+        << "dst.bin" << QByteArray("source: Input/output error") << "none";
     QTest::newRow("write interrupted by a signal") << "writev:path=@/long.bin,errno=EINTR,times=1"
                                                    << "long.bin" << QByteArray() << "source";
     // Some kernels answer an O_TMPFILE open on a file system without it so.
@@ -905,7 +917,8 @@ void TestCli::systemCallFaults_data() {
         << noHardLinks << "dst.bin" << QByteArray() << "source";
     QTest::newRow("... and a file appears when the link fails")
         << noHardLinks + ",create=@/dst.bin"
-        << "dst.bin" << QByteArray("a file appeared under this name during the copy") << "intruder";
+        << "dst.bin" << QByteArray("target: a file appeared under this name during the copy")
+        << "intruder";
     // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
     // answers them so. An empty first answer is confirmed by a read.
     QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"
@@ -979,7 +992,7 @@ void TestCli::fileSystemWithoutHardLinks() {
     if (appears) {
         QCOMPARE(outcome.status, 1);
         QCOMPARE(outcome.err, "Error copying src.bin to " + target.toLocal8Bit() +
-                                  "\na file appeared under this name during the copy\n");
+                                  "\ntarget: a file appeared under this name during the copy\n");
         QCOMPARE(readFile(target), QByteArray("came meanwhile"));
     } else {
         QCOMPARE(outcome.status, 0);

@@ -244,6 +244,31 @@ private slots:
         QCOMPARE(statuses(), copied ? QStringList() : QStringList({status}));
     }
 
+    // The question's check box, ticked with Yes, answers for every further existing target of
+    // the run; the window shows the run's question unchanged, the box with its text.
+    void overwriteQuestionAnswersTheRestOfTheRun() {
+        form_->CheckBox1->setChecked(false);
+        QStringList files;
+        for (const char* name : {"a", "b", "c"}) {
+            files << makeSource(name, "new");
+            writeFile(target_ + '/' + name, "old");
+        }
+        select(files);
+        dialogs_.answers = {true};
+        dialogs_.checks = {true};
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.checkedQuestions, 1);
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
+        QCOMPARE(dialogs_.boxes.at(0).text, "Overwrite " + target_ + "/a ?");
+        QCOMPARE(dialogs_.boxes.at(0).caption, QStringLiteral("Confirm"));
+        QCOMPARE(dialogs_.checkText, QStringLiteral("Apply to all remaining files of this run"));
+        for (const char* name : {"a", "b", "c"})
+            QCOMPARE(readFile(target_ + '/' + name), QByteArray("new"));
+        QVERIFY(!form_->CheckBox1->isChecked()); // the box itself is the user's
+    }
+
     void folderTextEndingInSeparator() {
         form_->CheckBox1->setChecked(false);
         form_->DirectoryEdit1->setText(target_ + "/");

@@ -213,28 +213,87 @@ private slots:
                  qPrintable(QStringLiteral("%1 pings answered during the copy").arg(duringCopy)));
     }
 
-    void clickDuringCopyTakesEffectAtTheNextFile() {
+    // A click is handled when it is made: Clear empties the lists during the copy, and the
+    // copy's outcome goes to no other entry.
+    void clickDuringCopyTakesEffectAtOnce() {
         activate();
         XClient x;
         QVERIFY(x.isValid());
         const QByteArray first = selectSlowFileAndAnother();
 
-        QStringList statusesSoonAfterClick;
+        bool clearedWhileCopying = false;
         const QPoint clearButton = form_->Button3->geometry().center();
         whileCopying(0, 200, [&] {
             x.click(windowId(), clearButton);
-            QTimer::singleShot(500, form_.get(),
-                               [&] { statusesSoonAfterClick = statusItems()->toStringList(); });
+            QTimer::singleShot(500, form_.get(), [&] {
+                clearedWhileCopying = statusItems()->count() == 0 &&
+                                      form_->ListBox1->Items()->count() == 0 &&
+                                      readFile(target_ + "/first.bin") != first;
+            });
         });
         form_->Button2Click();
 
-        // Half a second after the click the first file was still being copied and the lists
-        // were untouched; the click cleared them before the second file.
-        QCOMPARE(statusesSoonAfterClick, QStringList({"copy ...", "waiting"}));
-        QCOMPARE(form_->ListBox1->Items()->count(), 0);
+        QVERIFY(clearedWhileCopying);
         QCOMPARE(statusItems()->count(), 0);
+        // The file being rewritten in place was finished; the next one was never begun.
         QCOMPARE(readFile(target_ + "/first.bin"), first);
         QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
+    }
+
+    // A click on "Stop" during the last file stops the run; it never acts as "Exit" after the
+    // run has ended, which would close the window and its list of errors with it.
+    void stopClickInTheLastFileNeverExits() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        const QByteArray content = patternBytes(1024 * 1024, 5);
+        form_->CheckBox2->setChecked(false); // one pass: the run ends with this file
+        select({sources_ + "/missing.bin", makeSource("last.bin", content)});
+        faults::setReadRate(512 * 1024);
+
+        bool heldDownAtOnce = false;
+        QString tipAtOnce;
+        const QPoint stopButton = form_->Button4->geometry().center();
+        whileCopying(1, 200, [&] {
+            x.click(windowId(), stopButton);
+            QTimer::singleShot(300, form_.get(), [&] {
+                heldDownAtOnce = form_->Button4->isDown();
+                tipAtOnce = form_->Button4->toolTip();
+            });
+        });
+        form_->Button2Click();
+        QCoreApplication::processEvents(); // any click still held back would land now
+        QCoreApplication::processEvents();
+
+        QVERIFY(heldDownAtOnce);
+        QVERIFY(!tipAtOnce.isEmpty());
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->Button4->text(), QStringLiteral("&Exit"));
+        QCOMPARE(statusItems()->toStringList(), QStringList({"error"}));
+        QCOMPARE(readFile(target_ + "/last.bin"), content);
+    }
+
+    // A close during the copy of a new file closes at once: the folders are stored, the file,
+    // written where no one sees it, is dropped. The copy alone would take 16 seconds, and a
+    // run that waited for it would have named the file.
+    void closeDuringANewTargetsCopyClosesAtOnce() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        select(
+            {makeSource("new.bin", patternBytes(4 * 1024 * 1024, 6)), makeSource("next.bin", "n")});
+        faults::setReadRate(256 * 1024);
+
+        whileCopying(0, 200,
+                     [&] { x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME); });
+        form_->Button2Click();
+
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(readFile(program_ + "/Kestrin.ini"),
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
+                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+        QCOMPARE(QDir(target_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void closeDuringLongCopyStoresTheFoldersAndClosesWhenTheFileIsDone() {
@@ -244,16 +303,23 @@ private slots:
         const QByteArray first = selectSlowFileAndAnother();
 
         bool openWhileCopying = false;
+        bool showsClosing = false;
         whileCopying(0, 200, [&] {
             x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
             QTimer::singleShot(500, form_.get(), [&] {
                 openWhileCopying =
                     form_->isVisible() && statusItems()->at(0) == QStringLiteral("copy ...");
+                // It says that it closes after this file, with its fixed texts unchanged.
+                showsClosing = form_->Button4->isDown() &&
+                               form_->Button4->toolTip().startsWith(QStringLiteral("Closing")) &&
+                               form_->Button4->text() == QStringLiteral("&Stop") &&
+                               form_->windowTitle() == QStringLiteral("Kestrin V 0.01c (copying)");
             });
         });
         form_->Button2Click();
 
         QVERIFY(openWhileCopying);
+        QVERIFY(showsClosing);
         QTRY_VERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
                  "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
@@ -377,13 +443,13 @@ private slots:
         QTest::addColumn<bool>("sourceExists");
         QTest::addColumn<QString>("reason");
         const int write = static_cast<int>(faults::Call::Write);
-        QTest::newRow("missing source") << -1 << 0 << false << "No such file or directory";
-        QTest::newRow("disk full") << write << ENOSPC << true << "No space left on device";
-        QTest::newRow("no permission") << write << EACCES << true << "Permission denied";
+        QTest::newRow("missing source") << -1 << 0 << false << "source: No such file or directory";
+        QTest::newRow("disk full") << write << ENOSPC << true << "target: No space left on device";
+        QTest::newRow("no permission") << write << EACCES << true << "target: Permission denied";
         QTest::newRow("file too large")
-            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "File too large";
+            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "target: File too large";
         QTest::newRow("failing disk")
-            << static_cast<int>(faults::Call::Close) << EIO << true << "Input/output error";
+            << static_cast<int>(faults::Call::Close) << EIO << true << "target: Input/output error";
     }
     void errorEntryTellsWhy() {
         QFETCH(int, faultCall);

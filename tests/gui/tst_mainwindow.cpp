@@ -4,6 +4,7 @@
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "gui/qtdialogs.h"
 #include "gui/resultbox.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
@@ -19,8 +20,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
+#include <functional>
 
 using Box = ScriptedDialogs::Box;
 
@@ -106,30 +110,27 @@ private slots:
         QCOMPARE(widgets.indexOf(control), creationOrder.indexOf(name));
 
         if (auto* label = qobject_cast<QLabel*>(control)) {
-            // Sized to its text, which shows whole.
-            QCOMPARE(label->size(), label->sizeHint());
-            QVERIFY(label->fontMetrics().horizontalAdvance(label->text().remove('&')) <=
-                    label->width());
+            // Sized to its text, which shows whole, the ink of its last letter included.
+            QCOMPARE(label->height(), label->sizeHint().height());
+            QVERIFY(label->width() >= label->sizeHint().width());
+            QVERIFY(inkWidth(label->fontMetrics(), label->text()) <= label->width());
             if (!text.isEmpty())
                 QCOMPARE(label->text(), text);
             return;
         }
-        QCOMPARE(control->size(), place.size());
+        // The layout's place, grown only where the style needs more room for the text.
+        QCOMPARE(control->height(), place.height());
+        QVERIFY(control->width() >= place.width());
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             QCOMPARE(button->text(), text);
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            const bool isCheckBox = qobject_cast<QCheckBox*>(button);
-            const QRect room =
-                isCheckBox
-                    ? button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button)
-                    : button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                      button);
-            QVERIFY2(button->fontMetrics().horizontalAdvance(QString(text).remove('&')) <=
-                         room.width(),
+            QVERIFY2(inkWidth(button->fontMetrics(), text) <= textRoomOf(button).width(),
                      qPrintable(name + " does not show its whole text"));
+            if (control->width() > place.width())
+                QCOMPARE(inkWidth(button->fontMetrics(), text), textRoomOf(button).width());
+        } else {
+            QCOMPARE(control->width(), place.width());
         }
+        QVERIFY(form_->rect().contains(control->geometry()));
     }
 
     void windowSettings() {
@@ -157,17 +158,46 @@ private slots:
         const QRect frame = form_->frameGeometry();
         QCOMPARE(frame.left(), (desktop.width() - frame.width()) / 2);
         QCOMPARE(frame.top(), (desktop.height() - frame.height()) / 2);
+    }
 
-        // Each list scrolls on its own.
+    // The status list shows the statuses of the files beside it, however either is scrolled.
+    void listsScrollTogether_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("scroll bar of the files") << "files bar";
+        QTest::newRow("scroll bar of the statuses") << "statuses bar";
+        QTest::newRow("wheel over the files") << "files wheel";
+        QTest::newRow("wheel over the statuses") << "statuses wheel";
+        QTest::newRow("keys in the files") << "files keys";
+    }
+    void listsScrollTogether() {
+        QFETCH(QString, how);
+        activate();
         QStringList many;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 2000; ++i)
             many << QStringLiteral("/f%1").arg(i);
         form_->ListBox1->Items()->assign(many);
-        form_->ListBox2->Items()->assign(many);
         QTRY_VERIFY(form_->ListBox1->verticalScrollBar()->maximum() > 0);
-        form_->ListBox1->verticalScrollBar()->setValue(
-            form_->ListBox1->verticalScrollBar()->maximum());
-        QCOMPARE(form_->ListBox2->verticalScrollBar()->value(), 0);
+        TListBox* moved =
+            how.startsWith(QLatin1String("files")) ? form_->ListBox1 : form_->ListBox2;
+        if (how.endsWith(QLatin1String("bar"))) {
+            moved->verticalScrollBar()->setValue(61);
+        } else if (how.endsWith(QLatin1String("wheel"))) {
+            const QPoint at = moved->viewport()->rect().center();
+            QWheelEvent wheel(at, moved->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 5),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(moved->viewport(), &wheel);
+        } else {
+            moved->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), moved);
+            QTest::keyClick(moved, Qt::Key_Home);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(moved, Qt::Key_PageDown);
+        }
+        const int top = form_->ListBox1->indexAt(QPoint(1, 1)).row();
+        QVERIFY(top > 0);
+        QCOMPARE(form_->ListBox2->indexAt(QPoint(1, 1)).row(), top);
+        QCOMPARE(form_->ListBox2->verticalScrollBar()->value(),
+                 form_->ListBox1->verticalScrollBar()->value());
     }
 
     void tabOrder() {
@@ -400,12 +430,15 @@ private slots:
         QTest::newRow("both empty: root") << ""
                                           << ""
                                           << "/";
-        QTest::newRow("no such folder: root") << "A/missing"
-                                              << "B"
-                                              << "/";
-        QTest::newRow("a file, not a folder: root") << "A/file"
-                                                    << ""
-                                                    << "/";
+        QTest::newRow("no such folder: the nearest above") << "A/missing/deeper"
+                                                           << "B"
+                                                           << "A";
+        QTest::newRow("a file, not a folder: its folder") << "A/file"
+                                                          << ""
+                                                          << "A";
+        QTest::newRow("a relative text: root") << "relative/folder"
+                                               << ""
+                                               << "/";
     }
     void folderDialogStart() {
         QFETCH(QString, text);
@@ -493,6 +526,63 @@ private slots:
     }
     // The box of a command-line copy: its text exactly as given (LF CR shown as a plain
     // break), and a failure's reason as its detail. Names are plain text, never markup.
+    // The real overwrite question: the text, caption and buttons of the plain question, and a
+    // check box below, unticked, whose state comes back with the answer.
+    void overwriteQuestionBoxWithItsCheckBox_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes, ticked") << true << true;
+        QTest::newRow("No, ticked") << true << false;
+        QTest::newRow("Yes, unticked") << false << true;
+    }
+    void overwriteQuestionBoxWithItsCheckBox() {
+        QFETCH(bool, tick);
+        QFETCH(bool, yes);
+        activate();
+        QtDialogs dialogs;
+        QString caption;
+        QString text;
+        QString checkText;
+        bool tickedAtFirst = true;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        bool answered = false;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                QTimer::singleShot(10, this, answer);
+                return;
+            }
+            caption = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            QVERIFY(box->checkBox());
+            checkText = box->checkBox()->text();
+            tickedAtFirst = box->checkBox()->isChecked();
+            if (tick)
+                box->checkBox()->click();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            answered = true;
+        };
+        QTimer::singleShot(0, this, answer);
+        bool checked = !tick;
+
+        const bool result = dialogs.askYesNoWithCheck(
+            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
+            QStringLiteral("Apply to all remaining files of this run"), &checked);
+
+        QVERIFY(answered);
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QCOMPARE(text, QStringLiteral("Overwrite /t/<b>f</b> ?"));
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(defaultButton, QMessageBox::Yes);
+        QCOMPARE(checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QVERIFY(!tickedAtFirst);
+        QCOMPARE(result, yes);
+        QCOMPARE(checked, tick);
+    }
+
     void resultBoxShowsTheReasonAsItsDetail_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");

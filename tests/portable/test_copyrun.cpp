@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <ctime>
 #include <deque>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <functional>
 #include <mutex>
 
@@ -24,6 +30,21 @@ using testfiles::writeFile;
 
 namespace {
 
+// The processor time this process has used, in seconds. (The C library's clock() of Windows
+// counts wall time.)
+double processorSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
 // Answers the run as a window would, from a script, and records what it was asked.
 class ScriptedWindow : public copyrun::RunWindow {
 public:
@@ -31,6 +52,7 @@ public:
     bool repeat = false;
     copyrun::TargetFolder folder;
     std::deque<bool> answers; // for questions; when they run out, No
+    std::deque<bool> forAll;  // the overwrite question's check box; when they run out, unticked
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<RunState> states;
@@ -43,7 +65,7 @@ public:
     std::function<void(std::size_t index)> onFollow;
     std::function<void()> onQuestion;
     std::function<void()> onWait;
-
+    std::function<void()> onWaitTick; // every few milliseconds of a wait
     bool overwriteWithoutAsking() override { return overwrite; }
     bool repeatUntilAllDone() override { return repeat; }
     copyrun::TargetFolder targetFolder() override { return folder; }
@@ -58,6 +80,16 @@ public:
             return false;
         const bool answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+    copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const std::string& caption) override {
+        copyrun::OverwriteAnswer answer;
+        answer.yes = askYesNo(text, caption);
+        if (!forAll.empty()) {
+            answer.forAllRemaining = forAll.front();
+            forAll.pop_front();
+        }
         return answer;
     }
     void handlePendingEvents() override {
@@ -87,6 +119,8 @@ public:
             wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return woken_; });
             woken_ = false;
             lock.unlock();
+            if (onWaitTick)
+                onWaitTick();
             showProgress();
             lock.lock();
         }
@@ -307,6 +341,170 @@ TEST_F(Run, ACloseRequestEndsTheRunBeforeTheNextFileAndThenCloses) {
     EXPECT_EQ(window_.closes, 1);
     EXPECT_TRUE(run_.mayCloseNow());
 }
+
+TEST_F(Run, AClickThatBeganOnStopNeverCloses) {
+    window_.repeat = true;
+    select({sources_.file("missing")});
+    // Pressed while the button showed "Stop", released during the pass: a stop.
+    window_.onEvents = [&] { run_.stopOrExit(RunState::Running); };
+    run_.copyFiles();
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    // Pressed on "Stop" in the last file, released after the run had ended: nothing.
+    run_.stopOrExit(RunState::Stopping);
+    run_.stopOrExit(RunState::Running);
+    EXPECT_EQ(window_.closes, 0);
+    // Pressed on "Exit": the close sequence.
+    run_.stopOrExit(RunState::Idle);
+    EXPECT_EQ(window_.closes, 1);
+}
+
+// A close during the copy of a new file takes effect at once: the file, written where no one
+// sees it, is dropped, and the window closes itself. The source is slow enough that a run
+// waiting for the copy's end would take minutes.
+TEST_F(Run, ACloseDuringANewTargetsCopyAbandonsItAtOnce) {
+    select({source("big", std::string(4 << 20, 'b')), source("next", "n")});
+    platform::faults::setReadRate(32 << 10);
+    bool mayClose = false;
+    window_.onWait = [&] {
+        mayClose = run_.mayCloseNow();
+        window_.onWait = nullptr;
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(mayClose);
+    EXPECT_EQ(window_.closes, 0); // the window closed itself already
+    // Nothing under a target's name. (Where the system has no anonymous files, the abandoned
+    // copy's hidden temporary stays beside them until that copy's thread has stopped.)
+    EXPECT_FALSE(testfiles::exists(target("big")));
+    EXPECT_FALSE(testfiles::exists(target("next")));
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    EXPECT_TRUE(run_.mayCloseNow());
+}
+
+// An existing target rewritten in place is finished first: stopped midway it would hold part
+// new and part old content. Meanwhile the window shows that it closes after this file.
+TEST_F(Run, ACloseDuringAnOverwriteClosesOnceTheFileIsComplete) {
+    const std::string content(1 << 20, 'n');
+    select({source("f", content), source("next", "n")});
+    ASSERT_TRUE(writeFile(target("f"), "old"));
+    platform::faults::setReadRate(8 << 20);
+    bool mayClose = true;
+    window_.onWait = [&] {
+        mayClose = run_.mayCloseNow();
+        window_.onWait = nullptr;
+    };
+
+    run_.copyFiles();
+
+    EXPECT_FALSE(mayClose);
+    EXPECT_EQ(readFile(target("f")), content);
+    EXPECT_FALSE(testfiles::exists(target("next")));
+    EXPECT_EQ(window_.states,
+              (std::vector<RunState>{RunState::Running, RunState::Closing, RunState::Idle}));
+    EXPECT_EQ(window_.closes, 1);
+}
+
+TEST(BackOff, GrowsFromAQuarterSecondToFourSeconds) {
+    EXPECT_EQ(CopyRun::backOffMs(1), 250);
+    EXPECT_EQ(CopyRun::backOffMs(2), 500);
+    EXPECT_EQ(CopyRun::backOffMs(4), 2000);
+    EXPECT_EQ(CopyRun::backOffMs(5), 4000);
+    EXPECT_EQ(CopyRun::backOffMs(1000), 4000);
+}
+
+// A repeated run into a folder that does not exist: without a pause between passes it would
+// retry its files as fast as the system answers, a whole processor core until Stop.
+TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
+    window_.repeat = true;
+    window_.folder.path = target_.file("mistyped");
+    std::vector<std::string> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(source("f" + std::to_string(i), "x"));
+    select(files);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double processorStart = processorSeconds();
+    int passes = 0;
+    window_.onEvents = [&] { passes += window_.eventRounds % 20 == 1; };
+    bool stoppedInPause = false;
+    window_.onWaitTick = [&] {
+        // Stop during a pause ends it at once: the run is over long before the pause's end.
+        if (!stoppedInPause && Clock::now() - start >= std::chrono::seconds(2)) {
+            run_.stopOrExit();
+            stoppedInPause = true;
+        }
+    };
+
+    run_.copyFiles();
+
+    const double processorUsed = processorSeconds() - processorStart;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Passes start at 0, 0.25, 0.75 and 1.75 s; the next would be at 3.75 s.
+    EXPECT_LE(passes, 5);
+    EXPECT_LT(processorUsed, 0.25 * seconds);
+    EXPECT_TRUE(stoppedInPause);
+    EXPECT_LT(seconds, 3.0); // the 2 s pause from 1.75 s was cut short by the Stop
+    EXPECT_EQ(words(), std::vector<std::string>(20, "error"));
+}
+
+TEST_F(Run, ReasonsNameTheSideThatFailed) {
+    const std::string missingSource = sources_.file("missing");
+    select({missingSource});
+    run_.copyFiles();
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).reason.rfind("source: ", 0), 0u) << list_.at(0).reason;
+
+    window_.folder.path = target_.file("mistyped");
+    select({source("a", "1")});
+    run_.copyFiles();
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+}
+
+struct ApplyToAll {
+    const char* name;
+    bool answer;
+    const char* targetAfter;
+    std::size_t listedAfter;
+};
+
+class OverwriteForAll : public Run, public ::testing::WithParamInterface<ApplyToAll> {};
+
+// The question's check box answers for the rest of the run: one question for three existing
+// targets, however it is answered.
+TEST_P(OverwriteForAll, AnswersTheRestOfTheRun) {
+    const ApplyToAll c = GetParam();
+    window_.overwrite = false;
+    window_.repeat = true;
+    window_.answers = {c.answer};
+    window_.forAll = {true};
+    std::vector<std::string> files;
+    for (const char* name : {"a", "b", "c"}) {
+        files.push_back(source(name, "new"));
+        ASSERT_TRUE(writeFile(target(name), "old"));
+    }
+    select(files);
+
+    run_.copyFiles();
+
+    EXPECT_EQ(window_.questions.size(), 1u);
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(readFile(target(name)), c.targetAfter) << name;
+    EXPECT_EQ(list_.size(), c.listedAfter);
+
+    // The next run asks again.
+    window_.answers = {false};
+    run_.copyFiles();
+    EXPECT_EQ(window_.questions.size(), 1u + c.listedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OverwriteForAll,
+                         ::testing::Values(ApplyToAll{"Yes", true, "new", 0},
+                                           ApplyToAll{"No", false, "old", 3}),
+                         [](const ::testing::TestParamInfo<ApplyToAll>& p) {
+                             return p.param.name;
+                         });
 
 TEST_F(Run, CopyFilesDuringARunStartsNoSecondRun) {
     select({source("a", "1"), source("b", "2")});

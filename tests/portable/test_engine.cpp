@@ -297,6 +297,25 @@ TEST_F(Engine, MissingTargetFolderFails) {
     EXPECT_FALSE(testfiles::exists(file("nowhere")));
 }
 
+// A copy abandoned by its caller (a window that went away during it) never gives its file
+// the target's name, and leaves nothing beside it.
+TEST_F(Engine, AnAbandonedSystemCopyNamesNothing) {
+    std::filesystem::create_directory(file("in"));
+    std::filesystem::create_directory(file("out"));
+    ASSERT_TRUE(writeFile(folder_.file("in/source"), patternBytes(3 * kBlock, 7)));
+    std::atomic<bool> abandoned{true};
+    platform::abandonCopiesWhen(&abandoned);
+    const bool copied = SystemCopyFile(folder_.file("in/source"), folder_.file("out/target"));
+    const std::string reason = LastCopyFailure();
+    platform::abandonCopiesWhen(nullptr);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(reason, platform::kCopyAbandoned);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.file("out")));
+    // With the flag down again, copies run to their end.
+    abandoned = false;
+    EXPECT_TRUE(SystemCopyFile(folder_.file("in/source"), folder_.file("out/target")));
+}
+
 TEST_F(Engine, TargetNamingAFolderFails) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     ASSERT_TRUE(makeFolder(file("folder")));

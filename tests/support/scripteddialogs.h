@@ -25,6 +25,10 @@ public:
     // Answers to questions, in order; when they run out, `defaultAnswer`.
     std::deque<bool> answers;
     bool defaultAnswer = false;
+    // The check box of questions that have one, in order; when they run out, unticked.
+    std::deque<bool> checks;
+    int checkedQuestions = 0; // questions that came with a check box
+    QString checkText;        // the last question's check box text
     // Called for every question before it is answered (e.g. to press Stop from inside).
     std::function<void(const QString& text)> onQuestion;
 
@@ -60,6 +64,15 @@ public:
         const bool answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
+                           const QString& check, bool* checked) override {
+        ++checkedQuestions;
+        checkText = check;
+        *checked = !checks.empty() && checks.front();
+        if (!checks.empty())
+            checks.pop_front();
+        return askYesNo(parent, text, caption);
     }
     bool selectFiles(QWidget*, const FileSelectionRequest& request, QStringList* files) override {
         fileRequests.push_back(request);

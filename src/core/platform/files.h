@@ -126,10 +126,19 @@ bool systemCopy(const std::string& source, const std::string& target,
                 const ProgressFunction& progress = nullptr,
                 const std::atomic<bool>* abandon = nullptr);
 
+// Lets the caller abandon the system copies of the calling thread: once `*flag` is true, a
+// copy stops at its next piece of data and its file never gets the target's name; it fails
+// with the reason kCopyAbandoned. For a window that goes away while a new file is being
+// written, with a copy that is no one's business any more. nullptr: copies run to their end.
+void abandonCopiesWhen(const std::atomic<bool>* flag);
+extern const char* const kCopyAbandoned; // "copy abandoned"
+
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.
 std::string lastFailure();
+// True when that failure was a read of a file's content (the copy's source, for the engine).
+bool lastFailureWasARead();
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any

@@ -24,9 +24,20 @@ namespace detail {
 
 namespace {
 thread_local std::string lastFailureText;
+thread_local bool failedReading = false; // the last failure was a read of a file's content
+thread_local const std::atomic<bool>* abandonFlag = nullptr;
 } // namespace
 
+// True, with the failure recorded, once the caller has abandoned this thread's copies.
+bool copyAbandoned() {
+    if (!abandonFlag || !abandonFlag->load(std::memory_order_relaxed))
+        return false;
+    recordFailure(ECANCELED, kCopyAbandoned);
+    return true;
+}
+
 void recordFailure(int error) {
+    failedReading = false;
     char buffer[256];
     // The GNU strerror_r may return a static text instead of filling the buffer.
     lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
@@ -34,6 +45,7 @@ void recordFailure(int error) {
 }
 
 void recordFailure(int error, const char* reason) {
+    failedReading = false;
     lastFailureText = reason;
     errno = error;
 }
@@ -184,10 +196,12 @@ struct Progress {
         if (report)
             report(copied, total);
     }
-    // Whether the caller gave the copy up; then the reason is kept and it goes no further.
+    // Whether the caller gave the copy up, by the flag handed to this copy or by the one
+    // set for the copy's thread; then the reason is kept and it goes no further.
     bool abandoned() const {
-        return abandon != nullptr && abandon->load(std::memory_order_relaxed) &&
-               failWith(ECANCELED, true);
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
+            return failWith(ECANCELED, true);
+        return detail::copyAbandoned();
     }
 };
 
@@ -206,6 +220,8 @@ bool copyByReadWrite(File& in, File& out, Progress& progress) {
         if (out.write(buffer.data(), n) != n)
             return false;
         progress.add(n);
+        if (progress.abandoned())
+            return false;
         if (n < size)
             return true;
     }
@@ -228,6 +244,8 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
         if (n > 0) {
             first = false;
             progress.add(n);
+            if (progress.abandoned())
+                return KernelCopy::Failed;
             continue;
         }
         if (n == 0) {
@@ -295,7 +313,9 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(-1);
+            const std::int32_t result = failed(-1);
+            detail::failedReading = true;
+            return result;
         }
         if (n == 0)
             break;
@@ -447,6 +467,16 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return detail::lastFailureText;
+}
+
+bool lastFailureWasARead() {
+    return detail::failedReading;
+}
+
+const char* const kCopyAbandoned = "copy abandoned";
+
+void abandonCopiesWhen(const std::atomic<bool>* flag) {
+    detail::abandonFlag = flag;
 }
 
 std::string programPath() {

@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 
 thread_local std::string lastFailureText;
+thread_local bool failedReading = false; // the last failure was a read of a file's content
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -32,6 +33,12 @@ constexpr DWORD kTemporaryAttempts = 1000;
 // The length of a path as the system counts it against MAX_PATH.
 int charactersIn(const std::string& path) {
     return MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+}
+
+thread_local const std::atomic<bool>* abandonFlag = nullptr;
+
+bool copyAbandoned() {
+    return abandonFlag && abandonFlag->load(std::memory_order_relaxed);
 }
 
 HANDLE nativeOf(NativeHandle handle) {
@@ -126,8 +133,9 @@ struct CopyProgress {
     const std::atomic<bool>* abandon;
     std::int64_t reported = 0;
 
+    // By the flag handed to this copy, or by the one set for the copy's thread.
     bool abandoned() const {
-        return abandon != nullptr && abandon->load(std::memory_order_relaxed);
+        return (abandon != nullptr && abandon->load(std::memory_order_relaxed)) || copyAbandoned();
     }
 };
 
@@ -165,6 +173,7 @@ bool rememberFailure(unsigned long code) {
     if (reason.empty())
         reason = code == kFolderInTheWay ? "is a folder" : "Windows error " + std::to_string(code);
     lastFailureText = reason;
+    failedReading = false;
     SetLastError(code);
     return false;
 }
@@ -175,6 +184,7 @@ bool rememberLastError() {
 
 bool rememberFailureText(const std::string& reason) {
     lastFailureText = reason;
+    failedReading = false;
     return false;
 }
 
@@ -231,8 +241,11 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
         faults::detail::waitForRead(count - total);
         DWORD delivered = 0;
         if (!ReadFile(nativeOf(handle_), buffer + total, static_cast<DWORD>(count - total),
-                      &delivered, nullptr))
-            return failedTransfer();
+                      &delivered, nullptr)) {
+            failedTransfer();
+            failedReading = true;
+            return -1;
+        }
         if (delivered == 0)
             break;
         total += static_cast<std::int32_t>(delivered);
@@ -331,10 +344,11 @@ bool systemCopy(const std::string& source, const std::string& target,
     CopyProgress state{progress, abandon};
     BOOL cancel = FALSE;
     if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel, 0))
-        return win32::rememberLastError();
+        return state.abandoned() ? win32::rememberFailureText(kCopyAbandoned)
+                                 : win32::rememberLastError();
     // Wine's copy calls no progress routine: an abandon then shows only here.
     if (state.abandoned())
-        return win32::rememberFailure(ERROR_CANCELLED);
+        return win32::rememberFailureText(kCopyAbandoned);
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
     if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -377,6 +391,16 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return lastFailureText;
+}
+
+bool lastFailureWasARead() {
+    return failedReading;
+}
+
+const char* const kCopyAbandoned = "copy abandoned";
+
+void abandonCopiesWhen(const std::atomic<bool>* flag) {
+    abandonFlag = flag;
 }
 
 std::string programPath() {
