@@ -54,16 +54,18 @@ protected:
         link.setOnEnabled(true, false);
     }
 
-    Reaction moveTo(int x, int y, bool formActive = true) {
+    // A movement to (x, y) on an enabled, visible label on the active form.
+    Movement at(int x, int y) const {
         Movement m;
         m.x = x;
         m.y = y;
         m.width = kWidth;
         m.height = kHeight;
         m.holdsCapture = capture;
-        m.formActive = formActive;
-        return note(link.mouseMove(m));
+        return m;
     }
+    Reaction move(const Movement& m) { return note(link.mouseMove(m)); }
+    Reaction moveTo(int x, int y) { return move(at(x, y)); }
     Reaction moveToCentre() { return moveTo(kWidth / 2, kHeight / 2); }
     Reaction moveAway() { return moveTo(300, 200); }
     Reaction press(int x = kWidth / 2, int y = kHeight / 2) {
@@ -187,15 +189,11 @@ class HiddenLook : public Label, public ::testing::WithParamInterface<StateRow> 
 // on arrival, keeps its look, and still takes the Off look when the pointer leaves.
 TEST_P(HiddenLook, TakesTheCaptureButKeepsItsLookUntilTheDeparture) {
     const StateRow& row = GetParam();
-    Movement m;
-    m.x = 40;
-    m.y = 8;
-    m.width = kWidth;
-    m.height = kHeight;
+    Movement m = at(40, 8);
     m.enabled = row.enabled;
     m.visible = row.visible;
     m.formActive = row.formActive;
-    const Reaction arrival = note(link.mouseMove(m));
+    const Reaction arrival = move(m);
     EXPECT_TRUE(arrival.takeCapture);
     EXPECT_FALSE(arrival.show);
     EXPECT_TRUE(link.mouseInside());
