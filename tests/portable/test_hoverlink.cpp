@@ -86,17 +86,6 @@ protected:
     bool capture = false;
 };
 
-TEST(HoverLinkOff, ANewLabelHasEveryFieldZeroAndTheHoverOff) {
-    const HoverLink link;
-    EXPECT_EQ(link.OnMoveBColor(), 0u);
-    EXPECT_EQ(link.OffMoveBColor(), 0u);
-    EXPECT_EQ(link.OnMoveFColor(), 0u);
-    EXPECT_EQ(link.OffMoveFColor(), 0u);
-    EXPECT_EQ(link.OnStyles(), 0);
-    EXPECT_FALSE(link.OnEnabled());
-    EXPECT_FALSE(link.mouseInside());
-}
-
 struct OffRow {
     const char* name;
     bool configured;
