@@ -150,99 +150,81 @@ TJLabel::TJLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TJLabel::setOnMoveBColor(uint color) {
-    FOnMoveBColor = color;
+    hover_.setOnMoveBColor(color);
 }
 void TJLabel::setOffMoveBColor(uint color) {
-    FOffMoveBColor = color;
+    hover_.setOffMoveBColor(color);
 }
 void TJLabel::setOnMoveFColor(uint color) {
-    FOnMoveFColor = color;
+    hover_.setOnMoveFColor(color);
 }
 void TJLabel::setOffMoveFColor(uint color) {
-    FOffMoveFColor = color;
+    hover_.setOffMoveFColor(color);
 }
 void TJLabel::setOnStyles(uint styles) {
-    FOnStyles = static_cast<TFontStyles>(styles);
+    hover_.setOnStyles(static_cast<TFontStyles>(styles));
 }
 void TJLabel::setOnEnabled(bool enabled) {
-    FOnEnabled = enabled;
-    // A label that no longer hovers never sees the movement that would end its hover, so a
-    // capture it still held would keep every pointer event of the window to itself.
-    if (!enabled && holdsCapture())
-        releaseMouse();
+    carryOut(hover_.setOnEnabled(enabled, holdsCapture()));
 }
 
 bool TJLabel::holdsCapture() const {
     return QWidget::mouseGrabber() == this;
 }
 
-// Width and Height themselves still count as inside.
-bool TJLabel::isOutside(QPoint point) const {
-    return point.x() < 0 || point.y() < 0 || point.x() > width() || point.y() > height();
+bool TJLabel::carryOut(const hoverlink::Reaction& reaction) {
+    // The grab is Qt's pointer capture: it routes every pointer event here, also from outside
+    // the label and the window.
+    if (reaction.takeCapture && !holdsCapture())
+        grabMouse();
+    if (reaction.show)
+        showLook(*reaction.show);
+    if (reaction.releaseCapture && holdsCapture())
+        releaseMouse();
+    return reaction.click;
 }
 
 void TJLabel::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
-    if (!FOnEnabled)
-        return;
-
-    if (!holdsCapture()) {
-        // The grab routes every later movement here, also from outside the label and the
-        // window, which is how the departure is seen at all.
-        grabMouse();
-        if (isEnabled() && isVisible() && isActiveWindow())
-            showLook(FOnMoveBColor, FOnMoveFColor, FOnStyles);
-    }
-
     const QPoint point = event->position().toPoint();
-    if (holdsCapture() && isOutside(point) && FMouseInside) {
-        FMouseInside = false;
-        showLook(FOffMoveBColor, FOffMoveFColor, 0);
-        releaseMouse();
-    }
-    if (holdsCapture() && !isOutside(point) && !FMouseInside)
-        FMouseInside = true;
+    carryOut(hover_.mouseMove({point.x(), point.y(), width(), height(), holdsCapture(), isEnabled(),
+                               isVisible(), isActiveWindow()}));
 }
 
 void TJLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        FLeftPressed = true;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    carryOut(hover_.leftPress(point.x(), point.y(), width(), height()));
+    if (hover_.leftPressed())
         event->accept();
-    }
 }
 
-// The second press of a double click takes no part in a click, so a double click opens the
-// link once and not twice.
 void TJLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        FLeftPressed = false;
-        event->accept();
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mouseDoubleClickEvent(event);
         return;
     }
-    QLabel::mouseDoubleClickEvent(event);
+    carryOut(hover_.leftDoubleClick());
+    event->accept();
 }
 
 void TJLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    // The capture ends before the click is reported: a click handler may open a dialog or
-    // another program, and none of that may find the pointer still held by the label.
-    if (holdsCapture())
-        releaseMouse();
-    const bool wasPressed = FLeftPressed;
-    FLeftPressed = false;
-    if (wasPressed && rect().contains(event->position().toPoint())) {
+    const QPoint point = event->position().toPoint();
+    if (carryOut(hover_.leftRelease(point.x(), point.y(), width(), height(), holdsCapture()))) {
         event->accept();
         emit clicked();
     }
 }
 
-void TJLabel::showLook(TColor background, TColor text, TFontStyles styles) {
-    setBackgroundColor(background);
-    setTextColor(text);
-    setFontStyles(styles);
+void TJLabel::showLook(const hoverlink::Look& look) {
+    setBackgroundColor(look.background);
+    setTextColor(look.text);
+    setFontStyles(look.styles);
 }
 
 // System colours come from the desktop's palette, not from the label's own, which holds

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/colors.h"
+#include "core/hoverlink.h"
 
 #include <QLabel>
 
@@ -21,12 +22,12 @@ class TJLabel : public QLabel {
 public:
     explicit TJLabel(QWidget* parent = nullptr);
 
-    TColor OnMoveBColor() const { return FOnMoveBColor; }
-    TColor OffMoveBColor() const { return FOffMoveBColor; }
-    TColor OnMoveFColor() const { return FOnMoveFColor; }
-    TColor OffMoveFColor() const { return FOffMoveFColor; }
-    uint OnStyles() const { return FOnStyles; }
-    bool OnEnabled() const { return FOnEnabled; }
+    TColor OnMoveBColor() const { return hover_.OnMoveBColor(); }
+    TColor OffMoveBColor() const { return hover_.OffMoveBColor(); }
+    TColor OnMoveFColor() const { return hover_.OnMoveFColor(); }
+    TColor OffMoveFColor() const { return hover_.OffMoveFColor(); }
+    uint OnStyles() const { return hover_.OnStyles(); }
+    bool OnEnabled() const { return hover_.OnEnabled(); }
 
     void setOnMoveBColor(uint color);
     void setOffMoveBColor(uint color);
@@ -46,20 +47,13 @@ protected:
 
 private:
     bool holdsCapture() const;
-    bool isOutside(QPoint point) const;
-    void showLook(TColor background, TColor text, TFontStyles styles);
+    // Does what the hover rules answered to an event, in their order; true for a click.
+    bool carryOut(const hoverlink::Reaction& reaction);
+    void showLook(const hoverlink::Look& look);
     void setBackgroundColor(TColor color);
     void setTextColor(TColor color);
     void setFontStyles(TFontStyles styles);
     QColor resolve(TColor color) const;
 
-    TColor FOnMoveBColor = 0;
-    TColor FOffMoveBColor = 0;
-    TColor FOnMoveFColor = 0;
-    TColor FOffMoveFColor = 0;
-    TFontStyles FOnStyles = 0;
-    bool FOnEnabled = false;
-    bool FMouseInside = false;
-    // The left button went down on the label, so its release may be a click.
-    bool FLeftPressed = false;
+    hoverlink::HoverLink hover_;
 };

@@ -31,28 +31,8 @@ void TJLabel::attach(HWND label, HFONT font, TColor color, TColor fontColor, con
     tooltip_ = addTooltip(label_, hint);
 }
 
-// The setters only store: a new value shows from the next arrival or departure.
-void TJLabel::setOnMoveBColor(TColor color) {
-    if (FOnMoveBColor != color)
-        FOnMoveBColor = color;
-}
-void TJLabel::setOffMoveBColor(TColor color) {
-    if (FOffMoveBColor != color)
-        FOffMoveBColor = color;
-}
-void TJLabel::setOnMoveFColor(TColor color) {
-    if (FOnMoveFColor != color)
-        FOnMoveFColor = color;
-}
-void TJLabel::setOffMoveFColor(TColor color) {
-    if (FOffMoveFColor != color)
-        FOffMoveFColor = color;
-}
-void TJLabel::setOnStyles(TFontStyles styles) {
-    FOnStyles = styles;
-}
 void TJLabel::setOnEnabled(bool enabled) {
-    FOnEnabled = enabled;
+    carryOut(hover_.setOnEnabled(enabled, holdsCapture()));
 }
 
 HBRUSH TJLabel::colorStatic(HDC dc) {
@@ -66,51 +46,30 @@ HBRUSH TJLabel::colorStatic(HDC dc) {
 }
 
 bool TJLabel::holdsCapture() const {
-    return GetCapture() == label_;
-}
-
-// Width and Height themselves count as inside.
-bool TJLabel::isOutside(int x, int y) const {
-    RECT size{};
-    GetClientRect(label_, &size);
-    return x < 0 || y < 0 || x > size.right || y > size.bottom;
+    return label_ != nullptr && GetCapture() == label_;
 }
 
 bool TJLabel::formIsActive() const {
     return GetActiveWindow() == GetAncestor(label_, GA_ROOT);
 }
 
-void TJLabel::mouseMove(int x, int y) {
-    if (!FOnEnabled)
-        return;
-    if (!holdsCapture()) {
-        SetCapture(label_);
-        if (IsWindowEnabled(label_) && IsWindowVisible(label_) && formIsActive()) {
-            setColor(FOnMoveBColor);
-            setFontColor(FOnMoveFColor);
-            setFontStyle(FOnStyles);
-        }
-    }
-    if (holdsCapture() && isOutside(x, y) && FMouseInside) {
-        FMouseInside = false;
-        setColor(FOffMoveBColor);
-        setFontColor(FOffMoveFColor);
-        setFontStyle(0);
-        ReleaseCapture();
-    }
-    if (holdsCapture() && !isOutside(x, y) && !FMouseInside)
-        FMouseInside = true;
-}
-
-// The release ends the capture first, then clicks when it lies within the label.
-void TJLabel::buttonUp(int x, int y) {
-    const bool pressed = FLeftPressed;
-    FLeftPressed = false;
-    if (holdsCapture())
-        ReleaseCapture();
+SIZE TJLabel::clientSize() const {
     RECT size{};
     GetClientRect(label_, &size);
-    if (pressed && x >= 0 && y >= 0 && x < size.right && y < size.bottom && OnClick)
+    return {size.right, size.bottom};
+}
+
+void TJLabel::carryOut(const hoverlink::Reaction& reaction) {
+    if (reaction.takeCapture && !holdsCapture())
+        SetCapture(label_);
+    if (reaction.show) {
+        setColor(reaction.show->background);
+        setFontColor(reaction.show->text);
+        setFontStyle(reaction.show->styles);
+    }
+    if (reaction.releaseCapture && holdsCapture())
+        ReleaseCapture();
+    if (reaction.click && OnClick)
         OnClick();
 }
 
@@ -156,17 +115,23 @@ void TJLabel::setFontStyle(TFontStyles styles) {
 LRESULT CALLBACK TJLabel::labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                     UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<TJLabel*>(data);
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    const SIZE size = self->clientSize();
     switch (message) {
     case WM_MOUSEMOVE:
-        self->mouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        self->carryOut(self->hover_.mouseMove(
+            {x, y, size.cx, size.cy, self->holdsCapture(), IsWindowEnabled(window) != FALSE,
+             IsWindowVisible(window) != FALSE, self->formIsActive()}));
         break;
     case WM_LBUTTONDOWN:
+        self->carryOut(self->hover_.leftPress(x, y, size.cx, size.cy));
+        return 0;
     case WM_LBUTTONDBLCLK:
-        self->FLeftPressed = true;
-        SetCapture(window);
+        self->carryOut(self->hover_.leftDoubleClick());
         return 0;
     case WM_LBUTTONUP:
-        self->buttonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        self->carryOut(self->hover_.leftRelease(x, y, size.cx, size.cy, self->holdsCapture()));
         return 0;
     default:
         break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/colors.h"
+#include "core/hoverlink.h"
 
 #include <windows.h>
 
@@ -26,17 +27,17 @@ public:
     void attach(HWND label, HFONT font, TColor color, TColor fontColor, const char* hint);
     HWND handle() const { return label_; }
 
-    TColor OnMoveBColor() const { return FOnMoveBColor; }
-    TColor OffMoveBColor() const { return FOffMoveBColor; }
-    TColor OnMoveFColor() const { return FOnMoveFColor; }
-    TColor OffMoveFColor() const { return FOffMoveFColor; }
-    TFontStyles OnStyles() const { return FOnStyles; }
-    bool OnEnabled() const { return FOnEnabled; }
-    void setOnMoveBColor(TColor color);
-    void setOffMoveBColor(TColor color);
-    void setOnMoveFColor(TColor color);
-    void setOffMoveFColor(TColor color);
-    void setOnStyles(TFontStyles styles);
+    TColor OnMoveBColor() const { return hover_.OnMoveBColor(); }
+    TColor OffMoveBColor() const { return hover_.OffMoveBColor(); }
+    TColor OnMoveFColor() const { return hover_.OnMoveFColor(); }
+    TColor OffMoveFColor() const { return hover_.OffMoveFColor(); }
+    TFontStyles OnStyles() const { return hover_.OnStyles(); }
+    bool OnEnabled() const { return hover_.OnEnabled(); }
+    void setOnMoveBColor(TColor color) { hover_.setOnMoveBColor(color); }
+    void setOffMoveBColor(TColor color) { hover_.setOffMoveBColor(color); }
+    void setOnMoveFColor(TColor color) { hover_.setOnMoveFColor(color); }
+    void setOffMoveFColor(TColor color) { hover_.setOffMoveFColor(color); }
+    void setOnStyles(TFontStyles styles) { hover_.setOnStyles(styles); }
     void setOnEnabled(bool enabled);
 
     std::function<void()> OnClick;
@@ -47,11 +48,11 @@ public:
 private:
     static LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR, DWORD_PTR self);
-    void mouseMove(int x, int y);
-    void buttonUp(int x, int y);
     bool holdsCapture() const;
-    bool isOutside(int x, int y) const;
     bool formIsActive() const;
+    SIZE clientSize() const;
+    // Does what the hover rules answered to a message, in their order, the click last.
+    void carryOut(const hoverlink::Reaction& reaction);
     void setColor(TColor color);
     void setFontColor(TColor color);
     void setFontStyle(TFontStyles styles);
@@ -65,12 +66,5 @@ private:
     TColor FontColor = 0;
     TFontStyles FontStyle = 0;
 
-    TColor FOnMoveBColor = 0;
-    TColor FOffMoveBColor = 0;
-    TColor FOnMoveFColor = 0;
-    TColor FOffMoveFColor = 0;
-    TFontStyles FOnStyles = 0;
-    bool FOnEnabled = false;
-    bool FMouseInside = false;
-    bool FLeftPressed = false;
+    hoverlink::HoverLink hover_;
 };
