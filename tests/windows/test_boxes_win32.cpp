@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxStart{"reserved_name",
                  "src.txt nul.txt",
                  {{"Error",
-                   "Error copying src.txt to nul.txt\r\n\r\ntarget folder: not a regular file"}},
+                   "Error copying src.txt to nul.txt\r\n\r\ntarget: not a regular file"}},
                  1},
         BoxStart{"name_outside_the_code_page_without_manifest",
                  "Привет.txt out1.txt",
