@@ -586,6 +586,37 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
               std::string::npos);
 }
 
+// The user's clicks act in the middle of a file (real mouse input, through the window's input
+// queue): "Select Files" opens its dialog at once, and "Copy Files" inside the run does
+// nothing; the file being copied goes on to its end.
+TEST_F(Window, ClicksInTheMiddleOfAFileActAtOnceWithoutASecondRun) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(target_));
+    untick("&repeat until all done");
+    list({big});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+
+    ASSERT_TRUE(KestrinWindow::mouseClick(button("&Copy Files")));
+    ASSERT_TRUE(KestrinWindow::mouseClick(button("&Select Files")));
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), -1) << "the click waited for the file's end";
+    EXPECT_EQ(k().caption(), kRunCaption);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
+    EXPECT_EQ(k().dialog("Kestrin - Select Files"), nullptr);
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), kSize);
+    EXPECT_TRUE(k().items(k().sourceList()).empty());
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 // A close while a file is rewritten in place: the file is finished first, and meanwhile the
 // Stop button is held down (with its tooltip) under the unchanged captions.
 TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {

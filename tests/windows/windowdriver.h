@@ -72,6 +72,10 @@ public:
     // (SendInput), which reaches the window through its input queue. False when no close
     // button was found.
     bool clickCloseButton() const;
+    // A left click with real mouse input in the middle of `control`, or at a point of the
+    // screen.
+    static bool mouseClick(HWND control);
+    static bool mouseClick(POINT at);
     // Presses the button with that text in a box.
     static bool press(HWND box, const char* button);
     // Types `text` into the field `fieldId` of a dialog and presses its OK (or Open) button.

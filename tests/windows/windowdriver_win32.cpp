@@ -134,8 +134,16 @@ bool KestrinWindow::clickCloseButton() const {
                 at = POINT{x - 3, y + 3};
                 found = SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) == HTCLOSE;
             }
-    if (!found)
-        return false;
+    return found && mouseClick(at);
+}
+
+bool KestrinWindow::mouseClick(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    return mouseClick(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+}
+
+bool KestrinWindow::mouseClick(POINT at) {
     INPUT inputs[3] = {};
     for (INPUT& input : inputs) {
         input.type = INPUT_MOUSE;
