@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -738,8 +739,9 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The folders are stored at once. During a run the window goes at once when a new
         // file is being written (it is abandoned); a file rewritten in place is finished
         // first, and the run then closes the window.
-        FormClose();
-        stored_ = true;
+        // A second request while a file is finished is not stored again.
+        if (!std::exchange(stored_, true))
+            FormClose();
         if (copyRun_.mayCloseNow())
             DestroyWindow(window_);
         return 0;
