@@ -3,6 +3,7 @@
 #include "app/win32res/resource.h"
 #include "core/commandline.h"
 #include "core/doKestrinUnit.h"
+#include "core/failureside.h"
 #include "win32/windowstart.h"
 
 #include <windows.h>
@@ -34,8 +35,10 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
         reason = exactarguments::refusalReason(target);
     else
         copied = CopyOneFile(source.text, target.text);
+    // The side is told from the names the copy used (the code page's); the box shows UTF-8.
     if (reason.empty() && !copied)
-        reason = exactarguments::utf8FromCodePage(LastCopyFailure());
+        reason = exactarguments::utf8FromCodePage(
+            failureside::reasonWithSide(source.text, target.text, LastCopyFailure()));
     if (!plan.silent) {
         // The message whole and first, then an empty line and why the copy failed.
         if (copied)

@@ -17,6 +17,8 @@ const char* const kExitCaption = "&Exit";
 const char* const kStopCaption = "&Stop";
 const char* const kAppTitle = "Kestrin";
 const char* const kApplyToAllText = "Apply to all remaining files of this run";
+const char* const kStoppingTip = "Stop requested: the run ends after the files of this pass";
+const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
 
 namespace {
 

@@ -36,6 +36,11 @@ struct OverwriteAnswer {
 };
 extern const char* const kApplyToAllText; // "Apply to all remaining files of this run"
 
+// The Stop button's tooltip while it is shown held down: the run ends after this pass
+// (Stopping), or the window closes after this file (Closing).
+extern const char* const kStoppingTip; // "Stop requested: the run ends after the files ..."
+extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
+
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
     std::string path;  // the folder's bytes; empty exactly when the field is empty

@@ -30,13 +30,6 @@
 
 namespace {
 
-// Shown on the Stop button, held down, between a stop request and the end of the run.
-const QString kStopRequestedTip =
-    QStringLiteral("Stop requested: the run ends after the files of this pass");
-// Shown the same way when the window was asked to close while a file is rewritten in place.
-const QString kClosingTip =
-    QStringLiteral("Closing: the window closes when the file being copied is complete");
-
 // Paths are byte strings to the file system; the window shows them as local 8-bit text.
 std::string toPath(const QString& text) {
     return text.toLocal8Bit().toStdString();
@@ -332,9 +325,10 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const QString tip = !held                                 ? QString()
-                        : state == copyrun::RunState::Closing ? kClosingTip
-                                                              : kStopRequestedTip;
+    const QString tip =
+        !held ? QString()
+              : QString::fromLatin1(state == copyrun::RunState::Closing ? copyrun::kClosingTip
+                                                                        : copyrun::kStoppingTip);
     Button4->setToolTip(tip);
     // Told at once, not only when the pointer rests on the button.
     if (held && isVisible())

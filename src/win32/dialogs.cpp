@@ -1,5 +1,6 @@
 #include "win32/dialogs.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -109,6 +110,40 @@ void showError(HWND owner, const std::string& text, const std::string& caption) 
 
 bool askYesNo(HWND owner, const std::string& text, const std::string& caption) {
     return MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO) != IDNO;
+}
+
+// Common Controls 6 has the task dialog; it is looked up when it is needed, so that the
+// program still starts where only an older comctl32 is found and asks without the box.
+bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string& caption,
+                          const std::string& checkBoxText, bool* ticked) {
+    *ticked = false;
+    using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    HMODULE controls = GetModuleHandleA("comctl32.dll");
+    const auto taskDialog = controls == nullptr
+                                ? nullptr
+                                : reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void*>(
+                                      GetProcAddress(controls, "TaskDialogIndirect")));
+    if (taskDialog == nullptr)
+        return askYesNo(owner, text, caption);
+
+    const std::wstring content = wide(text);
+    const std::wstring title = wide(caption);
+    const std::wstring verification = wide(checkBoxText);
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszContent = content.c_str();
+    config.pszVerificationText = verification.c_str();
+    config.nDefaultButton = IDYES;
+    int button = 0;
+    BOOL verified = FALSE;
+    if (FAILED(taskDialog(&config, &button, nullptr, &verified)))
+        return askYesNo(owner, text, caption);
+    *ticked = verified != FALSE;
+    return button == IDYES;
 }
 
 void openAddress(HWND owner, const char* address) {

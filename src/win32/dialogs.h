@@ -25,6 +25,12 @@ void showError(HWND owner, const std::string& text, const std::string& caption);
 // MessageBoxA with MB_YESNO and nothing else; true for Yes.
 bool askYesNo(HWND owner, const std::string& text, const std::string& caption);
 
+// The Yes/No question with a check box below it, unticked (a task dialog: Yes and No, Yes
+// the default, no icon); true for Yes, and `ticked` tells the box. Where the system has no
+// task dialog, askYesNo without the box.
+bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string& caption,
+                          const std::string& checkBoxText, bool* ticked);
+
 // ShellExecuteA "open" on `address`; the result is not looked at.
 void openAddress(HWND owner, const char* address);
 

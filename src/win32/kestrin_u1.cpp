@@ -3,6 +3,7 @@
 #include "core/pathnames.h"
 #include "win32/dialogs.h"
 #include "win32/formlayout.h"
+#include "win32/tooltip.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -287,6 +289,9 @@ void TForm1::createControls() {
 
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
     files_.addView(lists_.get());
+    SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    stopExitTip_ = addTooltip(Button4, "");
+    SendMessageA(stopExitTip_, TTM_SETMAXTIPWIDTH, 0, 800);
     for (HWND dropTarget : {ListBox1, DirectoryEdit1}) {
         DragAcceptFiles(dropTarget, TRUE);
         SetWindowSubclass(dropTarget, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -395,6 +400,13 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return win32dialogs::askYesNo(window_, text, caption);
 }
 
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+    copyrun::OverwriteAnswer answer;
+    answer.yes = win32dialogs::askYesNoWithCheckBox(
+        window_, text, caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
+    return answer;
+}
+
 void TForm1::handlePendingEvents() {
     pump_.handlePending();
 }
@@ -419,8 +431,14 @@ void TForm1::showTaskbarProgress(std::size_t index) {
     taskbar_->SetProgressValue(window_, done, files_.size() * kSteps);
 }
 
+// The captions are fixed texts and no control is disabled: the Stop button held down with a
+// tooltip tells that the run ends after this pass, or that the window closes after this file.
 void TForm1::showRunState(copyrun::RunState state) {
+    if (!IsWindow(window_))
+        return; // closed during the run, which now ends by itself
     const bool idle = state == copyrun::RunState::Idle;
+    const bool held = state == copyrun::RunState::Stopping || state == copyrun::RunState::Closing;
+    const bool runEnded = busy_ && idle;
     if (!busy_ && !idle) {
         lists_->startFollowing();
         if (taskbar_ == nullptr &&
@@ -433,9 +451,13 @@ void TForm1::showRunState(copyrun::RunState state) {
     }
     SetWindowTextA(window_, idle ? copyrun::kCaption : copyrun::kCaptionCopying);
     SetWindowTextA(Button4, idle ? copyrun::kExitCaption : copyrun::kStopCaption);
-    // The captions are fixed texts and no control is disabled: the button held down tells
-    // that the run ends after this pass.
-    SendMessageA(Button4, BM_SETSTATE, state == copyrun::RunState::Stopping, 0);
+    // A press the user still holds keeps the button down: its release makes the click.
+    if (!pressing_)
+        SendMessageA(Button4, BM_SETSTATE, held, 0);
+    setTooltipText(stopExitTip_, Button4,
+                   !held                                 ? ""
+                   : state == copyrun::RunState::Closing ? copyrun::kClosingTip
+                                                         : copyrun::kStoppingTip);
     if (taskbar_ != nullptr)
         taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
     if (busy_ != !idle) {
@@ -446,6 +468,15 @@ void TForm1::showRunState(copyrun::RunState state) {
         if (under == window_ || IsChild(window_, under))
             SetCursor(LoadCursorA(nullptr,
                                   reinterpret_cast<LPCSTR>(busy_ ? IDC_APPSTARTING : IDC_ARROW)));
+    }
+    // The end of a run in a window the user has turned away from: the taskbar button
+    // flashes until the window comes to the front.
+    if (runEnded && GetForegroundWindow() != window_) {
+        FLASHWINFO flash{};
+        flash.cbSize = sizeof flash;
+        flash.hwnd = window_;
+        flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+        FlashWindowEx(&flash);
     }
 }
 
@@ -507,6 +538,12 @@ bool TForm1::preTranslate(const MSG& message) {
 void TForm1::command(HWND control, int code) {
     if (code != BN_CLICKED)
         return;
+    if (control == Button4) {
+        // As what the button showed when it was pressed: a press on "Stop" released after
+        // the run's end must not close the window.
+        copyRun_.stopOrExit(pressedAs_.value_or(copyRun_.state()));
+        return;
+    }
     if (control == Button1)
         Button1Click();
     else if (control == Button2)
@@ -596,6 +633,44 @@ LRESULT CALLBACK TForm1::fieldProc(HWND control, UINT message, WPARAM wParam, LP
     return DefSubclassProc(control, message, wParam, lParam);
 }
 
+// Button4 notes what it showed when a press began; the press ends with its release.
+LRESULT CALLBACK TForm1::stopExitProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TForm1*>(data);
+    const bool spaceKey = wParam == VK_SPACE;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        self->pressedAs_ = self->copyRun_.state();
+        self->pressing_ = true;
+        break;
+    case WM_KEYDOWN:
+        if (spaceKey && (lParam & (1 << 30)) == 0) { // not the key's repeat
+            self->pressedAs_ = self->copyRun_.state();
+            self->pressing_ = true;
+        }
+        break;
+    case WM_LBUTTONUP:
+    case WM_KEYUP:
+    case WM_KILLFOCUS:
+    case WM_CAPTURECHANGED:
+        if (message == WM_KEYUP && !spaceKey)
+            break;
+        // The release makes the click (BN_CLICKED, sent from in here); then the press is over.
+        self->pressing_ = false;
+        if (message == WM_CAPTURECHANGED)
+            break;
+        {
+            const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
+            self->pressedAs_.reset();
+            return result;
+        }
+    default:
+        break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
@@ -661,10 +736,12 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
-        // The folders are stored at once; a run ends after the file being copied and then
-        // closes the window.
-        FormClose();
-        stored_ = true;
+        // The folders are stored at once. During a run the window goes at once when a new
+        // file is being written (it is abandoned); a file rewritten in place is finished
+        // first, and the run then closes the window.
+        // A second request while a file is finished is not stored again.
+        if (!std::exchange(stored_, true))
+            FormClose();
         if (copyRun_.mayCloseNow())
             DestroyWindow(window_);
         return 0;

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ public:
     copyrun::TargetFolder targetFolder() override;
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
+    copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const std::string& caption) override;
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;
     void showRunState(copyrun::RunState state) override;
@@ -85,6 +88,8 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK fieldProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR, DWORD_PTR self);
+    static LRESULT CALLBACK stopExitProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     HWND createControl(const char* className, const char* text, DWORD style, DWORD exStyle,
@@ -122,4 +127,9 @@ private:
     bool busy_ = false;
     bool stored_ = false; // the folders were stored for this close
     ITaskbarList3* taskbar_ = nullptr;
+    HWND stopExitTip_ = nullptr; // Button4's tooltip while it is held down
+    // What Button4 showed when it was pressed (by the pointer or the space key), until the
+    // press ends: the click acts as that.
+    std::optional<copyrun::RunState> pressedAs_;
+    bool pressing_ = false; // Button4 is held down by the user: the run leaves its look alone
 };

@@ -44,16 +44,18 @@ void MessagePump::wake() {
     SetEvent(wakeEvent_);
 }
 
+// Every message is dispatched at once, input too: a click, a key or a close request acts
+// while the file copies, and the run finds its entry again after each call into the window.
+// A flood of messages still leaves `ended` and `tick` their turn.
 void MessagePump::waitUntil(const std::function<bool()>& ended, const std::function<void()>& tick,
                             DWORD tickMs) {
-    constexpr UINT kAlive = PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
     DWORD lastTick = GetTickCount();
     bool quit = false;
     while (!ended()) {
-        MsgWaitForMultipleObjects(1, &wakeEvent_, FALSE, tickMs,
-                                  QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE);
+        MsgWaitForMultipleObjectsEx(1, &wakeEvent_, tickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message{};
-        while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | kAlive)) {
+        while (!ended() && GetTickCount() - lastTick < tickMs &&
+               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 // Kept back until the file has ended: the run decides what follows.
                 quit = true;

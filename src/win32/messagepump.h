@@ -1,7 +1,6 @@
 // The window thread's ways of handling events: the message loop, the pending events a run
 // lets through between files, and the wait while a file copies on the copy's thread, which
-// dispatches only paints, posted and sent messages (the user's clicks and keys wait for the
-// file's end; the desktop's requests and repaints do not).
+// dispatches every message at once (input is taken when it is made).
 #pragma once
 
 #include <windows.h>
@@ -24,8 +23,9 @@ public:
     void handlePending();
     // Wakes `waitUntil`; from any thread.
     void wake();
-    // Dispatches paints, posted and sent messages until `ended` is true, and calls `tick`
-    // about every `tickMs` meanwhile.
+    // Dispatches every message until `ended` is true, and calls `tick` about every `tickMs`
+    // meanwhile; `ended` is looked at again after each message and at least every `tickMs`.
+    // A wake() that comes after the wait has ended only makes the next wait look once more.
     void waitUntil(const std::function<bool()>& ended, const std::function<void()>& tick,
                    DWORD tickMs);
 

@@ -7,3 +7,6 @@
 // (TTN_GETDISPINFOA to the control's parent) each time it shows. The tooltip belongs to the
 // control's parent window and goes with it.
 HWND addTooltip(HWND control, const char* text);
+
+// Gives the tooltip of `control` made by addTooltip a new text; empty: it shows nothing.
+void setTooltipText(HWND tooltip, HWND control, const char* text);

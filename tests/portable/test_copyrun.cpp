@@ -389,8 +389,16 @@ TEST_F(Run, ACloseDuringAnOverwriteClosesOnceTheFileIsComplete) {
     select({source("f", content), source("next", "n")});
     ASSERT_TRUE(writeFile(target("f"), "old"));
     platform::faults::setReadRate(8 << 20);
+    // Answered Yes, so that the close comes in the rewrite's wait and never in the wait of the
+    // existence check before it, which a slow system may also enter.
+    window_.overwrite = false;
+    window_.answers = {true};
+    bool asked = false;
+    window_.onQuestion = [&] { asked = true; };
     bool mayClose = true;
     window_.onWait = [&] {
+        if (!asked)
+            return;
         mayClose = run_.mayCloseNow();
         window_.onWait = nullptr;
     };

@@ -2,6 +2,7 @@
 // it: its layout against the Qt form's (the one source of truth for both windows), the
 // keyboard, the dialogs, the run with its question, repeat and stop, drops, the close and
 // the remembered folders. Needs a display (Wine's X11 driver; the tests run in Xvfb).
+#include "core/copyrun.h"
 #include "testfiles.h"
 #include "win32/formlayout.h"
 #include "windowdriver.h"
@@ -73,6 +74,26 @@ LONGLONG sizeOf(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool pushed(HWND button) {
+    return (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+}
+
+// The entries of a folder, "." and ".." left out.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
 }
 
 class Window : public ::testing::Test {
@@ -470,6 +491,163 @@ TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
 
 // The source list's pop-up menu, here from the keyboard (the Menu key or Shift+F10 send the
 // list a context-menu request); the status list has none.
+// The overwrite question is a task dialog with an unticked "apply to all" box: ticked, one
+// answer holds for every remaining file of the run, and the next run asks again.
+TEST_F(Window, TheQuestionsCheckBoxAnswersForTheRestOfTheRun) {
+    const std::vector<std::string> sources = {folder_.file("a.txt"), folder_.file("b.txt")};
+    for (const std::string& source : sources)
+        ASSERT_TRUE(testfiles::writeFile(source, "new content"));
+    start(windowdriver::iniWithTarget(target_));
+    untick("&Overwrite Files (dont ask)");
+    untick("&repeat until all done");
+
+    for (const char* answer : {"&No", "&Yes"}) {
+        SCOPED_TRACE(answer);
+        for (const char* name : {"a.txt", "b.txt"})
+            ASSERT_TRUE(testfiles::writeFile(target_ + "\\" + name, "old"));
+        list(sources);
+        KestrinWindow::click(button("&Copy Files"));
+        HWND box = k().waitForDialog("Confirm");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(KestrinWindow::kindOf(box), "#32770");
+        EXPECT_EQ(KestrinWindow::boxText(box), "Overwrite " + target_ + "\\a.txt ?");
+        HWND forAll = KestrinWindow::childOf(box, "Button", copyrun::kApplyToAllText);
+        ASSERT_NE(forAll, nullptr);
+        EXPECT_FALSE(checked(forAll));
+        SendMessageA(forAll, BM_CLICK, 0, 0);
+        EXPECT_TRUE(checked(forAll));
+        ASSERT_TRUE(KestrinWindow::press(box, answer) || KestrinWindow::press(box, answer + 1));
+
+        // No second question: the run ends with both files answered.
+        ASSERT_TRUE(waitUntil([&] { return idle(); }));
+        EXPECT_EQ(k().dialog("Confirm"), nullptr);
+        const bool yes = answer[1] == 'Y';
+        for (const char* name : {"a.txt", "b.txt"})
+            EXPECT_EQ(testfiles::readFile(target_ + "\\" + name), yes ? "new content" : "old");
+        const std::vector<std::string> left =
+            yes ? std::vector<std::string>{} : std::vector<std::string>{"exists", "exists"};
+        EXPECT_EQ(k().items(k().statusList()), left);
+    }
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// A press on "Stop" in the last file, released once the run has ended and the button reads
+// "Exit": the click acts as the Stop it was, and the window stays with its list.
+TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
+    constexpr LONGLONG kSize = 256ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(target_));
+    list({big});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+    HWND stopExit = button("&Stop");
+    ASSERT_NE(stopExit, nullptr);
+    SendMessageA(stopExit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
+    EXPECT_EQ(KestrinWindow::text(stopExit), "&Exit");
+    EXPECT_TRUE(pushed(stopExit)) << "the press the user holds stays down";
+    // The release makes the click, handled before the sent message returns.
+    SendMessageA(stopExit, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    EXPECT_TRUE(IsWindow(k().window()));
+    EXPECT_EQ(k().dialog("Kestrin"), nullptr);
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), kSize);
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// The caption's close button, clicked with real mouse input while a new target is written:
+// the window goes at once, the folders are stored, and the abandoned copy never names its file.
+TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(""));
+    SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
+    list({big});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+    ASSERT_TRUE(k().clickCloseButton());
+
+    EXPECT_EQ(k().process().waitForExit(kPatience), 0);
+    // A window that waited for the file would have left it whole in the target. Nothing
+    // takes the target's name; the copy's own temporary name is all that may be left where
+    // the abandoned copy's thread ended with the program before it could remove it.
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), -1);
+    for (const std::string& name : entriesOf(target_))
+        EXPECT_TRUE(name.rfind("~ks", 0) == 0 && name.size() == 11) << name;
+    EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
+              std::string::npos);
+}
+
+// The user's clicks act in the middle of a file (real mouse input, through the window's input
+// queue): "Select Files" opens its dialog at once, and the file being copied goes on to its
+// end.
+TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(target_));
+    untick("&repeat until all done");
+    list({big});
+    KestrinWindow::click(button("&Copy Files"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<std::string> statuses = k().items(k().statusList());
+        return !statuses.empty() && statuses[0] == "copy ...";
+    }));
+
+    ASSERT_TRUE(KestrinWindow::mouseClick(button("&Select Files")));
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), -1) << "the click waited for the file's end";
+    EXPECT_EQ(k().caption(), kRunCaption);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
+    EXPECT_EQ(k().dialog("Kestrin - Select Files"), nullptr);
+    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), kSize);
+    EXPECT_TRUE(k().items(k().sourceList()).empty());
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// A close while a file is rewritten in place: the file is finished first, and meanwhile the
+// Stop button is held down (with its tooltip) under the unchanged captions.
+TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    const std::string target = target_ + "\\big.bin";
+    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(testfiles::writeFile(target, "old"));
+    start(windowdriver::iniWithTarget(target_));
+    HWND overwrite = button("&Overwrite Files (dont ask)");
+    if (!checked(overwrite))
+        SendMessageA(overwrite, BM_CLICK, 0, 0);
+    ASSERT_TRUE(checked(overwrite));
+    list({big});
+    KestrinWindow::click(button("&Copy Files"));
+    // The rewrite has begun once the old content is gone.
+    ASSERT_TRUE(waitUntil([&] { return sizeOf(target) != 3; }));
+    HWND stopExit = button("&Stop");
+    ASSERT_NE(stopExit, nullptr);
+    PostMessageA(k().window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return pushed(stopExit) || !IsWindow(k().window()); }));
+    EXPECT_TRUE(IsWindow(k().window())) << "the file ended before the close was seen";
+    EXPECT_EQ(k().caption(), kRunCaption);
+    EXPECT_EQ(KestrinWindow::text(stopExit), "&Stop");
+
+    EXPECT_EQ(k().process().waitForExit(kPatience * 3), 0);
+    EXPECT_EQ(sizeOf(target), kSize);
+    EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
+              std::string::npos);
+}
+
 TEST_F(Window, SourceListsPopupMenuClearsTheListByItsLetter) {
     start();
     list({folder_.file("a.txt")});

@@ -64,6 +64,18 @@ public:
     HWND dialog(const char* caption) const;
     // The text of a message box.
     static std::string boxText(HWND box);
+    // The control of that class and text anywhere inside `parent`, or nullptr.
+    static HWND childOf(HWND parent, const char* kind, const char* text);
+    // The class name of a window ("#32770" for a dialog).
+    static std::string kindOf(HWND window);
+    // A left click on the caption's close button as the user makes it: real mouse input
+    // (SendInput), which reaches the window through its input queue. False when no close
+    // button was found.
+    bool clickCloseButton() const;
+    // A left click with real mouse input in the middle of `control`, or at a point of the
+    // screen.
+    static bool mouseClick(HWND control);
+    static bool mouseClick(POINT at);
     // Presses the button with that text in a box.
     static bool press(HWND box, const char* button);
     // Types `text` into the field `fieldId` of a dialog and presses its OK (or Open) button.

@@ -111,6 +111,52 @@ HWND KestrinWindow::control(const char* kind, const char* text) const {
     return search.found;
 }
 
+HWND KestrinWindow::childOf(HWND parent, const char* kind, const char* text) {
+    Search search{0, kind, text, nullptr};
+    EnumChildWindows(parent, findChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string KestrinWindow::kindOf(HWND window) {
+    return className(window);
+}
+
+bool KestrinWindow::clickCloseButton() const {
+    // The window itself says where its close button is: the caption's row is searched from
+    // the right for the point it calls HTCLOSE.
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    POINT at{};
+    bool found = false;
+    for (int y = frame.top + 1; y < frame.top + 40 && !found; ++y)
+        for (int x = frame.right - 1; x > frame.right - 80 && !found; --x)
+            if (SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                at = POINT{x - 3, y + 3};
+                found = SendMessageA(window_, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) == HTCLOSE;
+            }
+    return found && mouseClick(at);
+}
+
+bool KestrinWindow::mouseClick(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    return mouseClick(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+}
+
+bool KestrinWindow::mouseClick(POINT at) {
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+    }
+    inputs[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
 HWND KestrinWindow::sourceList() const {
     return findListBox(window_, true);
 }
