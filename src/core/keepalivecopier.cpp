@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 // window's thread for the end of a short copy. Both stay far below what a user could notice.
 constexpr auto kCopierWatch = std::chrono::microseconds(300);
 constexpr auto kWindowWatch = std::chrono::microseconds(1000);
+// How long an abandoned copy may take to stop and clean up before the copier lets it go.
+constexpr auto kAbandonedGrace = std::chrono::seconds(1);
 
 template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready) {
     const Clock::time_point end = Clock::now() + span;
@@ -61,6 +63,7 @@ struct KeepAliveCopier::Shared {
     // and only while this is false.
     std::atomic<bool> abandoned{false};
     std::mutex wakeMutex;
+    std::atomic<bool> finished{false}; // the thread has left its loop
 
     std::thread thread;
 
@@ -112,6 +115,7 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
                     waiter->wakeFromCopy();
             }
         }
+        shared->finished.store(true);
     });
 }
 
@@ -121,12 +125,21 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->quit.store(true);
     }
     shared_->wake.notify_one();
-    // An abandoned job may block in a read for as long as the share stalls; no one waits
-    // for it. Its thread ends with its job, or with the program.
-    if (shared_->abandoned.load())
-        shared_->thread.detach();
-    else
+    if (!shared_->abandoned.load()) {
         shared_->thread.join();
+        return;
+    }
+    // An abandoned job stops at its next piece and removes its unfinished file. The program
+    // may end right after this (a window that closed), which would end the thread before that
+    // clean-up: it gets a moment. A read that stalls is not waited for; that thread ends with
+    // its job, or with the program.
+    const Clock::time_point end = Clock::now() + kAbandonedGrace;
+    while (!shared_->finished.load() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (shared_->finished.load())
+        shared_->thread.join();
+    else
+        shared_->thread.detach();
 }
 
 void KeepAliveCopier::abandon() {

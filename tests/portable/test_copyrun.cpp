@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -637,6 +638,35 @@ TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
     EXPECT_EQ(list.at(list.find(c)).source, "c");
     list.assignSources({"c"});
     EXPECT_EQ(list.find(c), FileList::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A window that went away abandons the copy of a new file. The program may end right after
+// the copier goes, so the copier gives the copy its moment to stop and remove its unfinished
+// file, which on a file system without anonymous files has a name of its own.
+TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
+    testfiles::TempFolder in;
+    testfiles::TempFolder out;
+    const std::string source = in.file("big");
+    ASSERT_TRUE(writeFile(source, std::string(1 << 20, 'x')));
+    // The unfinished file gets a hidden name, and the copy takes half a second.
+    platform::faults::failCall(platform::faults::Call::AnonymousFile, 1, EOPNOTSUPP);
+    platform::faults::setReadRate(16 << 20);
+    ScriptedWindow window;
+    copyrun::KeepAliveCopier::Outcome outcome;
+    {
+        copyrun::KeepAliveCopier copier(window);
+        window.onWait = [&] { copier.abandon(); };
+        outcome = copier.run([&](const CopyProgress& progress) {
+            return SystemCopyFile(source, out.file("big"), progress);
+        });
+    }
+    platform::faults::reset();
+    EXPECT_TRUE(outcome.abandoned);
+    EXPECT_EQ(out.listing(), "");
 }
 
 } // namespace
