@@ -49,10 +49,10 @@ if [ $# -eq 0 ]; then
     (
         cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS >/dev/null &&
-            cmake --build build-checked --target core_engine core_inifile core_commandline \
-                core_pathnames core_copyrun core_rememberedfolders core_platform \
-                core_inilocation &&
             cd build-checked &&
+            # Every core test there is, by the names ctest knows (each test is its target).
+            core_tests=$(ctest -N -R '^core_' | sed -n 's/^ *Test *#[0-9]*: //p') &&
+            cmake --build . --target $core_tests &&
             exec ctest --no-tests=error --output-on-failure --timeout 600 -R '^core_'
     ) || status=$?
 fi
