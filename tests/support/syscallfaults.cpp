@@ -132,10 +132,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 __attribute__((constructor)) void readRules() {
     Inside inside;
-    const char* spec = std::getenv("KESTRIN_FAULTS");
-    if (spec == nullptr)
+    const char* setting = std::getenv("KESTRIN_FAULTS");
+    if (setting == nullptr)
         return;
-    for (const std::string& text : split(spec, ';')) {
+    for (const std::string& text : split(setting, ';')) {
         if (text.empty())
             continue;
         const std::size_t colon = text.find(':');
