@@ -36,9 +36,9 @@ const char* const kInexactName =
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
-// What the first job of a file found out on the copy's thread. Held by the job itself: an
+// What a file's jobs found out on the copy's thread. Held by the jobs themselves: an
 // abandoned job may outlive the run's frame.
-struct FirstJobResult {
+struct JobResult {
     bool existing = false;
     std::string reason; // with its side, when the copy failed
 };
@@ -244,24 +244,23 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
     };
     // The existence test goes to the copy's thread with the copy: on a stalled share it can
     // block as long as a read.
-    const auto first = std::make_shared<FirstJobResult>();
+    const auto result = std::make_shared<JobResult>();
     newTargetCopy_ = true;
     KeepAliveCopier::Outcome outcome = copier.run(
-        [first, source, target](const CopyProgress& progress) {
-            first->existing = IsExistingFile(target);
-            if (first->existing)
+        [result, source, target](const CopyProgress& progress) {
+            result->existing = IsExistingFile(target);
+            if (result->existing)
                 return false;
             if (SystemCopyFile(source, target, progress))
                 return true;
-            first->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
+            result->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
             return false;
         },
         showProgress);
     newTargetCopy_ = false;
     if (outcome.abandoned || !stillThere())
         return false;
-    std::string reason = first->reason;
-    if (first->existing) {
+    if (result->existing) {
         const bool overwrite =
             window_.overwriteWithoutAsking() || overwriteAll_ ||
             askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
@@ -271,16 +270,14 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
             files_.setStatus(index, Status::Exists);
             return false;
         }
-        const auto second = std::make_shared<std::string>();
         outcome = copier.run(
-            [second, source, target](const CopyProgress& progress) {
+            [result, source, target](const CopyProgress& progress) {
                 if (BlockCopyFile(source, target, progress))
                     return true;
-                *second = failureside::reasonWithSide(source, target, LastCopyFailure());
+                result->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
                 return false;
             },
             showProgress);
-        reason = *second;
         if (outcome.abandoned || !stillThere())
             return false;
     }
@@ -288,7 +285,7 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         files_.setStatus(index, Status::Done);
         return true;
     }
-    files_.setFailed(index, reason.empty() ? outcome.failure : reason);
+    files_.setFailed(index, result->reason.empty() ? outcome.failure : result->reason);
     return false;
 }
 

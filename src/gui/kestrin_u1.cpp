@@ -165,7 +165,10 @@ TForm1::~TForm1() = default;
 
 // While the field shows the remembered folder unchanged, the run uses its exact bytes.
 std::string TForm1::targetFolderPath() const {
-    const QString folder = DirectoryEdit1->LongName();
+    return pathOfFolderText(DirectoryEdit1->LongName());
+}
+
+std::string TForm1::pathOfFolderText(const QString& folder) const {
     const std::string& loaded = remembered_.loaded().target;
     if (folder == fromPath(loaded))
         return loaded;
@@ -280,10 +283,10 @@ bool TForm1::repeatUntilAllDone() {
 // A text that may stand for several folders must never lead to a copy into a folder the user
 // did not choose. The remembered target folder is exact: its bytes are known.
 copyrun::TargetFolder TForm1::targetFolder() {
+    const QString text = DirectoryEdit1->LongName();
     copyrun::TargetFolder folder;
-    folder.path = targetFolderPath();
-    folder.exact =
-        folder.path == remembered_.loaded().target || isExactPathText(DirectoryEdit1->LongName());
+    folder.path = pathOfFolderText(text);
+    folder.exact = folder.path == remembered_.loaded().target || isExactPathText(text);
     return folder;
 }
 

@@ -132,6 +132,8 @@ private:
     void fitTextsToTheirStyle();
     void useSelectedFiles(const QStringList& files);
     std::string targetFolderPath() const;
+    // The folder field's text as the path the run uses: the remembered bytes while unchanged.
+    std::string pathOfFolderText(const QString& folder) const;
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
