@@ -654,6 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Permissions{"write-protected target", 0644, 0444, true, false},
                       Permissions{"unreadable source over a target", 0600, 0666, true, false},
                       Permissions{"unreadable source to a new target", 0600, 0, false, false},
+                      Permissions{"write-protected source to a new target", 0444, 0, false, true},
                       Permissions{"write-protected source over a target", 0444, 0666, true, true}),
     rowName<Permissions>);
 
@@ -877,6 +878,9 @@ struct Naming {
     bool anonymous; // else a hidden temporary name
     bool rename;    // the hidden name renamed without replacing, else linked
     bool intruder;  // a file appears under the target's name meanwhile
+    // The kernel lets only root link the anonymous file by its descriptor (before Linux
+    // 6.10): the name in /proc serves.
+    bool descriptorLinkRefused = false;
 };
 
 class NewTarget : public Engine, public ::testing::WithParamInterface<Naming> {};
@@ -890,6 +894,8 @@ TEST_P(NewTarget, NamedOnlyWhenComplete) {
         platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
     if (!row.anonymous && !row.rename)
         platform::faults::failCall(Call::NoReplaceRename, 1, EINVAL);
+    if (row.descriptorLinkRefused)
+        platform::faults::failCall(Call::DescriptorLink, 1, ENOENT);
     const std::string content = patternBytes(5 * kBlock, 20);
     ASSERT_TRUE(writeFile(file("source"), content));
     ASSERT_TRUE(setMode(file("source"), 0640));
@@ -930,7 +936,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Naming{"hidden name linked", false, false, false},
                       Naming{"anonymous file, a file appears", true, false, true},
                       Naming{"hidden name renamed, a file appears", false, true, true},
-                      Naming{"hidden name linked, a file appears", false, false, true}),
+                      Naming{"hidden name linked, a file appears", false, false, true},
+                      Naming{"anonymous file linked through proc", true, false, false, true},
+                      Naming{"anonymous file linked through proc, a file appears", true, false,
+                             true, true}),
     rowName<Naming>);
 
 // On a file system without anonymous files a copy killed midway leaves its hidden file.

@@ -15,6 +15,8 @@ enum class Call {
                      // it look like a file system that has none
     NoReplaceRename, // a rename that must not replace (RENAME_NOREPLACE); EINVAL makes it
                      // look like a file system that has none
+    DescriptorLink,  // naming an anonymous file by its descriptor (linkat AT_EMPTY_PATH);
+                     // ENOENT makes it look like a kernel that allows it only to root
     Count,           // not a call: how many there are (keep it last)
 };
 

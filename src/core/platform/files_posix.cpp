@@ -429,7 +429,7 @@ bool systemCopy(const std::string& source, const std::string& target,
         return false;
     Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size), abandon};
 
-    detail::UnnamedFile out(target);
+    detail::UnnamedFile out(target, st.st_mode & 0777);
     if (!out.isOpen())
         return false;
 
@@ -446,7 +446,7 @@ bool systemCopy(const std::string& source, const std::string& target,
         break;
     }
     // A failed copy leaves nothing behind: the file never had the target's name.
-    return ok && !progress.abandoned() && out.finish(st.st_mode & 0777, st.st_mtim);
+    return ok && !progress.abandoned() && out.finish(st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {

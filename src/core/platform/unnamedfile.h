@@ -20,7 +20,9 @@ namespace platform::detail {
 // a rename that cannot replace, see renameOverClaim).
 class UnnamedFile {
 public:
-    explicit UnnamedFile(const std::string& target);
+    // `permissions` are those the file is meant to have; an anonymous file is made with them
+    // (as far as the umask allows), so that finish() rarely has to change them.
+    UnnamedFile(const std::string& target, mode_t permissions);
     ~UnnamedFile();
     UnnamedFile(const UnnamedFile&) = delete;
     UnnamedFile& operator=(const UnnamedFile&) = delete;
@@ -29,10 +31,10 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     File& file() { return file_; }
 
-    // Gives the complete file the permission bits and modification time, then the target's
-    // name, then closes it. False, with the reason kept and nothing left behind, when a step
-    // fails or an entry of the target's name appeared during the copy.
-    bool finish(mode_t permissions, const struct timespec& modified);
+    // Gives the complete file its permission bits and the modification time, then the
+    // target's name, then closes it. False, with the reason kept and nothing left behind, when a
+    // step fails or an entry of the target's name appeared during the copy.
+    bool finish(const struct timespec& modified);
 
 private:
     bool giveTargetName(int fd);
@@ -41,6 +43,7 @@ private:
     void discard();
 
     std::string target_;
+    mode_t permissions_;
     std::string temporaryPath_; // empty for an anonymous file
     File file_;                 // written straight through: never asked to hold back page tails
 };

@@ -3,6 +3,7 @@
 #include "core/platform/faults.h"
 #include "core/platform/posix_detail.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ bool anonymousFilesCanBeNamed() {
     return available;
 }
 
-int openAnonymousFile(const std::string& folder) {
+int openAnonymousFile(const std::string& folder, mode_t permissions) {
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::AnonymousFile, &injected)) {
         errno = injected;
@@ -37,12 +38,41 @@ int openAnonymousFile(const std::string& folder) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return openRetrying(folder.c_str(), O_TMPFILE | O_RDWR | O_NOCTTY, 0600);
+    // Made with its final permissions: it has no name anyone else could open it by.
+    return openRetrying(folder.c_str(), O_TMPFILE | O_RDWR | O_NOCTTY, permissions);
 }
 
 // The errors with which a file system (or a kernel) says it has no anonymous files.
 bool refusesAnonymousFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// Names an anonymous file. Linking the descriptor itself saves the path walk through /proc,
+// but kernels allow it only to privileged programs or (since 6.10) to the one that opened
+// the file; the others answer ENOENT, as for a missing folder, and the name in /proc tells
+// which it was. The answer stays the same for the whole process.
+bool linkAnonymousFile(int fd, const std::string& target) {
+    static std::atomic<bool> directLinkRefused{false};
+    const bool tryDirect = !directLinkRefused.load(std::memory_order_relaxed);
+    int injected = 0;
+    const bool refusalInjected =
+        tryDirect && faults::detail::shouldFail(faults::Call::DescriptorLink, &injected);
+    if (tryDirect) {
+        if (refusalInjected)
+            errno = injected;
+        else if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    // A refusal a test made up says nothing about this kernel.
+    if (tryDirect && !refusalInjected)
+        directLinkRefused.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -153,9 +183,10 @@ int openHiddenFile(const std::string& folder, std::string* path) {
 
 } // namespace
 
-UnnamedFile::UnnamedFile(const std::string& target) : target_(target) {
+UnnamedFile::UnnamedFile(const std::string& target, mode_t permissions)
+    : target_(target), permissions_(permissions) {
     const std::string folder = folderOf(target);
-    int fd = openAnonymousFile(folder);
+    int fd = openAnonymousFile(folder, permissions);
     if (fd < 0 && refusesAnonymousFiles(errno)) {
         removeLeftoversIn(folder);
         fd = openHiddenFile(folder, &temporaryPath_);
@@ -177,23 +208,24 @@ void UnnamedFile::discard() {
         ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
 }
 
-bool UnnamedFile::finish(mode_t permissions, const struct timespec& modified) {
+bool UnnamedFile::finish(const struct timespec& modified) {
     // The file is written straight through (nothing is held back for a later close), so its
     // content is complete here: the attributes first, so that no later write moves the
     // modification time, then the name, then the close.
     const int fd = file_.handle();
-    // Attributes are carried over as far as the file system allows; the copy is judged by
-    // its content alone. The umask must not narrow what the source allowed.
-    (void)::fchmod(fd, permissions);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
-    (void)::futimens(fd, times);
-
     struct stat made;
     if (::fstat(fd, &made) != 0) {
         recordFailure(errno);
         discard();
         return false;
     }
+    // Attributes are carried over as far as the file system allows; the copy is judged by
+    // its content alone. The umask must not narrow what the source allowed.
+    if ((made.st_mode & 07777) != permissions_)
+        (void)::fchmod(fd, permissions_);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    (void)::futimens(fd, times);
+
     if (!giveTargetName(fd)) {
         discard();
         return false;
@@ -210,12 +242,8 @@ bool UnnamedFile::finish(mode_t permissions, const struct timespec& modified) {
 }
 
 bool UnnamedFile::giveTargetName(int fd) {
-    if (temporaryPath_.empty()) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        return ::linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-               failNaming(errno);
-    }
+    if (temporaryPath_.empty())
+        return linkAnonymousFile(fd, target_) || failNaming(errno);
     if (renameWithoutReplacing(temporaryPath_, target_) == 0) {
         temporaryPath_.clear();
         return true;
