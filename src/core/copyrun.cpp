@@ -36,9 +36,11 @@ const char* const kInexactName =
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
-// What a file's jobs found out on the copy's thread. Held by the jobs themselves: an
-// abandoned job may outlive the run's frame.
-struct JobResult {
+// A file's paths and what its jobs found out on the copy's thread. Held by the jobs
+// themselves: an abandoned job may outlive the run's frame.
+struct FileJob {
+    std::string source;
+    std::string target;
     bool existing = false;
     std::string reason; // with its side, when the copy failed
 };
@@ -84,6 +86,7 @@ void CopyRun::copyFiles() {
     running_ = true;
     overwriteAll_ = false;
     declineAll_ = false;
+    eventsHandledDuringCopy_ = false;
     setState(RunState::Running);
 
     runPasses();
@@ -156,7 +159,8 @@ void CopyRun::runPasses() {
         const std::size_t n = files_.size();
         bool anyCopied = false;
         for (std::size_t i = 0; i < n; ++i) {
-            window_.handlePendingEvents();
+            if (!std::exchange(eventsHandledDuringCopy_, false))
+                window_.handlePendingEvents();
             // The list may have been cleared or replaced meanwhile; the pass never reaches
             // past its end, and a close request ends it before the next file.
             if (closeRequested_ || i >= files_.size())
@@ -214,26 +218,26 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         index = files_.find(id, index);
         return index != FileList::npos;
     };
-    files_.setStatus(index, Status::Copying);
-    window_.followEntry(index);
     const TargetFolder folder = window_.targetFolder();
     if (!stillThere())
         return false;
     const Entry& entry = files_.at(index);
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
-    if (folder.path.empty()) {
-        files_.setFailed(index, kNoTargetFolder);
+    const auto fail = [&](std::string reason) {
+        files_.setFailed(index, std::move(reason));
+        window_.followEntry(index);
         return false;
-    }
-    if (!entry.exact || !folder.exact) {
-        files_.setFailed(index, (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
-                                    std::string(kInexactName));
-        return false;
-    }
-    const std::string source = entry.source;
-    const std::string fileName = pathnames::fileNameOf(source);
-    const std::string target = pathnames::targetPathFor(folder.path, fileName);
+    };
+    if (folder.path.empty())
+        return fail(kNoTargetFolder);
+    if (!entry.exact || !folder.exact)
+        return fail((entry.exact ? failureside::kTargetFolder : failureside::kSource) +
+                    std::string(kInexactName));
+    const auto job = std::make_shared<FileJob>();
+    job->source = entry.source;
+    const std::string fileName = pathnames::fileNameOf(job->source);
+    job->target = pathnames::targetPathFor(folder.path, fileName);
 
     const KeepAliveCopier::ProgressView showProgress = [&](std::int64_t copied,
                                                            std::int64_t total) {
@@ -244,23 +248,30 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
     };
     // The existence test goes to the copy's thread with the copy: on a stalled share it can
     // block as long as a read.
-    const auto result = std::make_shared<JobResult>();
     newTargetCopy_ = true;
-    KeepAliveCopier::Outcome outcome = copier.run(
-        [result, source, target](const CopyProgress& progress) {
-            result->existing = IsExistingFile(target);
-            if (result->existing)
-                return false;
-            if (SystemCopyFile(source, target, progress))
-                return true;
-            result->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
+    copier.start([job](const CopyProgress& progress) {
+        job->existing = IsExistingFile(job->target);
+        if (job->existing)
             return false;
-        },
-        showProgress);
+        if (SystemCopyFile(job->source, job->target, progress))
+            return true;
+        job->reason = failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
+        return false;
+    });
+    // The window shows the copy and handles its events while it runs, instead of before
+    // the file: in a run of small files that work then costs no time of its own. What those
+    // events did still comes first: a file that was taken off the list or closed over
+    // meanwhile is dropped before it gets its name.
+    files_.setStatus(index, Status::Copying);
+    window_.followEntry(index);
+    window_.handlePendingEvents();
+    eventsHandledDuringCopy_ = true;
+    copier.confirm(!closeRequested_ && stillThere());
+    KeepAliveCopier::Outcome outcome = copier.finish(showProgress);
     newTargetCopy_ = false;
     if (outcome.abandoned || !stillThere())
         return false;
-    if (result->existing) {
+    if (job->existing) {
         const bool overwrite =
             window_.overwriteWithoutAsking() || overwriteAll_ ||
             askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
@@ -271,10 +282,11 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
             return false;
         }
         outcome = copier.run(
-            [result, source, target](const CopyProgress& progress) {
-                if (BlockCopyFile(source, target, progress))
+            [job](const CopyProgress& progress) {
+                if (BlockCopyFile(job->source, job->target, progress))
                     return true;
-                result->reason = failureside::reasonWithSide(source, target, LastCopyFailure());
+                job->reason =
+                    failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
                 return false;
             },
             showProgress);
@@ -285,7 +297,7 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         files_.setStatus(index, Status::Done);
         return true;
     }
-    files_.setFailed(index, result->reason.empty() ? outcome.failure : result->reason);
+    files_.setFailed(index, job->reason.empty() ? outcome.failure : job->reason);
     return false;
 }
 

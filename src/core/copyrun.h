@@ -123,6 +123,7 @@ private:
     bool pausing_ = false;
     KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
     bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned
+    bool eventsHandledDuringCopy_ = false; // the window's events were handled since the last file
 };
 
 } // namespace copyrun

@@ -13,6 +13,10 @@ namespace copyrun {
 
 namespace {
 
+// What the window's thread decided about the job it started: whether its new file, if it
+// makes one, may get its name.
+enum Verdict : int { Pending, Keep, Drop };
+
 enum State : int {
     Idle,    // no job
     Running, // the copy's thread has a job; the window has not started to wait
@@ -47,6 +51,7 @@ struct KeepAliveCopier::Shared {
     Job current; // the job handed over last, kept here for as long as the thread may run it
     std::atomic<const Job*> job{nullptr};
     std::atomic<bool> quit{false};
+    std::atomic<int> verdict{Pending};
     // The copy's thread sleeps on `wake`; the window's thread then must notify it. Set and
     // read in sequentially consistent order with `job`, so that a job is never left unseen.
     std::atomic<bool> asleep{false};
@@ -81,10 +86,28 @@ struct KeepAliveCopier::Shared {
 
     void hand(const Job* next) {
         job.store(next);
+        wakeCopier();
+    }
+
+    void wakeCopier() {
         if (asleep.load()) {
             { std::lock_guard<std::mutex> lock(mutex); }
             wake.notify_one();
         }
+    }
+
+    // On the copy's thread, before a new file gets its name.
+    bool mayName() {
+        const auto decided = [this] {
+            return verdict.load() != Pending || abandoned.load() || quit.load();
+        };
+        if (!watchFor(kCopierWatch, decided)) {
+            std::unique_lock<std::mutex> lock(mutex);
+            asleep.store(true);
+            wake.wait(lock, decided);
+            asleep.store(false);
+        }
+        return verdict.load() == Keep && !abandoned.load();
     }
 
     bool done() const { return state.load(std::memory_order_acquire) == Done; }
@@ -97,6 +120,8 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
     // The thread holds the shared state itself: after abandon() it may outlive this object.
     raw->thread = std::thread([shared = shared_, waiter] {
         platform::abandonCopiesWhen(&shared->abandoned);
+        const std::function<bool()> mayName = [raw = shared.get()] { return raw->mayName(); };
+        platform::confirmNamingWith(&mayName);
         const CopyProgress progress = [shared](std::int64_t copied, std::int64_t total) {
             shared->total.store(total, std::memory_order_relaxed);
             shared->copied.store(copied, std::memory_order_relaxed);
@@ -147,21 +172,43 @@ void KeepAliveCopier::abandon() {
         std::lock_guard<std::mutex> lock(shared_->wakeMutex);
         shared_->abandoned.store(true);
     }
+    shared_->wakeCopier(); // it may wait for a verdict that never comes
     wait_.wakeFromCopy();
 }
 
 KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showProgress) {
+    start(std::move(job));
+    confirm(true);
+    return finish(showProgress);
+}
+
+void KeepAliveCopier::confirm(bool keep) {
+    shared_->verdict.store(keep ? Keep : Drop);
+    shared_->wakeCopier();
+}
+
+void KeepAliveCopier::start(Job job) {
     Shared& shared = *shared_;
-    Outcome abandoned;
-    abandoned.abandoned = true;
     if (shared.abandoned.load())
-        return abandoned;
+        return; // finish() answers abandoned
     shared.copied.store(0, std::memory_order_relaxed);
     shared.total.store(0, std::memory_order_relaxed);
     shared.current = std::move(job); // the thread has none: Idle between jobs
+    shared.verdict.store(Pending);
     shared.state.store(Running, std::memory_order_release);
+    busy_ = true;
     shared.hand(&shared.current);
+}
 
+KeepAliveCopier::Outcome KeepAliveCopier::finish(const ProgressView& showProgress) {
+    Shared& shared = *shared_;
+    Outcome abandoned;
+    abandoned.abandoned = true;
+    // Once abandoned, the job and its outcome stay with the thread.
+    if (shared.abandoned.load()) {
+        busy_ = false;
+        return abandoned;
+    }
     const bool quick = watchFor(kWindowWatch, [&shared] { return shared.done(); });
     int expected = Running;
     if (!quick &&
@@ -171,12 +218,11 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
                 showProgress(shared.copied.load(std::memory_order_relaxed),
                              shared.total.load(std::memory_order_relaxed));
         };
-        busy_ = true;
         wait_.waitForCopy([&shared] { return shared.done() || shared.abandoned.load(); }, progress);
-        busy_ = false;
-        if (shared.abandoned.load())
-            return abandoned; // the job and its outcome stay with the thread
     }
+    busy_ = false;
+    if (shared.abandoned.load())
+        return abandoned;
     // Done now (seen with acquire order): the copy's outcome is visible to this thread.
     Outcome outcome = std::move(shared.outcome);
     shared.state.store(Idle, std::memory_order_relaxed);

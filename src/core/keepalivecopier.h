@@ -56,12 +56,24 @@ public:
     // hold what it uses (an abandoned job outlives the caller's frame).
     Outcome run(Job job, const ProgressView& showProgress = nullptr);
 
-    // Called on the window's thread during run()'s wait: run() returns at once, abandoned,
-    // and the job is left to its thread. A system copy in it stops at its next piece and
-    // never names its file; a copy that stalls in a read keeps its thread until the program
-    // ends, which no longer waits for it. Every later run() returns abandoned at once.
+    // run() in parts, so that the window's thread can handle its events while the job runs
+    // and only then decide on it: start() hands the job over and returns at once; confirm()
+    // tells whether a new file that the job makes may get its name (a system copy on the
+    // copy's thread waits for that before naming, and leaves nothing behind when told no);
+    // finish() waits for the job's end. Every start() is followed by one confirm() and then
+    // one finish().
+    void start(Job job);
+    void confirm(bool keep);
+    Outcome finish(const ProgressView& showProgress = nullptr);
+
+    // Called on the window's thread while a job runs (between start() and the end of
+    // finish()): finish() returns at once, abandoned, and the job is left to its thread. A
+    // system copy in it stops at its next piece and never names its file; a copy that stalls
+    // in a read keeps its thread until the program ends, which no longer waits for it.
+    // Every later run() or finish() returns abandoned at once.
     void abandon();
-    // True inside run()'s wait: abandon() would end a job now.
+    // True while a job runs that the window's thread has not yet seen end: abandon() would
+    // end it now.
     bool busy() const { return busy_; }
 
 private:

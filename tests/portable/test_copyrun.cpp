@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #endif
 #include <functional>
 #include <mutex>
+#include <thread>
 
 using copyrun::CopyRun;
 using copyrun::Entry;
@@ -193,7 +195,9 @@ TEST_F(Run, CopiesNewFilesAndTakesThemOffTheList) {
     EXPECT_EQ(readFile(target("a")), "1");
     EXPECT_EQ(readFile(target("b")), "22");
     EXPECT_EQ(window_.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
-    EXPECT_EQ(window_.eventRounds, 2); // once before each file
+    // Before the first file, then while each copy runs (the round before the next file is
+    // left out: it has just been).
+    EXPECT_EQ(window_.eventRounds, 3);
     EXPECT_FALSE(run_.FRunning);
     EXPECT_TRUE(window_.questions.empty());
 }
@@ -287,19 +291,24 @@ TEST_F(Run, RepeatsAFailingFileUntilStopAndFinishesThePass) {
 TEST_F(Run, AStopEndsTheRunAfterThePass) {
     window_.repeat = true;
     select({sources_.file("missing1"), sources_.file("missing2")});
-    int rounds = 0;
+    bool stopped = false;
     window_.onEvents = [&] {
-        if (++rounds == 3) { // the first file of the second pass
+        // The first file of the second pass: the second file failed in the first.
+        if (!stopped && words() == std::vector<std::string>{"copy ...", "error"}) {
+            stopped = true;
             run_.stopOrExit();
             EXPECT_FALSE(run_.FRunning);
             EXPECT_EQ(run_.state(), RunState::Stopping);
             run_.stopOrExit(); // a second press within the pass neither closes nor restarts
         }
     };
+    int secondFileTries = 0;
+    window_.onFollow = [&](std::size_t index) { secondFileTries += index == 1; };
 
     run_.copyFiles();
 
-    EXPECT_EQ(rounds, 4); // the second pass still handled its second file
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(secondFileTries, 2); // the second pass still tried its second file, no third
     EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
     EXPECT_EQ(window_.closes, 0);
     EXPECT_EQ(run_.state(), RunState::Idle);
@@ -327,10 +336,17 @@ TEST_F(Run, WithOnlyDeclinedFilesLeftTheRunEndsUnlessOverwriteWasTicked) {
 
 TEST_F(Run, ACloseRequestEndsTheRunBeforeTheNextFileAndThenCloses) {
     window_.repeat = true;
-    select({source("a", "1"), source("b", "2")});
+    std::vector<Entry> entries(3);
+    entries[0].source = source("a", "1");
+    entries[1].source = source("inexact", "x");
+    entries[1].exact = false;
+    entries[2].source = source("b", "2");
+    run_.useSelectedFiles(std::move(entries));
     bool mayClose = true;
     window_.onEvents = [&] {
-        if (window_.eventRounds == 2)
+        // Between files: after one that no copy was begun for, the events come before the
+        // next file.
+        if (list_.size() == 3 && list_.at(1).status == Status::Error)
             mayClose = run_.mayCloseNow();
     };
 
@@ -362,14 +378,24 @@ TEST_F(Run, AClickThatBeganOnStopNeverCloses) {
 // A close during the copy of a new file takes effect at once: the file, written where no one
 // sees it, is dropped, and the window closes itself. The source is slow enough that a run
 // waiting for the copy's end would take minutes.
-TEST_F(Run, ACloseDuringANewTargetsCopyAbandonsItAtOnce) {
+class CloseDuringANewTargetsCopy : public Run, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringANewTargetsCopy, AbandonsItAtOnce) {
+    const bool inTheWait = GetParam(); // else in the events handled as the copy starts
     select({source("big", std::string(4 << 20, 'b')), source("next", "n")});
     platform::faults::setReadRate(32 << 10);
     bool mayClose = false;
-    window_.onWait = [&] {
+    bool closed = false;
+    const auto close = [&] {
+        if (closed || list_.at(0).status != Status::Copying)
+            return;
+        closed = true;
         mayClose = run_.mayCloseNow();
-        window_.onWait = nullptr;
     };
+    if (inTheWait)
+        window_.onWait = close;
+    else
+        window_.onEvents = close;
 
     run_.copyFiles();
 
@@ -382,6 +408,11 @@ TEST_F(Run, ACloseDuringANewTargetsCopyAbandonsItAtOnce) {
     EXPECT_EQ(run_.state(), RunState::Idle);
     EXPECT_TRUE(run_.mayCloseNow());
 }
+
+INSTANTIATE_TEST_SUITE_P(, CloseDuringANewTargetsCopy, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "InTheWait" : "InTheEventsAsTheCopyStarts";
+                         });
 
 // An existing target rewritten in place is finished first: stopped midway it would hold part
 // new and part old content. Meanwhile the window shows that it closes after this file.
@@ -522,7 +553,8 @@ TEST_F(Run, CopyFilesDuringARunStartsNoSecondRun) {
     run_.copyFiles();
 
     EXPECT_EQ(window_.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
-    EXPECT_EQ(window_.eventRounds, 2);
+    EXPECT_EQ(window_.eventRounds, 3);
+    EXPECT_EQ(list_.size(), 0u);
 }
 
 TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
@@ -532,8 +564,8 @@ TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
     entries[1].source = source("b", "2");
     run_.useSelectedFiles(std::move(entries));
     // The folder field emptied during the run: the rest of the pass fails.
-    window_.onFollow = [&](std::size_t index) {
-        if (index == 1)
+    window_.onEvents = [&] {
+        if (list_.at(0).status == Status::Error)
             window_.folder.path.clear();
     };
 
@@ -548,7 +580,7 @@ TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
 // Where the window replaces the list under the run: after each such call the run finds its
 // entry again or learns that it is gone, and writes no status to another entry nor past the
 // list's end.
-enum class ChangeAt { Follow, Wait, Question };
+enum class ChangeAt { Follow, Events, Wait, Question };
 
 struct ListChange {
     const char* name;
@@ -589,10 +621,13 @@ TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
         select(dropped);
     };
     window_.onFollow = [&](std::size_t) { change(); };
+    window_.onEvents = change;
     window_.onWait = change;
     window_.onQuestion = change;
     if (c.at != ChangeAt::Follow)
         window_.onFollow = nullptr;
+    if (c.at != ChangeAt::Events)
+        window_.onEvents = nullptr;
     if (c.at != ChangeAt::Wait)
         window_.onWait = nullptr;
 
@@ -615,12 +650,19 @@ TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
     if (c.at == ChangeAt::Question) {
         EXPECT_EQ(readFile(target("old" + std::to_string(changedRow))), "before");
     }
+    // Taken off as its copy began: the copy was dropped before its file got a name.
+    if (c.at == ChangeAt::Follow || c.at == ChangeAt::Events) {
+        EXPECT_FALSE(testfiles::exists(target("old" + std::to_string(changedRow))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , ListChanges,
     ::testing::Values(ListChange{"LongerListAtTheFirstFile", ChangeAt::Follow, 1, 3},
                       ListChange{"ShorterListAtTheLastFile", ChangeAt::Follow, 3, 1},
+                      // A drop handled while a small file's copy runs, before the window waits.
+                      ListChange{"LongerListWhileTheFirstFileCopies", ChangeAt::Events, 1, 3},
+                      ListChange{"ShorterListWhileTheLastFileCopies", ChangeAt::Events, 3, 1},
                       ListChange{"LongerListDuringTheCopy", ChangeAt::Wait, 1, 3},
                       ListChange{"ShorterListDuringTheCopy", ChangeAt::Wait, 3, 1},
                       ListChange{"ClearedDuringTheQuestion", ChangeAt::Question, 2, 0},
@@ -667,6 +709,46 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
     platform::faults::reset();
     EXPECT_TRUE(outcome.abandoned);
     EXPECT_EQ(out.listing(), "");
+}
+
+// A job the window's thread started and then decided against: its new file, complete by
+// then, never gets its name, and the copier goes on with the next job. The copy's thread
+// waits for the decision however long it takes.
+TEST(KeepAliveCopier, ANewFileGetsItsNameOnlyWhenKept) {
+    testfiles::TempFolder in;
+    testfiles::TempFolder out;
+    const std::string source = in.file("f");
+    ASSERT_TRUE(writeFile(source, "content"));
+    ScriptedWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    std::atomic<bool> allCopied{false};
+    const auto copyTo = [&](const std::string& name) {
+        return [&, target = out.file(name)](const CopyProgress& progress) {
+            return SystemCopyFile(source, target, [&](std::int64_t copied, std::int64_t total) {
+                progress(copied, total);
+                allCopied = copied == total;
+            });
+        };
+    };
+
+    copier.start(copyTo("dropped"));
+    // Its content is copied (where the system reports it before the name), and the copy's
+    // thread has waited long enough to go to sleep.
+    const auto started = std::chrono::steady_clock::now();
+    const auto waited = [&] { return std::chrono::steady_clock::now() - started; };
+    while (waited() < std::chrono::milliseconds(20) ||
+           (!allCopied && waited() < std::chrono::seconds(2)))
+        std::this_thread::yield();
+    EXPECT_FALSE(testfiles::exists(out.file("dropped")));
+    copier.confirm(false);
+    const copyrun::KeepAliveCopier::Outcome dropped = copier.finish();
+    EXPECT_FALSE(dropped.succeeded);
+    EXPECT_FALSE(dropped.abandoned);
+
+    copier.start(copyTo("kept"));
+    copier.confirm(true);
+    EXPECT_TRUE(copier.finish().succeeded);
+    EXPECT_EQ(out.listing(), "kept");
 }
 
 } // namespace

@@ -133,6 +133,16 @@ bool systemCopy(const std::string& source, const std::string& target,
 void abandonCopiesWhen(const std::atomic<bool>* flag);
 extern const char* const kCopyAbandoned; // "copy abandoned"
 
+// Lets the caller start a system copy before it has decided to keep it: a system copy on the
+// calling thread asks `*mayName` before it gives its complete file the target's name, and
+// when the answer is no it fails as abandoned, leaving nothing behind. The call may wait for
+// the decision. nullptr: never asked.
+void confirmNamingWith(const std::function<bool()>* mayName);
+namespace detail {
+// For the backends: false when the system copy on this thread must not name its file.
+bool namingConfirmed();
+} // namespace detail
+
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.

@@ -446,7 +446,13 @@ bool systemCopy(const std::string& source, const std::string& target,
         break;
     }
     // A failed copy leaves nothing behind: the file never had the target's name.
-    return ok && !progress.abandoned() && out.finish(st.st_mtim);
+    if (!ok || progress.abandoned())
+        return false;
+    if (!detail::namingConfirmed()) {
+        detail::recordFailure(ECANCELED, kCopyAbandoned);
+        return false;
+    }
+    return out.finish(st.st_mtim);
 }
 
 EntryKind lookUpEntry(const std::string& path) {

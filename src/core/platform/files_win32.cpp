@@ -347,7 +347,7 @@ bool systemCopy(const std::string& source, const std::string& target,
         return state.abandoned() ? win32::rememberFailureText(kCopyAbandoned)
                                  : win32::rememberLastError();
     // Wine's copy calls no progress routine: an abandon then shows only here.
-    if (state.abandoned())
+    if (state.abandoned() || !detail::namingConfirmed())
         return win32::rememberFailureText(kCopyAbandoned);
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
