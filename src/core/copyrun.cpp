@@ -167,6 +167,7 @@ void CopyRun::runPasses() {
                 break;
             anyCopied |= copyEntry(files_.idAt(i), i, copier);
         }
+        showDoneLater();
 
         bool onlyDeclined = true;
         for (std::size_t i = 0; i < files_.size() && onlyDeclined; ++i) {
@@ -189,6 +190,17 @@ void CopyRun::runPasses() {
         }
     }
     copier_ = nullptr;
+}
+
+// A file's "done" waits for the next file's copy to be under way: shown in its shadow, it
+// costs a run of small files no time. Nothing between the two can see the difference: the
+// window's events come after it.
+void CopyRun::showDoneLater() {
+    if (doneLater_ == 0)
+        return;
+    const std::size_t index = files_.find(std::exchange(doneLater_, 0), doneLaterIndex_);
+    if (index != FileList::npos)
+        files_.setStatus(index, Status::Done);
 }
 
 // The window stays alive and takes every input meanwhile; Stop and a close end the pause at
@@ -214,17 +226,29 @@ bool CopyRun::askOverwrite(const std::string& question) {
 // window), so after each one the entry is looked up again by its identity; once it has gone,
 // nothing more is shown for it, and a copy not yet begun is not begun.
 bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier) {
+    for (;;) {
+        bool beginAgain = false;
+        const bool copied = copyEntryTo(window_.targetFolder(), id, index, copier, &beginAgain);
+        if (!beginAgain)
+            return copied;
+    }
+}
+
+bool CopyRun::copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std::size_t& index,
+                          KeepAliveCopier& copier, bool* beginAgain) {
     const auto stillThere = [&] {
         index = files_.find(id, index);
         return index != FileList::npos;
     };
-    const TargetFolder folder = window_.targetFolder();
-    if (!stillThere())
+    if (!stillThere()) {
+        showDoneLater();
         return false;
+    }
     const Entry& entry = files_.at(index);
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     const auto fail = [&](std::string reason) {
+        showDoneLater();
         files_.setFailed(index, std::move(reason));
         window_.followEntry(index);
         return false;
@@ -258,19 +282,30 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
         job->reason = failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
         return false;
     });
-    // The window shows the copy and handles its events while it runs, instead of before
-    // the file: in a run of small files that work then costs no time of its own. What those
+    // The window handles its events and shows the copy while it runs, instead of before the
+    // file: in a run of small files that work then costs no time of its own. What those
     // events did still comes first: a file that was taken off the list or closed over
     // meanwhile is dropped before it gets its name.
-    files_.setStatus(index, Status::Copying);
-    window_.followEntry(index);
+    showDoneLater();
     window_.handlePendingEvents();
     eventsHandledDuringCopy_ = true;
-    copier.confirm(!closeRequested_ && stillThere());
+    if (stillThere()) {
+        files_.setStatus(index, Status::Copying);
+        window_.followEntry(index);
+    }
+    // A folder changed meanwhile is the one the file goes to: this copy is dropped, and the
+    // file is begun again.
+    const TargetFolder folderNow = window_.targetFolder();
+    const bool sameFolder = folderNow.path == folder.path && folderNow.exact == folder.exact;
+    copier.confirm(sameFolder && !closeRequested_ && stillThere());
     KeepAliveCopier::Outcome outcome = copier.finish(showProgress);
     newTargetCopy_ = false;
     if (outcome.abandoned || !stillThere())
         return false;
+    if (!sameFolder) {
+        *beginAgain = true;
+        return false;
+    }
     if (job->existing) {
         const bool overwrite =
             window_.overwriteWithoutAsking() || overwriteAll_ ||
@@ -294,7 +329,8 @@ bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier
             return false;
     }
     if (outcome.succeeded) {
-        files_.setStatus(index, Status::Done);
+        doneLater_ = id;
+        doneLaterIndex_ = index;
         return true;
     }
     files_.setFailed(index, job->reason.empty() ? outcome.failure : job->reason);

@@ -106,8 +106,13 @@ private:
     void runPasses();
     // Copies one entry; true when it was copied.
     bool copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier);
+    // One attempt of that into `folder`; `*beginAgain` when the window's folder changed as the
+    // copy began, which dropped it.
+    bool copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std::size_t& index,
+                     KeepAliveCopier& copier, bool* beginAgain);
     bool askOverwrite(const std::string& question);
     void pauseBeforeNextPass(int milliseconds);
+    void showDoneLater();
     bool ending() const { return !running_ || closeRequested_; }
     void setState(RunState state);
 
@@ -124,6 +129,9 @@ private:
     KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
     bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned
     bool eventsHandledDuringCopy_ = false; // the window's events were handled since the last file
+    // The entry copied last, whose "done" is shown while the next file copies.
+    FileList::EntryId doneLater_ = 0;
+    std::size_t doneLaterIndex_ = 0;
 };
 
 } // namespace copyrun

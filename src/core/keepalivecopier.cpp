@@ -193,7 +193,8 @@ void KeepAliveCopier::start(Job job) {
         return; // finish() answers abandoned
     shared.copied.store(0, std::memory_order_relaxed);
     shared.total.store(0, std::memory_order_relaxed);
-    shared.current = std::move(job); // the thread has none: Idle between jobs
+    // The last job goes only once the next one runs: its captures are freed meanwhile.
+    Job last = std::exchange(shared.current, std::move(job)); // the thread has none now
     shared.verdict.store(Pending);
     shared.state.store(Running, std::memory_order_release);
     busy_ = true;

@@ -283,11 +283,14 @@ bool TForm1::repeatUntilAllDone() {
 // A text that may stand for several folders must never lead to a copy into a folder the user
 // did not choose. The remembered target folder is exact: its bytes are known.
 copyrun::TargetFolder TForm1::targetFolder() {
+    // Asked once per file: the same text is converted once.
     const QString text = DirectoryEdit1->LongName();
-    copyrun::TargetFolder folder;
-    folder.path = pathOfFolderText(text);
-    folder.exact = folder.path == remembered_.loaded().target || isExactPathText(text);
-    return folder;
+    if (text == folderText_ && !folderText_.isNull())
+        return folder_;
+    folder_.path = pathOfFolderText(text);
+    folder_.exact = folder_.path == remembered_.loaded().target || isExactPathText(text);
+    folderText_ = text;
+    return folder_;
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {

@@ -142,6 +142,8 @@ private:
     // which cannot carry every byte string; while the user has not changed them, these
     // bytes are what the run uses and the close stores.
     rememberedfolders::RememberedFolders remembered_;
+    QString folderText_; // the folder field's text that folder_ was made from
+    copyrun::TargetFolder folder_;
     bool foldersStored_ = false; // FormClose ran for a close that waits for the run's end
     copyrun::RunState shownState_ = copyrun::RunState::Idle;
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.

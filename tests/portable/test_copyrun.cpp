@@ -293,8 +293,8 @@ TEST_F(Run, AStopEndsTheRunAfterThePass) {
     select({sources_.file("missing1"), sources_.file("missing2")});
     bool stopped = false;
     window_.onEvents = [&] {
-        // The first file of the second pass: the second file failed in the first.
-        if (!stopped && words() == std::vector<std::string>{"copy ...", "error"}) {
+        // The first file of the second pass: both failed in the first.
+        if (!stopped && words() == std::vector<std::string>{"error", "error"}) {
             stopped = true;
             run_.stopOrExit();
             EXPECT_FALSE(run_.FRunning);
@@ -387,7 +387,7 @@ TEST_P(CloseDuringANewTargetsCopy, AbandonsItAtOnce) {
     bool mayClose = false;
     bool closed = false;
     const auto close = [&] {
-        if (closed || list_.at(0).status != Status::Copying)
+        if (closed)
             return;
         closed = true;
         mayClose = run_.mayCloseNow();
@@ -395,7 +395,11 @@ TEST_P(CloseDuringANewTargetsCopy, AbandonsItAtOnce) {
     if (inTheWait)
         window_.onWait = close;
     else
-        window_.onEvents = close;
+        window_.onEvents = [&] {
+            // The first round comes before the first file, the second as its copy starts.
+            if (window_.eventRounds == 2)
+                close();
+        };
 
     run_.copyFiles();
 
@@ -577,6 +581,23 @@ TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
     EXPECT_EQ(target_.listing(), "");
 }
 
+// The window's events are handled as a file's copy begins; a folder changed there is still
+// the one that file goes to, as if the events had come first.
+TEST_F(Run, AFolderChangedAsACopyBeginsIsWhereTheFileGoes) {
+    testfiles::TempFolder other;
+    select({source("a", "1"), source("b", "2")});
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2) // the round as the first file's copy begins
+            window_.folder.path = other.path();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(target_.listing(), "");
+    EXPECT_EQ(other.listing(), "a b");
+    EXPECT_EQ(list_.size(), 0u);
+}
+
 // Where the window replaces the list under the run: after each such call the run finds its
 // entry again or learns that it is gone, and writes no status to another entry nor past the
 // list's end.
@@ -621,7 +642,13 @@ TEST_P(ListChanges, NeverGiveTheCopiesOutcomeToAnotherEntry) {
         select(dropped);
     };
     window_.onFollow = [&](std::size_t) { change(); };
-    window_.onEvents = change;
+    window_.onEvents = [&] {
+        // One round before the first file, then one as each file's copy starts.
+        if (window_.eventRounds != int(changedRow) + 2)
+            return;
+        changed = true;
+        select(dropped);
+    };
     window_.onWait = change;
     window_.onQuestion = change;
     if (c.at != ChangeAt::Follow)

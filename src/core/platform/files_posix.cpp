@@ -137,8 +137,10 @@ File openSource(const std::string& path, struct stat* st) {
     File file = openRegularFile(path, O_RDONLY, st);
     // Sources are read once from start to end: a wider read-ahead keeps the disk busy while
     // the copy writes (an uncached large file otherwise copies about a tenth slower than cp,
-    // which asks the same). Only a hint; where it is refused nothing changes.
-    if (file.isOpen())
+    // which asks the same). Only a hint; where it is refused nothing changes. A file within
+    // the usual read-ahead (128 KiB) is read in one go without it.
+    constexpr off_t kReadAhead = 128 * 1024;
+    if (file.isOpen() && st->st_size > kReadAhead)
         (void)::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
@@ -242,10 +244,17 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
         faults::detail::waitForRead(kPiece);
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n > 0) {
+            // A file that came whole in one piece, shorter than asked for, has ended: the
+            // call that would say so is saved, a system call per small file. A piece of
+            // another length (a file that grew since, or whose size was out of date) reads
+            // on to the end.
+            const bool wholeAtOnce = first && n == progress.total && size_t(n) < kPiece;
             first = false;
             progress.add(n);
             if (progress.abandoned())
                 return KernelCopy::Failed;
+            if (wholeAtOnce)
+                return KernelCopy::Done;
             continue;
         }
         if (n == 0) {
