@@ -62,7 +62,8 @@ public:
     // kApplyToAllText (Qt: QMessageBox::setCheckBox; Windows: a task dialog's verification
     // check box). The default asks askYesNo and leaves the box unticked.
     virtual OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption);
-    // Handles every event already waiting and returns as soon as none is left.
+    // Handles every event already waiting and returns as soon as none is left. Called
+    // between files, mostly just after the next file's copy has begun on the copy's thread.
     virtual void handlePendingEvents() = 0;
     // The entry at `index` is being copied: keep it in view while the user follows along.
     virtual void followEntry(std::size_t index) = 0;
