@@ -72,16 +72,22 @@ struct KeepAliveCopier::Shared {
 
     std::thread thread;
 
-    const Job* nextJob() {
-        const auto take = [this] { return job.exchange(nullptr, std::memory_order_acquire); };
-        const Job* next = nullptr;
-        if (watchFor(kCopierWatch, [&] { return (next = take()) || quit.load(); }))
-            return next;
+    // On the copy's thread: watches for `ready` a while, then sleeps until woken to it.
+    template <typename Ready> void await(const Ready& ready) {
+        if (watchFor(kCopierWatch, ready))
+            return;
         std::unique_lock<std::mutex> lock(mutex);
         asleep.store(true);
-        wake.wait(lock, [&] { return job.load() || quit.load(); });
+        wake.wait(lock, ready);
         asleep.store(false);
-        return take();
+    }
+
+    const Job* nextJob() {
+        const Job* next = nullptr;
+        await([&] {
+            return (next = job.exchange(nullptr, std::memory_order_acquire)) || quit.load();
+        });
+        return next;
     }
 
     void hand(const Job* next) {
@@ -98,15 +104,7 @@ struct KeepAliveCopier::Shared {
 
     // On the copy's thread, before a new file gets its name.
     bool mayName() {
-        const auto decided = [this] {
-            return verdict.load() != Pending || abandoned.load() || quit.load();
-        };
-        if (!watchFor(kCopierWatch, decided)) {
-            std::unique_lock<std::mutex> lock(mutex);
-            asleep.store(true);
-            wake.wait(lock, decided);
-            asleep.store(false);
-        }
+        await([this] { return verdict.load() != Pending || abandoned.load() || quit.load(); });
         return verdict.load() == Keep && !abandoned.load();
     }
 

@@ -52,8 +52,9 @@ SIZE textSize(HFONT font, const char* text, bool prefix) {
 }
 
 // The text of a folder field in its long form, each component as the file system spells
-// it; the text as typed when the folder does not exist.
-std::string longForm(const std::string& text) {
+// it; the text as typed when the folder does not exist (then `*found` is false).
+std::string longForm(const std::string& text, bool* found) {
+    *found = false;
     if (text.empty())
         return text;
     std::string out(MAX_PATH * 4, '\0');
@@ -61,6 +62,7 @@ std::string longForm(const std::string& text) {
     if (length == 0 || length >= out.size())
         return text;
     out.resize(length);
+    *found = true;
     return out;
 }
 
@@ -389,7 +391,17 @@ copyrun::TargetFolder TForm1::targetFolder() {
     // The loaded folder keeps its exact bytes for as long as the field shows it unchanged.
     if (!text.empty() && text == shownTarget_)
         return copyrun::TargetFolder{folders_.loaded().target, true};
-    return copyrun::TargetFolder{longForm(text), win32dialogs::isExactName(text)};
+    // A run asks twice per file: the long form of a folder that exists is looked up once per
+    // text. One that does not may exist by the next question.
+    if (typedFolder_ && text == typedText_)
+        return *typedFolder_;
+    bool found = false;
+    const copyrun::TargetFolder folder{longForm(text, &found), win32dialogs::isExactName(text)};
+    typedText_ = text;
+    typedFolder_.reset();
+    if (found)
+        typedFolder_ = folder;
+    return folder;
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {

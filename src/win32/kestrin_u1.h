@@ -108,7 +108,9 @@ private:
 
     std::string programFolder_;
     rememberedfolders::RememberedFolders folders_;
-    std::string shownTarget_;      // the field's text as it showed the loaded target folder
+    std::string shownTarget_; // the field's text as it showed the loaded target folder
+    std::string typedText_;   // another text of the field, and the folder it names
+    std::optional<copyrun::TargetFolder> typedFolder_;
     std::string folderInitialDir_; // where the folder browser starts while the field is empty
     copyrun::FileList files_;
     copyrun::CopyRun copyRun_;

@@ -47,30 +47,31 @@ bool refusesAnonymousFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
+bool linkThroughProc(int fd, const std::string& target) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Names an anonymous file. Linking the descriptor itself saves the path walk through /proc,
 // but kernels allow it only to privileged programs or (since 6.10) to the one that opened
 // the file; the others answer ENOENT, as for a missing folder, and the name in /proc tells
 // which it was. The answer stays the same for the whole process.
 bool linkAnonymousFile(int fd, const std::string& target) {
     static std::atomic<bool> directLinkRefused{false};
-    const bool tryDirect = !directLinkRefused.load(std::memory_order_relaxed);
+    if (directLinkRefused.load(std::memory_order_relaxed))
+        return linkThroughProc(fd, target);
     int injected = 0;
     const bool refusalInjected =
-        tryDirect && faults::detail::shouldFail(faults::Call::DescriptorLink, &injected);
-    if (tryDirect) {
-        if (refusalInjected)
-            errno = injected;
-        else if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != ENOENT && errno != EPERM)
-            return false;
-    }
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        faults::detail::shouldFail(faults::Call::DescriptorLink, &injected);
+    if (refusalInjected)
+        errno = injected;
+    else if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if ((errno != ENOENT && errno != EPERM) || !linkThroughProc(fd, target))
         return false;
     // A refusal a test made up says nothing about this kernel.
-    if (tryDirect && !refusalInjected)
+    if (!refusalInjected)
         directLinkRefused.store(true, std::memory_order_relaxed);
     return true;
 }
