@@ -6,8 +6,7 @@
 #include "app/consoletext.h"
 #include "app/windowstart.h"
 #include "core/commandline.h"
-#include "core/doKestrinUnit.h"
-#include "core/failureside.h"
+#include "core/filecopy.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
 #include "core/platform/places.h"
@@ -65,16 +64,17 @@ private:
 };
 
 int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
-    const bool copied = CopyOneFile(plan.source, plan.target);
+    platform::CopyControl control;
+    const filecopy::Result result =
+        filecopy::copyFile(plan.source, plan.target, copyrun::kCommandLineOptions, control);
+    const bool copied = result.outcome == filecopy::Outcome::Copied;
     const int status = copied ? commandline::kExitSucceeded : commandline::kExitFailed;
     if (plan.silent)
         return status;
 
     const std::string text = copied ? commandline::successText(plan.source, plan.target)
                                     : commandline::errorText(plan.source, plan.target);
-    const std::string reason =
-        copied ? std::string()
-               : failureside::reasonWithSide(plan.source, plan.target, LastCopyFailure());
+    const std::string& reason = result.reason;
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
         report(programName, text.data(), text.size(), copied, reason.data(), reason.size());

@@ -2,8 +2,7 @@
 #include "app/exactarguments_win32.h"
 #include "app/win32res/resource.h"
 #include "core/commandline.h"
-#include "core/doKestrinUnit.h"
-#include "core/failureside.h"
+#include "core/filecopy.h"
 #include "win32/windowstart.h"
 
 #include <windows.h>
@@ -33,12 +32,15 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
         reason = exactarguments::refusalReason(source);
     else if (!target.exact)
         reason = exactarguments::refusalReason(target);
-    else
-        copied = CopyOneFile(source.text, target.text);
-    // The side is told from the names the copy used (the code page's); the box shows UTF-8.
-    if (reason.empty() && !copied)
-        reason = exactarguments::utf8FromCodePage(
-            failureside::reasonWithSide(source.text, target.text, LastCopyFailure()));
+    else {
+        platform::CopyControl control;
+        const filecopy::Result result =
+            filecopy::copyFile(source.text, target.text, copyrun::kCommandLineOptions, control);
+        copied = result.outcome == filecopy::Outcome::Copied;
+        // The reason is in the code page's words; the box shows UTF-8.
+        if (!copied)
+            reason = exactarguments::utf8FromCodePage(result.reason);
+    }
     if (!plan.silent) {
         // The message whole and first, then an empty line and why the copy failed.
         if (copied)

@@ -1,7 +1,7 @@
 #include "core/copyrun.h"
 
-#include "core/doKestrinUnit.h"
 #include "core/failureside.h"
+#include "core/filecopy.h"
 #include "core/pathnames.h"
 
 #include <algorithm>
@@ -36,16 +36,41 @@ const char* const kInexactName =
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
-// A file's paths and what its jobs found out on the copy's thread. Held by the jobs
+// A file's paths and what its copy found out on the copy's thread. Held by the jobs
 // themselves: an abandoned job may outlive the run's frame.
 struct FileJob {
     std::string source;
     std::string target;
-    bool existing = false;
-    std::string reason; // with its side, when the copy failed
+    filecopy::Result result;
 };
 
+bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
+    return a.path == b.path && a.exact == b.exact;
+}
+
 } // namespace
+
+struct CopyRun::RunScope {
+    explicit RunScope(CopyWait& wait) : copier(wait) {}
+
+    KeepAliveCopier copier;
+    // What the copier's job is doing: a new file may be dropped, a rewrite in place may not.
+    enum class InFlight { Nothing, NewTarget, InPlace } inFlight = InFlight::Nothing;
+    bool overwriteAll = false;  // "Yes" for all remaining files of this run
+    bool declineAll = false;    // "No" for all remaining files of this run
+    bool pausing = false;       // between two passes
+    bool eventsHandled = false; // the window's events were handled since the last file
+    // The entry copied last, whose "done" is shown while the next file copies.
+    FileList::EntryId doneLater = 0;
+    std::size_t doneLaterIndex = 0;
+};
+
+struct CopyRun::Attempt {
+    FileList::EntryId id;
+    std::size_t index; // where the entry stood when last seen
+    TargetFolder folder;
+    std::shared_ptr<FileJob> job;
+};
 
 OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
     OverwriteAnswer answer;
@@ -75,34 +100,41 @@ void CopyRun::clearFiles() {
     files_.clear();
 }
 
+void CopyRun::setPhase(Phase phase) {
+    phase_ = phase;
+    running_ = phase == Phase::Running;
+}
+
+void CopyRun::showState(RunState state) {
+    shown_ = state;
+    window_.showRunState(state);
+}
+
 void CopyRun::copyFiles() {
-    if (inRun_)
+    if (inRun())
         return; // a run never starts another inside its own event handling
     if (window_.targetFolder().path.empty()) {
         window_.showMessage(kNoFolderMessage, kAppTitle);
         return;
     }
-    inRun_ = true;
-    running_ = true;
-    overwriteAll_ = false;
-    declineAll_ = false;
-    eventsHandledDuringCopy_ = false;
-    setState(RunState::Running);
-
-    runPasses();
-
-    running_ = false;
-    inRun_ = false;
-    setState(RunState::Idle);
-    if (closeRequested_) {
-        closeRequested_ = false;
-        if (!std::exchange(closedByWindow_, false))
-            window_.closeWindow();
+    setPhase(Phase::Running);
+    showState(RunState::Running);
+    {
+        // Everything a run keeps goes with it, the answers "for all remaining files" too.
+        RunScope scope(window_);
+        scope_ = &scope;
+        runPasses();
+        scope_ = nullptr;
     }
+    const Phase ended = phase_;
+    setPhase(Phase::Idle);
+    showState(RunState::Idle);
+    if (ended == Phase::CloseRequested)
+        window_.closeWindow();
 }
 
 void CopyRun::stopOrExit() {
-    stopOrExit(state_);
+    stopOrExit(shown_);
 }
 
 void CopyRun::stopOrExit(RunState shown) {
@@ -110,64 +142,49 @@ void CopyRun::stopOrExit(RunState shown) {
         window_.closeWindow();
         return;
     }
-    // A press on "Stop" that is released after the run's end does nothing more.
-    if (!inRun_ || closeRequested_)
-        return;
-    if (running_) {
-        running_ = false;
-        setState(RunState::Stopping);
-        if (pausing_)
+    switch (phase_) {
+    case Phase::Running:
+        setPhase(Phase::Stopping);
+        showState(RunState::Stopping);
+        if (scope_ && scope_->pausing)
             window_.wakeFromCopy(); // the pause ends at once
         return;
+    case Phase::Stopping:
+        // A second press shows the same again (the button stays down).
+        window_.showRunState(RunState::Stopping);
+        return;
+    default:
+        // A press on "Stop" that is released after the run's end, or during a close, does
+        // nothing more.
+        return;
     }
-    // Stopping already; a second press shows the same again (the button stays down).
-    window_.showRunState(RunState::Stopping);
 }
 
 bool CopyRun::mayCloseNow() {
-    if (!inRun_)
+    if (!inRun() || phase_ == Phase::ClosedByWindow)
         return true;
     // The run ends before its next file and then closes the window.
-    closeRequested_ = true;
-    running_ = false;
-    if (copier_ && copier_->busy()) {
-        if (newTargetCopy_) {
+    setPhase(Phase::CloseRequested);
+    if (scope_ && scope_->copier.busy()) {
+        if (scope_->inFlight == RunScope::InFlight::NewTarget) {
             // Written where no one sees it: dropped, and the window goes at once.
-            copier_->abandon();
-            closedByWindow_ = true;
+            scope_->copier.abandon();
+            setPhase(Phase::ClosedByWindow);
             return true;
         }
         // Stopped midway, a file rewritten in place would hold part new and part old content.
-        setState(RunState::Closing);
+        showState(RunState::Closing);
         return false;
     }
-    if (pausing_)
+    if (scope_ && scope_->pausing)
         window_.wakeFromCopy();
     return false;
 }
 
-void CopyRun::setState(RunState state) {
-    state_ = state;
-    window_.showRunState(state);
-}
-
 void CopyRun::runPasses() {
-    KeepAliveCopier copier(window_);
-    copier_ = &copier;
     int failedPasses = 0;
     while (!files_.empty()) {
-        const std::size_t n = files_.size();
-        bool anyCopied = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!std::exchange(eventsHandledDuringCopy_, false))
-                window_.handlePendingEvents();
-            // The list may have been cleared or replaced meanwhile; the pass never reaches
-            // past its end, and a close request ends it before the next file.
-            if (closeRequested_ || i >= files_.size())
-                break;
-            anyCopied |= copyEntry(files_.idAt(i), i, copier);
-        }
-        showDoneLater();
+        const bool anyCopied = runPass();
 
         bool onlyDeclined = true;
         for (std::size_t i = 0; i < files_.size() && onlyDeclined; ++i) {
@@ -176,11 +193,12 @@ void CopyRun::runPasses() {
         }
         files_.removeDone();
 
-        if (!window_.repeatUntilAllDone() || ending())
+        const RunOptions options = window_.runOptions();
+        if (!options.repeatUntilAllDone || ending())
             break;
         // Asking the same questions again and again would leave no moment to press Stop.
         // With the overwrite box ticked meanwhile, the next pass asks nothing and overwrites.
-        if (onlyDeclined && !window_.overwriteWithoutAsking() && !overwriteAll_)
+        if (onlyDeclined && !options.overwriteWithoutAsking && !scope_->overwriteAll)
             break;
         failedPasses = anyCopied ? 0 : failedPasses + 1;
         if (failedPasses > 0 && !files_.empty()) {
@@ -189,16 +207,32 @@ void CopyRun::runPasses() {
                 break;
         }
     }
-    copier_ = nullptr;
+}
+
+bool CopyRun::runPass() {
+    const std::size_t n = files_.size();
+    bool anyCopied = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::exchange(scope_->eventsHandled, false))
+            window_.handlePendingEvents();
+        // The list may have been cleared or replaced meanwhile; the pass never reaches past
+        // its end, and a close request ends it before the next file.
+        if (closeRequested() || i >= files_.size())
+            break;
+        anyCopied |= copyEntry(files_.idAt(i), i);
+    }
+    showDoneLater();
+    return anyCopied;
 }
 
 // A file's "done" waits for the next file's copy to be under way: shown in its shadow, it
 // costs a run of small files no time. Nothing between the two can see the difference: the
 // window's events come after it.
 void CopyRun::showDoneLater() {
-    if (doneLater_ == 0)
+    if (scope_->doneLater == 0)
         return;
-    const std::size_t index = files_.find(std::exchange(doneLater_, 0), doneLaterIndex_);
+    const std::size_t index =
+        files_.find(std::exchange(scope_->doneLater, 0), scope_->doneLaterIndex);
     if (index != FileList::npos)
         files_.setStatus(index, Status::Done);
 }
@@ -208,133 +242,162 @@ void CopyRun::showDoneLater() {
 void CopyRun::pauseBeforeNextPass(int milliseconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    pausing_ = true;
+    scope_->pausing = true;
     window_.waitForCopy([&] { return ending() || Clock::now() >= end; }, [] {});
-    pausing_ = false;
+    scope_->pausing = false;
 }
 
 bool CopyRun::askOverwrite(const std::string& question) {
-    if (declineAll_)
+    if (scope_->declineAll)
         return false;
     const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
     if (answer.forAllRemaining)
-        (answer.yes ? overwriteAll_ : declineAll_) = true;
+        (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
     return answer.yes;
+}
+
+// A folder changed as a copy began is the one the file goes to: that copy is dropped and the
+// file is begun again.
+bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index) {
+    Attempt attempt{id, index, {}, nullptr};
+    for (;;) {
+        attempt.folder = window_.targetFolder();
+        const AttemptEnd end = attemptCopy(attempt);
+        if (end != AttemptEnd::BeginAgain)
+            return end == AttemptEnd::Copied;
+    }
 }
 
 // Every call into the window may change the list (a drop, a dialog, a message sent to the
 // window), so after each one the entry is looked up again by its identity; once it has gone,
 // nothing more is shown for it, and a copy not yet begun is not begun.
-bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier) {
-    for (;;) {
-        bool beginAgain = false;
-        const bool copied = copyEntryTo(window_.targetFolder(), id, index, copier, &beginAgain);
-        if (!beginAgain)
-            return copied;
+bool CopyRun::locate(Attempt& attempt) const {
+    attempt.index = files_.find(attempt.id, attempt.index);
+    return attempt.index != FileList::npos;
+}
+
+CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
+    if (!locate(attempt)) {
+        showDoneLater();
+        return AttemptEnd::NotCopied;
+    }
+    // Never copy into the root because the field was emptied during the run, nor to or from
+    // a file whose name the window's text can only approximate.
+    const Entry& entry = files_.at(attempt.index);
+    if (attempt.folder.path.empty())
+        return failBeforeCopy(attempt, kNoTargetFolder);
+    if (!entry.exact || !attempt.folder.exact)
+        return failBeforeCopy(attempt,
+                              (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
+                                  std::string(kInexactName));
+
+    beginNewTargetCopy(attempt);
+    showCopyUnderWay(attempt);
+    // What the window's events did comes first: a file taken off the list, a close, or a
+    // folder changed meanwhile drops the copy before its file gets its name.
+    const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
+    scope_->copier.confirm(folderKept && !closeRequested() && locate(attempt));
+    KeepAliveCopier::Outcome outcome = awaitCopy(attempt);
+    if (outcome.abandoned || !locate(attempt))
+        return AttemptEnd::NotCopied;
+    if (!folderKept)
+        return AttemptEnd::BeginAgain;
+
+    if (attempt.job->result.outcome == filecopy::Outcome::TargetExists) {
+        const bool overwrite = mayOverwrite(attempt);
+        if (!locate(attempt))
+            return AttemptEnd::NotCopied;
+        if (!overwrite) {
+            files_.setStatus(attempt.index, Status::Exists);
+            return AttemptEnd::NotCopied;
+        }
+        outcome = overwriteInPlace(attempt);
+        if (outcome.abandoned || !locate(attempt))
+            return AttemptEnd::NotCopied;
+    }
+    return recordOutcome(attempt, outcome);
+}
+
+CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {
+    showDoneLater();
+    files_.setFailed(attempt.index, std::move(reason));
+    window_.followEntry(attempt.index);
+    return AttemptEnd::NotCopied;
+}
+
+// The existence test goes to the copy's thread with the copy: on a stalled share it can block
+// as long as a read.
+void CopyRun::beginNewTargetCopy(Attempt& attempt) {
+    const auto job = std::make_shared<FileJob>();
+    job->source = files_.at(attempt.index).source;
+    job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    attempt.job = job;
+    scope_->inFlight = RunScope::InFlight::NewTarget;
+    scope_->copier.start([job](platform::CopyControl& control) {
+        job->result = filecopy::copyIfNew(job->source, job->target, control);
+        return job->result.outcome == filecopy::Outcome::Copied;
+    });
+}
+
+// The window handles its events and shows the copy while it runs, instead of before the
+// file: in a run of small files that work then costs no time of its own.
+void CopyRun::showCopyUnderWay(Attempt& attempt) {
+    showDoneLater();
+    window_.handlePendingEvents();
+    scope_->eventsHandled = true;
+    if (locate(attempt)) {
+        files_.setStatus(attempt.index, Status::Copying);
+        window_.followEntry(attempt.index);
     }
 }
 
-bool CopyRun::copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std::size_t& index,
-                          KeepAliveCopier& copier, bool* beginAgain) {
-    const auto stillThere = [&] {
-        index = files_.find(id, index);
-        return index != FileList::npos;
-    };
-    if (!stillThere()) {
-        showDoneLater();
-        return false;
-    }
-    const Entry& entry = files_.at(index);
-    // Never copy into the root because the field was emptied during the run, nor to or from
-    // a file whose name the window's text can only approximate.
-    const auto fail = [&](std::string reason) {
-        showDoneLater();
-        files_.setFailed(index, std::move(reason));
-        window_.followEntry(index);
-        return false;
-    };
-    if (folder.path.empty())
-        return fail(kNoTargetFolder);
-    if (!entry.exact || !folder.exact)
-        return fail((entry.exact ? failureside::kTargetFolder : failureside::kSource) +
-                    std::string(kInexactName));
-    const auto job = std::make_shared<FileJob>();
-    job->source = entry.source;
-    const std::string fileName = pathnames::fileNameOf(job->source);
-    job->target = pathnames::targetPathFor(folder.path, fileName);
+KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
+    KeepAliveCopier::Outcome outcome = scope_->copier.finish(progressView(attempt));
+    scope_->inFlight = RunScope::InFlight::Nothing;
+    return outcome;
+}
 
-    const KeepAliveCopier::ProgressView showProgress = [&](std::int64_t copied,
-                                                           std::int64_t total) {
-        if (!stillThere())
-            return;
-        files_.setProgress(index, copied, total);
-        window_.followEntry(index);
-    };
-    // The existence test goes to the copy's thread with the copy: on a stalled share it can
-    // block as long as a read.
-    newTargetCopy_ = true;
-    copier.start([job](const CopyProgress& progress) {
-        job->existing = IsExistingFile(job->target);
-        if (job->existing)
-            return false;
-        if (SystemCopyFile(job->source, job->target, progress))
-            return true;
-        job->reason = failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
-        return false;
-    });
-    // The window handles its events and shows the copy while it runs, instead of before the
-    // file: in a run of small files that work then costs no time of its own. What those
-    // events did still comes first: a file that was taken off the list or closed over
-    // meanwhile is dropped before it gets its name.
-    showDoneLater();
-    window_.handlePendingEvents();
-    eventsHandledDuringCopy_ = true;
-    if (stillThere()) {
-        files_.setStatus(index, Status::Copying);
-        window_.followEntry(index);
-    }
-    // A folder changed meanwhile is the one the file goes to: this copy is dropped, and the
-    // file is begun again.
-    const TargetFolder folderNow = window_.targetFolder();
-    const bool sameFolder = folderNow.path == folder.path && folderNow.exact == folder.exact;
-    copier.confirm(sameFolder && !closeRequested_ && stillThere());
-    KeepAliveCopier::Outcome outcome = copier.finish(showProgress);
-    newTargetCopy_ = false;
-    if (outcome.abandoned || !stillThere())
-        return false;
-    if (!sameFolder) {
-        *beginAgain = true;
-        return false;
-    }
-    if (job->existing) {
-        const bool overwrite =
-            window_.overwriteWithoutAsking() || overwriteAll_ ||
-            askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
-        if (!stillThere())
-            return false;
-        if (!overwrite) {
-            files_.setStatus(index, Status::Exists);
-            return false;
-        }
-        outcome = copier.run(
-            [job](const CopyProgress& progress) {
-                if (BlockCopyFile(job->source, job->target, progress))
-                    return true;
-                job->reason =
-                    failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
-                return false;
-            },
-            showProgress);
-        if (outcome.abandoned || !stillThere())
-            return false;
-    }
-    if (outcome.succeeded) {
-        doneLater_ = id;
-        doneLaterIndex_ = index;
+bool CopyRun::mayOverwrite(Attempt& attempt) {
+    if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
+    const std::string fileName = pathnames::fileNameOf(attempt.job->source);
+    return askOverwrite("Overwrite " + attempt.folder.path + pathnames::kSeparator + fileName +
+                        " ?");
+}
+
+KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
+    const std::shared_ptr<FileJob> job = attempt.job;
+    scope_->inFlight = RunScope::InFlight::InPlace;
+    KeepAliveCopier::Outcome outcome = scope_->copier.run(
+        [job](platform::CopyControl& control) {
+            job->result = filecopy::overwrite(job->source, job->target, control);
+            return job->result.outcome == filecopy::Outcome::Copied;
+        },
+        progressView(attempt));
+    scope_->inFlight = RunScope::InFlight::Nothing;
+    return outcome;
+}
+
+CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
+                                           const KeepAliveCopier::Outcome& outcome) {
+    if (outcome.succeeded) {
+        scope_->doneLater = attempt.id;
+        scope_->doneLaterIndex = attempt.index;
+        return AttemptEnd::Copied;
     }
-    files_.setFailed(index, job->reason.empty() ? outcome.failure : job->reason);
-    return false;
+    const std::string& reason = attempt.job->result.reason;
+    files_.setFailed(attempt.index,
+                     reason.empty() ? failureside::reasonWithSide(outcome.failure) : reason);
+    return AttemptEnd::NotCopied;
+}
+
+KeepAliveCopier::ProgressView CopyRun::progressView(Attempt& attempt) {
+    return [this, &attempt](std::int64_t copied, std::int64_t total) {
+        if (!locate(attempt))
+            return;
+        files_.setProgress(attempt.index, copied, total);
+        window_.followEntry(attempt.index);
+    };
 }
 
 } // namespace copyrun

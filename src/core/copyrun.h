@@ -6,6 +6,7 @@
 
 #include "core/filelist.h"
 #include "core/keepalivecopier.h"
+#include "core/runoptions.h"
 
 #include <cstddef>
 #include <string>
@@ -51,8 +52,8 @@ struct TargetFolder {
 // which may change the file list: the run finds its entry again after each of them.
 class RunWindow : public CopyWait {
 public:
-    virtual bool overwriteWithoutAsking() = 0; // "Overwrite Files (dont ask)" ticked
-    virtual bool repeatUntilAllDone() = 0;     // "repeat until all done" ticked
+    // The check boxes as they are now; asked anew for every file and after every pass.
+    virtual RunOptions runOptions() = 0;
     virtual TargetFolder targetFolder() = 0;
     // A modal box with one OK button.
     virtual void showMessage(const std::string& text, const std::string& caption) = 0;
@@ -96,43 +97,64 @@ public:
     // "Clear Files".
     void clearFiles();
 
-    RunState state() const { return state_; }
+    RunState state() const { return shown_; }
     // The pause before the next pass once `failedPasses` passes in a row copied nothing.
     static int backOffMs(int failedPasses);
-    bool inRun() const { return inRun_; }
+    bool inRun() const { return phase_ != Phase::Idle; }
     // True from the start of a run until a stop is requested or the run ends.
     const bool& FRunning = running_;
 
 private:
+    // Where a run stands. Only setPhase() changes it.
+    enum class Phase {
+        Idle,           // no run
+        Running,        // passes go on while files remain and repeat asks for them
+        Stopping,       // Stop was pressed: the run ends after this pass
+        CloseRequested, // the window asked to close: the run ends before its next file (or
+                        // once a file rewritten in place is complete), then closes the window
+        ClosedByWindow, // the window closed at once at its request (a new file was dropped):
+                        // the run ends by itself and does not close the window again
+    };
+    // What one run holds from its start to its end.
+    struct RunScope;
+    // One try at copying one entry into one target folder.
+    struct Attempt;
+    enum class AttemptEnd { Copied, NotCopied, BeginAgain };
+
+    void setPhase(Phase phase);
+    bool ending() const { return phase_ != Phase::Running; }
+    bool closeRequested() const {
+        return phase_ == Phase::CloseRequested || phase_ == Phase::ClosedByWindow;
+    }
+    void showState(RunState state);
+
     void runPasses();
+    // One pass over the list; true when a file was copied.
+    bool runPass();
     // Copies one entry; true when it was copied.
-    bool copyEntry(FileList::EntryId id, std::size_t index, KeepAliveCopier& copier);
-    // One attempt of that into `folder`; `*beginAgain` when the window's folder changed as the
-    // copy began, which dropped it.
-    bool copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std::size_t& index,
-                     KeepAliveCopier& copier, bool* beginAgain);
+    bool copyEntry(FileList::EntryId id, std::size_t index);
+    // The steps of one attempt.
+    AttemptEnd attemptCopy(Attempt& attempt);
+    bool locate(Attempt& attempt) const;
+    AttemptEnd failBeforeCopy(Attempt& attempt, std::string reason);
+    void beginNewTargetCopy(Attempt& attempt);
+    void showCopyUnderWay(Attempt& attempt);
+    KeepAliveCopier::Outcome awaitCopy(Attempt& attempt);
+    bool mayOverwrite(Attempt& attempt);
+    KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
+    AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    KeepAliveCopier::ProgressView progressView(Attempt& attempt);
+
     bool askOverwrite(const std::string& question);
     void pauseBeforeNextPass(int milliseconds);
     void showDoneLater();
-    bool ending() const { return !running_ || closeRequested_; }
-    void setState(RunState state);
 
     FileList& files_;
     RunWindow& window_;
-    RunState state_ = RunState::Idle;
-    bool running_ = false;
-    bool inRun_ = false;
-    bool closeRequested_ = false;
-    bool closedByWindow_ = false; // the window closed itself at the request; no closeWindow
-    bool overwriteAll_ = false;   // "Yes" for all remaining files of this run
-    bool declineAll_ = false;     // "No" for all remaining files of this run
-    bool pausing_ = false;
-    KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
-    bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned
-    bool eventsHandledDuringCopy_ = false; // the window's events were handled since the last file
-    // The entry copied last, whose "done" is shown while the next file copies.
-    FileList::EntryId doneLater_ = 0;
-    std::size_t doneLaterIndex_ = 0;
+    Phase phase_ = Phase::Idle;
+    bool running_ = false; // phase_ == Running, for FRunning
+    RunState shown_ = RunState::Idle;
+    RunScope* scope_ = nullptr; // while a run goes on
 };
 
 } // namespace copyrun

@@ -28,53 +28,65 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    const CopyProgress& progress) {
-    return platform::systemCopy(source, target, progress);
+                    platform::CopyControl& control) {
+    return platform::systemCopy(source, target, control);
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    const CopyProgress& progress, const std::atomic<bool>& abandon) {
-    return platform::systemCopy(source, target, progress, &abandon);
+                    const CopyProgress& progress) {
+    platform::CopyControl control(progress);
+    return SystemCopyFile(source, target, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
+    platform::CopyControl control(progress);
+    return BlockCopyFile(source, target, control);
+}
+
+bool BlockCopyFile(const std::string& source, const std::string& target,
+                   platform::CopyControl& control) {
     // A target that is gone since the caller looked is made like any new target: written
     // out of sight and named when complete, never replacing a file that came meanwhile.
     // Made here in place, a failed or killed copy would leave a torn file under its name.
     if (!IsExistingFile(target))
-        return SystemCopyFile(source, target, progress);
+        return SystemCopyFile(source, target, control);
+
+    // Each failure is named with its side as it happens, while the reason is still fresh.
+    const auto failOn = [&control](platform::FailedSide side) {
+        control.fail(side, platform::lastFailure());
+        return false;
+    };
 
     char buffer[kBufferSize]; // belongs to this call; nothing from the heap per block
 
+    // Both are opened before either failure counts; the source's comes first.
     platform::File in = platform::openForReading(source);
+    if (!in.isOpen())
+        failOn(platform::FailedSide::Source);
     platform::File out = platform::openExistingForReadWrite(target);
-    if (!in.isOpen() || !out.isOpen()) {
-        in.close();
-        out.close();
+    if (!in.isOpen())
         return false;
-    }
+    if (!out.isOpen())
+        return failOn(platform::FailedSide::Target);
 
     // The copy overwrites in place: on a disk without room for the source, the old content
     // would be lost and the new one incomplete. Asking for the room first fails such a copy
     // before its first byte is written.
-    if (!out.reserve(in.size())) {
-        in.close();
-        out.close();
-        return false;
-    }
+    if (!out.reserve(in.size()))
+        return failOn(platform::FailedSide::Target);
 
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
 
-    const std::int64_t total = progress ? in.size() : 0;
+    const std::int64_t total = control.wantsProgress() ? in.size() : 0;
     std::int64_t copied = 0;
     std::int64_t reported = -1;
     // Tells only what has reached the target, not what it still holds back.
     const auto report = [&](std::int64_t reached) {
-        if (progress && reached != reported)
-            progress(reported = reached, total);
+        if (reached != reported)
+            control.reportProgress(reported = reached, total);
     };
     bool transferFailed = false;
     std::int32_t n = 0;
@@ -82,11 +94,13 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     do {
         n = in.read(buffer, kBlockRequest);
         if (n < 0) {
+            failOn(platform::FailedSide::Source);
             transferFailed = true;
             break;
         }
         w = out.write(buffer, n);
         if (w < 0) {
+            failOn(platform::FailedSide::Target);
             transferFailed = true;
             break;
         }
@@ -100,7 +114,13 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     const bool cut = complete && out.cutHere();
     if (cut)
         report(copied);
+    else if (complete)
+        failOn(platform::FailedSide::Target);
     const bool sourceClosed = in.close();
+    if (cut && !sourceClosed)
+        failOn(platform::FailedSide::Source);
     const bool targetClosed = out.close();
+    if (cut && sourceClosed && !targetClosed)
+        failOn(platform::FailedSide::Target);
     return complete && cut && sourceClosed && targetClosed;
 }

@@ -3,6 +3,8 @@
 // file (its tooltip, the command line's console text) names the side.
 #pragma once
 
+#include "core/platform/copycontrol.h"
+
 #include <string>
 
 namespace failureside {
@@ -11,12 +13,7 @@ extern const char* const kSource;       // "source: "
 extern const char* const kTarget;       // "target: " (an existing file under the target's name)
 extern const char* const kTargetFolder; // "target folder: "
 
-// `failure` (LastCopyFailure() of a failed copy of `source` to `target`) with its side in
-// front. A copy fails on the source's side when the source cannot be opened for reading (it
-// is missing, not readable, not a regular file); with the source readable, the failure was
-// the target's: the existing file under its name, or else the folder it goes into.
-// Call it on the thread that copied, right after the failure: it opens the source again.
-std::string reasonWithSide(const std::string& source, const std::string& target,
-                           const std::string& failure);
+// The reason of a failed copy with its side in front, as the copy recorded it where it failed.
+std::string reasonWithSide(const platform::CopyFailure& failure);
 
 } // namespace failureside

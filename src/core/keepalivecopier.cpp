@@ -13,10 +13,6 @@ namespace copyrun {
 
 namespace {
 
-// What the window's thread decided about the job it started: whether its new file, if it
-// makes one, may get its name.
-enum Verdict : int { Pending, Keep, Drop };
-
 enum State : int {
     Idle,    // no job
     Running, // the copy's thread has a job; the window has not started to wait
@@ -47,11 +43,17 @@ template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready
 
 } // namespace
 
+// A job with the control its copies report to, kept together for as long as the thread may
+// run it.
+struct Task {
+    KeepAliveCopier::Job job;
+    std::shared_ptr<platform::CopyControl> control;
+};
+
 struct KeepAliveCopier::Shared {
-    Job current; // the job handed over last, kept here for as long as the thread may run it
-    std::atomic<const Job*> job{nullptr};
+    Task current; // the task handed over last
+    std::atomic<Task*> job{nullptr};
     std::atomic<bool> quit{false};
-    std::atomic<int> verdict{Pending};
     // The copy's thread sleeps on `wake`; the window's thread then must notify it. Set and
     // read in sequentially consistent order with `job`, so that a job is never left unseen.
     std::atomic<bool> asleep{false};
@@ -82,15 +84,15 @@ struct KeepAliveCopier::Shared {
         asleep.store(false);
     }
 
-    const Job* nextJob() {
-        const Job* next = nullptr;
+    Task* nextJob() {
+        Task* next = nullptr;
         await([&] {
             return (next = job.exchange(nullptr, std::memory_order_acquire)) || quit.load();
         });
         return next;
     }
 
-    void hand(const Job* next) {
+    void hand(Task* next) {
         job.store(next);
         wakeCopier();
     }
@@ -102,35 +104,19 @@ struct KeepAliveCopier::Shared {
         }
     }
 
-    // On the copy's thread, before a new file gets its name.
-    bool mayName() {
-        await([this] { return verdict.load() != Pending || abandoned.load() || quit.load(); });
-        return verdict.load() == Keep && !abandoned.load();
-    }
-
     bool done() const { return state.load(std::memory_order_acquire) == Done; }
 };
 
 KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
     : shared_(std::make_shared<Shared>()), wait_(wait) {
-    Shared* raw = shared_.get();
     CopyWait* waiter = &wait_;
     // The thread holds the shared state itself: after abandon() it may outlive this object.
-    raw->thread = std::thread([shared = shared_, waiter] {
-        platform::abandonCopiesWhen(&shared->abandoned);
-        const std::function<bool()> mayName = [raw = shared.get()] { return raw->mayName(); };
-        platform::confirmNamingWith(&mayName);
-        const CopyProgress progress = [shared](std::int64_t copied, std::int64_t total) {
-            shared->total.store(total, std::memory_order_relaxed);
-            shared->copied.store(copied, std::memory_order_relaxed);
-        };
-        while (const Job* job = shared->nextJob()) {
+    shared_->thread = std::thread([shared = shared_, waiter] {
+        while (Task* task = shared->nextJob()) {
             Outcome outcome;
-            outcome.succeeded = (*job)(progress);
-            // The reason belongs to this thread: it must be read here, before anything else
-            // on this thread can fail.
+            outcome.succeeded = task->job(*task->control);
             if (!outcome.succeeded)
-                outcome.failure = LastCopyFailure();
+                outcome.failure = task->control->failure();
             shared->outcome = std::move(outcome);
             if (shared->state.exchange(Done, std::memory_order_acq_rel) == Waiting) {
                 std::lock_guard<std::mutex> lock(shared->wakeMutex);
@@ -170,7 +156,8 @@ void KeepAliveCopier::abandon() {
         std::lock_guard<std::mutex> lock(shared_->wakeMutex);
         shared_->abandoned.store(true);
     }
-    shared_->wakeCopier(); // it may wait for a verdict that never comes
+    if (control_)
+        control_->abandon(); // its copy may wait for a verdict that never comes
     wait_.wakeFromCopy();
 }
 
@@ -181,8 +168,8 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
 }
 
 void KeepAliveCopier::confirm(bool keep) {
-    shared_->verdict.store(keep ? Keep : Drop);
-    shared_->wakeCopier();
+    if (control_)
+        control_->decideNaming(keep);
 }
 
 void KeepAliveCopier::start(Job job) {
@@ -191,9 +178,17 @@ void KeepAliveCopier::start(Job job) {
         return; // finish() answers abandoned
     shared.copied.store(0, std::memory_order_relaxed);
     shared.total.store(0, std::memory_order_relaxed);
+    // Each job gets a control of its own: a decision or an abandon meant for one copy never
+    // reaches another.
+    const CopyProgress progress = [raw = &shared](std::int64_t copied, std::int64_t total) {
+        raw->total.store(total, std::memory_order_relaxed);
+        raw->copied.store(copied, std::memory_order_relaxed);
+    };
+    control_ = std::make_shared<platform::CopyControl>(progress);
+    control_->awaitNamingDecision();
     // The last job goes only once the next one runs: its captures are freed meanwhile.
-    Job last = std::exchange(shared.current, std::move(job)); // the thread has none now
-    shared.verdict.store(Pending);
+    Task last =
+        std::exchange(shared.current, Task{std::move(job), control_}); // the thread has none now
     shared.state.store(Running, std::memory_order_release);
     busy_ = true;
     shared.hand(&shared.current);

@@ -30,9 +30,9 @@ public:
 
 class KeepAliveCopier {
 public:
-    // One file's work, told where to report its progress. Runs on the copy's thread, so it
-    // must touch nothing of the window.
-    using Job = std::function<bool(const CopyProgress& progress)>;
+    // One file's work, handed the control its copies report to and are steered by. Runs on
+    // the copy's thread, so it must touch nothing of the window.
+    using Job = std::function<bool(platform::CopyControl& control)>;
     // Called on the window's thread while a job runs that long.
     using ProgressView = std::function<void(std::int64_t copied, std::int64_t total)>;
 
@@ -41,7 +41,7 @@ public:
     struct Outcome {
         bool succeeded = false;
         bool abandoned = false; // abandon() ended the wait; the job's end is no one's business
-        std::string failure;    // LastCopyFailure() on the copy's thread right after a failed job
+        platform::CopyFailure failure; // where and why a failed job's copy failed
     };
 
     // The thread starts here and serves every job until the object goes: one thread for a
@@ -58,8 +58,8 @@ public:
 
     // run() in parts, so that the window's thread can handle its events while the job runs
     // and only then decide on it: start() hands the job over and returns at once; confirm()
-    // tells whether a new file that the job makes may get its name (a system copy on the
-    // copy's thread waits for that before naming, and leaves nothing behind when told no);
+    // tells whether a new file that the job makes may get its name (a system copy given the
+    // job's control waits for that before naming, and leaves nothing behind when told no);
     // finish() waits for the job's end. Every start() is followed by one confirm() and then
     // one finish().
     void start(Job job);
@@ -68,9 +68,9 @@ public:
 
     // Called on the window's thread while a job runs (between start() and the end of
     // finish()): finish() returns at once, abandoned, and the job is left to its thread. A
-    // system copy in it stops at its next piece and never names its file; a copy that stalls
-    // in a read keeps its thread until the program ends, which no longer waits for it.
-    // Every later run() or finish() returns abandoned at once.
+    // copy given the job's control stops at its next piece and never names a new file; one that
+    // stalls in a read keeps its thread until the program ends, which no longer waits for it. Every
+    // later run() or finish() returns abandoned at once.
     void abandon();
     // True while a job runs that the window's thread has not yet seen end: abandon() would
     // end it now.
@@ -79,6 +79,7 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<platform::CopyControl> control_; // the job's that was started last
     CopyWait& wait_;
     bool busy_ = false;
 };

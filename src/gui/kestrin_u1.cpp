@@ -272,12 +272,11 @@ void TForm1::Button2Click() {
     run_.copyFiles();
 }
 
-bool TForm1::overwriteWithoutAsking() {
-    return CheckBox1->isChecked();
-}
-
-bool TForm1::repeatUntilAllDone() {
-    return CheckBox2->isChecked();
+copyrun::RunOptions TForm1::runOptions() {
+    copyrun::RunOptions options;
+    options.overwriteWithoutAsking = CheckBox1->isChecked();
+    options.repeatUntilAllDone = CheckBox2->isChecked();
+    return options;
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user

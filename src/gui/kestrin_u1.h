@@ -111,8 +111,7 @@ protected:
 
 private:
     // What the run asks of the window.
-    bool overwriteWithoutAsking() override;
-    bool repeatUntilAllDone() override;
+    copyrun::RunOptions runOptions() override;
     copyrun::TargetFolder targetFolder() override;
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;

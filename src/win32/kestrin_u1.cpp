@@ -378,12 +378,11 @@ void TForm1::JLabel2Click() {
     win32dialogs::openAddress(window_, layoutOf("JLabel2").hint);
 }
 
-bool TForm1::overwriteWithoutAsking() {
-    return SendMessageA(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-bool TForm1::repeatUntilAllDone() {
-    return SendMessageA(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
+copyrun::RunOptions TForm1::runOptions() {
+    copyrun::RunOptions options;
+    options.overwriteWithoutAsking = SendMessageA(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.repeatUntilAllDone = SendMessageA(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return options;
 }
 
 copyrun::TargetFolder TForm1::targetFolder() {

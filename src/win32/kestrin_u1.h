@@ -69,8 +69,7 @@ public:
     void JLabel2Click();
 
     // What the run needs of the window.
-    bool overwriteWithoutAsking() override;
-    bool repeatUntilAllDone() override;
+    copyrun::RunOptions runOptions() override;
     copyrun::TargetFolder targetFolder() override;
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;

@@ -439,20 +439,29 @@ private slots:
 
     void errorEntryTellsWhy_data() {
         QTest::addColumn<int>("faultCall"); // -1: none
+        QTest::addColumn<int>("nth");       // which call of that kind fails
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("sourceExists");
         QTest::addColumn<QString>("reason");
         const int write = static_cast<int>(faults::Call::Write);
-        QTest::newRow("missing source") << -1 << 0 << false << "source: No such file or directory";
-        QTest::newRow("disk full") << write << ENOSPC << true << "target: No space left on device";
-        QTest::newRow("no permission") << write << EACCES << true << "target: Permission denied";
-        QTest::newRow("file too large")
-            << static_cast<int>(faults::Call::Cut) << EFBIG << true << "target: File too large";
-        QTest::newRow("failing disk")
-            << static_cast<int>(faults::Call::Close) << EIO << true << "target: Input/output error";
+        const int close = static_cast<int>(faults::Call::Close);
+        QTest::newRow("missing source")
+            << -1 << 0 << 0 << false << "source: No such file or directory";
+        QTest::newRow("disk full")
+            << write << 1 << ENOSPC << true << "target: No space left on device";
+        QTest::newRow("no permission")
+            << write << 1 << EACCES << true << "target: Permission denied";
+        QTest::newRow("file too large") << static_cast<int>(faults::Call::Cut) << 1 << EFBIG << true
+                                        << "target: File too large";
+        // The source is closed first, then the target.
+        QTest::newRow("failing disk, target")
+            << close << 2 << EIO << true << "target: Input/output error";
+        QTest::newRow("failing disk, source")
+            << close << 1 << EIO << true << "source: Input/output error";
     }
     void errorEntryTellsWhy() {
         QFETCH(int, faultCall);
+        QFETCH(int, nth);
         QFETCH(int, error);
         QFETCH(bool, sourceExists);
         QFETCH(QString, reason);
@@ -462,7 +471,7 @@ private slots:
             sourceExists ? makeSource("a<b>.bin", "new", "old") : sources_ + "/missing<i>.bin";
         select({source});
         if (faultCall >= 0)
-            faults::failCall(static_cast<faults::Call>(faultCall), 1, error);
+            faults::failCall(static_cast<faults::Call>(faultCall), nth, error);
 
         form_->Button2Click();
 

@@ -69,8 +69,7 @@ public:
     std::function<void()> onQuestion;
     std::function<void()> onWait;
     std::function<void()> onWaitTick; // every few milliseconds of a wait
-    bool overwriteWithoutAsking() override { return overwrite; }
-    bool repeatUntilAllDone() override { return repeat; }
+    copyrun::RunOptions runOptions() override { return {overwrite, repeat}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption + ": " + text);
@@ -729,8 +728,8 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
     {
         copyrun::KeepAliveCopier copier(window);
         window.onWait = [&] { copier.abandon(); };
-        outcome = copier.run([&](const CopyProgress& progress) {
-            return SystemCopyFile(source, out.file("big"), progress);
+        outcome = copier.run([&](platform::CopyControl& control) {
+            return SystemCopyFile(source, out.file("big"), control);
         });
     }
     platform::faults::reset();
@@ -738,35 +737,55 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
     EXPECT_EQ(out.listing(), "");
 }
 
-// A job the window's thread started and then decided against: its new file, complete by
-// then, never gets its name, and the copier goes on with the next job. The copy's thread
-// waits for the decision however long it takes.
-TEST(KeepAliveCopier, ANewFileGetsItsNameOnlyWhenKept) {
+// A copy whose naming waits for a decision: its new file, complete by then, never gets its
+// name when the decision is no, however long the decision took.
+TEST(CopyControl, ANewFileGetsItsNameOnlyWhenKept) {
+    testfiles::TempFolder in;
+    testfiles::TempFolder out;
+    const std::string source = in.file("f");
+    ASSERT_TRUE(writeFile(source, "content"));
+    for (const bool keep : {false, true}) {
+        std::atomic<bool> allCopied{false};
+        platform::CopyControl control(
+            [&](std::int64_t copied, std::int64_t total) { allCopied = copied == total; });
+        control.awaitNamingDecision();
+        const std::string target = out.file(keep ? "kept" : "dropped");
+        bool copied = !keep;
+        std::thread copy([&] { copied = SystemCopyFile(source, target, control); });
+        // Its content is copied (where the system reports it before the name), and the copy's
+        // thread has waited long enough to go to sleep.
+        const auto started = std::chrono::steady_clock::now();
+        const auto waited = [&] { return std::chrono::steady_clock::now() - started; };
+        while (waited() < std::chrono::milliseconds(20) ||
+               (!allCopied && waited() < std::chrono::seconds(10)))
+            std::this_thread::yield();
+        EXPECT_FALSE(testfiles::exists(target));
+        control.decideNaming(keep);
+        copy.join();
+        EXPECT_EQ(copied, keep);
+        if (!keep) {
+            EXPECT_EQ(control.failure().reason, platform::kCopyAbandoned);
+        }
+    }
+    EXPECT_EQ(out.listing(), "kept");
+}
+
+// The copier hands each job a control of its own: a job dropped by the window's thread leaves
+// nothing, and the next one, kept, is named.
+TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
     testfiles::TempFolder in;
     testfiles::TempFolder out;
     const std::string source = in.file("f");
     ASSERT_TRUE(writeFile(source, "content"));
     ScriptedWindow window;
     copyrun::KeepAliveCopier copier(window);
-    std::atomic<bool> allCopied{false};
     const auto copyTo = [&](const std::string& name) {
-        return [&, target = out.file(name)](const CopyProgress& progress) {
-            return SystemCopyFile(source, target, [&](std::int64_t copied, std::int64_t total) {
-                progress(copied, total);
-                allCopied = copied == total;
-            });
+        return [&, target = out.file(name)](platform::CopyControl& control) {
+            return SystemCopyFile(source, target, control);
         };
     };
 
     copier.start(copyTo("dropped"));
-    // Its content is copied (where the system reports it before the name), and the copy's
-    // thread has waited long enough to go to sleep.
-    const auto started = std::chrono::steady_clock::now();
-    const auto waited = [&] { return std::chrono::steady_clock::now() - started; };
-    while (waited() < std::chrono::milliseconds(20) ||
-           (!allCopied && waited() < std::chrono::seconds(2)))
-        std::this_thread::yield();
-    EXPECT_FALSE(testfiles::exists(out.file("dropped")));
     copier.confirm(false);
     const copyrun::KeepAliveCopier::Outcome dropped = copier.finish();
     EXPECT_FALSE(dropped.succeeded);

@@ -297,25 +297,6 @@ TEST_F(Engine, MissingTargetFolderFails) {
     EXPECT_FALSE(testfiles::exists(file("nowhere")));
 }
 
-// A copy abandoned by its caller (a window that went away during it) never gives its file
-// the target's name, and leaves nothing beside it.
-TEST_F(Engine, AnAbandonedSystemCopyNamesNothing) {
-    std::filesystem::create_directory(file("in"));
-    std::filesystem::create_directory(file("out"));
-    ASSERT_TRUE(writeFile(folder_.file("in/source"), patternBytes(3 * kBlock, 7)));
-    std::atomic<bool> abandoned{true};
-    platform::abandonCopiesWhen(&abandoned);
-    const bool copied = SystemCopyFile(folder_.file("in/source"), folder_.file("out/target"));
-    const std::string reason = LastCopyFailure();
-    platform::abandonCopiesWhen(nullptr);
-    EXPECT_FALSE(copied);
-    EXPECT_EQ(reason, platform::kCopyAbandoned);
-    EXPECT_TRUE(std::filesystem::is_empty(folder_.file("out")));
-    // With the flag down again, copies run to their end.
-    abandoned = false;
-    EXPECT_TRUE(SystemCopyFile(folder_.file("in/source"), folder_.file("out/target")));
-}
-
 TEST_F(Engine, TargetNamingAFolderFails) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     ASSERT_TRUE(makeFolder(file("folder")));
@@ -457,10 +438,11 @@ struct Abandon {
 
 class AbandonedNewCopy : public Engine, public ::testing::WithParamInterface<Abandon> {};
 
-// The caller gives a new-target copy up: it fails with the reason of a cancelled operation
-// and leaves nothing, under the target's name or beside it. The same flag cleared, the next
-// copy goes through. (Windows may call the progress between pieces, Wine never: there the
-// abandon is seen after the copy, so the rows that abandon midway are POSIX's.)
+// The caller gives a new-target copy up (a window that went away during it): it fails with
+// the reason of a given-up copy and leaves nothing, under the target's name or beside it. The
+// next copy, with a control of its own, goes through. (Windows may call the progress between
+// pieces, Wine never: there the abandon is seen after the copy, so the rows that abandon midway are
+// POSIX's.)
 TEST_P(AbandonedNewCopy, LeavesNothing) {
     const Abandon& row = GetParam();
     if (!row.anonymous)
@@ -469,24 +451,26 @@ TEST_P(AbandonedNewCopy, LeavesNothing) {
     ASSERT_TRUE(writeFile(file("source"), content));
     ASSERT_TRUE(makeFolder(file("out")));
 
-    std::atomic<bool> abandon{row.fromTheStart};
     int reports = 0;
-    const bool copied = SystemCopyFile(
-        file("source"), file("out", "target"),
-        [&](std::int64_t, std::int64_t) {
-            ++reports;
-            abandon = true;
-        },
-        abandon);
+    platform::CopyControl* self = nullptr;
+    platform::CopyControl control([&](std::int64_t, std::int64_t) {
+        ++reports;
+        self->abandon();
+    });
+    self = &control;
+    if (row.fromTheStart)
+        control.abandon();
+    const bool copied = SystemCopyFile(file("source"), file("out", "target"), control);
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(reports, row.fromTheStart ? 0 : 1);
-    expectReason(ECANCELED);
+    EXPECT_EQ(LastCopyFailure(), platform::kCopyAbandoned);
+    EXPECT_EQ(control.failure().reason, platform::kCopyAbandoned);
+    EXPECT_EQ(control.failure().side, platform::FailedSide::None);
     EXPECT_EQ(entriesOf(file("out")), Names{});
     EXPECT_EQ(folder_.listing(), "out source");
 
-    abandon = false;
-    EXPECT_TRUE(SystemCopyFile(file("source"), file("out", "target"), nullptr, abandon));
+    EXPECT_TRUE(SystemCopyFile(file("source"), file("out", "target")));
     EXPECT_TRUE(readFile(file("out", "target")) == content);
 }
 

@@ -137,7 +137,8 @@ TEST_P(KernelCopyRefused, SystemCopyFallsBack) {
     const std::string expected = testfiles::contentOf(source).value_or("");
     ASSERT_FALSE(expected.empty());
 
-    ASSERT_TRUE(platform::systemCopy(source, target));
+    platform::CopyControl control;
+    ASSERT_TRUE(platform::systemCopy(source, target, control));
 
     EXPECT_TRUE(readFile(target) == expected);
 }

@@ -6,9 +6,9 @@
 // and a failing close counts. Paths are byte strings handed to the OS unchanged.
 #pragma once
 
-#include <atomic>
+#include "core/platform/copycontrol.h"
+
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -110,45 +110,19 @@ File openForReading(const std::string& path);
 // An existing file for reading and writing at its start; nothing is emptied or created.
 File openExistingForReadWrite(const std::string& path);
 
-// Told how many bytes have reached the target so far and how large the source was when
-// the copy began (0 when unknown). Called on the copying thread, after each piece of data.
-using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t total)>;
-
 // Copies the content of `source` into a new file at `target`. The file is written where no
 // one sees it and gets the target's name only once it is complete, with the source's
 // permission bits and modification time; an entry that is under that name by then is never
 // replaced (the copy fails: "a file appeared under this name during the copy"). A failed
 // copy leaves nothing behind, and a process killed during the copy leaves nothing under the
-// target's name.
-// `abandon`, when given, may be set from another thread: the copy looks at it between its
-// pieces and then fails with the reason "Operation canceled", leaving nothing behind.
-bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progress = nullptr,
-                const std::atomic<bool>* abandon = nullptr);
-
-// Lets the caller abandon the system copies of the calling thread: once `*flag` is true, a
-// copy stops at its next piece of data and its file never gets the target's name; it fails
-// with the reason kCopyAbandoned. For a window that goes away while a new file is being
-// written, with a copy that is no one's business any more. nullptr: copies run to their end.
-void abandonCopiesWhen(const std::atomic<bool>* flag);
-extern const char* const kCopyAbandoned; // "copy abandoned"
-
-// Lets the caller start a system copy before it has decided to keep it: a system copy on the
-// calling thread asks `*mayName` before it gives its complete file the target's name, and
-// when the answer is no it fails as abandoned, leaving nothing behind. The call may wait for
-// the decision. nullptr: never asked.
-void confirmNamingWith(const std::function<bool()>* mayName);
-namespace detail {
-// For the backends: false when the system copy on this thread must not name its file.
-bool namingConfirmed();
-} // namespace detail
+// target's name. `control` takes the progress, may abandon the copy or hold back its naming,
+// and learns the side and reason of a failure.
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control);
 
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.
 std::string lastFailure();
-// True when that failure was a read of a file's content (the copy's source, for the engine).
-bool lastFailureWasARead();
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any

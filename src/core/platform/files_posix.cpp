@@ -25,16 +25,7 @@ namespace detail {
 namespace {
 thread_local std::string lastFailureText;
 thread_local bool failedReading = false; // the last failure was a read of a file's content
-thread_local const std::atomic<bool>* abandonFlag = nullptr;
 } // namespace
-
-// True, with the failure recorded, once the caller has abandoned this thread's copies.
-bool copyAbandoned() {
-    if (!abandonFlag || !abandonFlag->load(std::memory_order_relaxed))
-        return false;
-    recordFailure(ECANCELED, kCopyAbandoned);
-    return true;
-}
 
 void recordFailure(int error) {
     failedReading = false;
@@ -188,24 +179,28 @@ std::int32_t systemPageSize() {
 }
 
 struct Progress {
-    const ProgressFunction& report;
+    CopyControl& control;
     std::int64_t total;
-    const std::atomic<bool>* abandon;
     std::int64_t copied = 0;
 
     void add(std::int64_t bytes) {
         copied += bytes;
-        if (report)
-            report(copied, total);
+        control.reportProgress(copied, total);
     }
-    // Whether the caller gave the copy up, by the flag handed to this copy or by the one
-    // set for the copy's thread; then the reason is kept and it goes no further.
+    // Whether the caller gave the copy up; then the reason is kept and it goes no further.
     bool abandoned() const {
-        if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
-            return failWith(ECANCELED, true);
-        return detail::copyAbandoned();
+        if (!control.abandoned())
+            return false;
+        detail::recordFailure(ECANCELED, kCopyAbandoned);
+        return true;
     }
 };
+
+// Keeps the failure just recorded in `control`, with the side it happened on.
+bool failedOn(CopyControl& control, FailedSide side) {
+    control.fail(side, detail::lastFailureText);
+    return false;
+}
 
 // Copies the rest of `in` to `out` through a buffer, looping over short transfers.
 bool copyByReadWrite(File& in, File& out, Progress& progress) {
@@ -430,18 +425,18 @@ File openExistingForReadWrite(const std::string& path) {
     return openRegularFile(path, O_RDWR, &st);
 }
 
-bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progressFunction, const std::atomic<bool>* abandon) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
     struct stat st;
     File in = openSource(source, &st);
     if (!in.isOpen())
-        return false;
-    Progress progress{progressFunction, static_cast<std::int64_t>(st.st_size), abandon};
+        return failedOn(control, FailedSide::Source);
+    Progress progress{control, static_cast<std::int64_t>(st.st_size)};
 
     detail::UnnamedFile out(target, st.st_mode & 0777);
     if (!out.isOpen())
-        return false;
+        return failedOn(control, FailedSide::TargetFolder);
 
+    detail::failedReading = false;
     bool ok;
     switch (copyInKernel(in.handle(), out.file().handle(), progress)) {
     case KernelCopy::Done:
@@ -456,12 +451,19 @@ bool systemCopy(const std::string& source, const std::string& target,
     }
     // A failed copy leaves nothing behind: the file never had the target's name.
     if (!ok || progress.abandoned())
-        return false;
-    if (!detail::namingConfirmed()) {
+        return failedOn(control, control.abandoned()     ? FailedSide::None
+                                 : detail::failedReading ? FailedSide::Source
+                                                         : FailedSide::TargetFolder);
+    if (!control.mayName()) {
         detail::recordFailure(ECANCELED, kCopyAbandoned);
-        return false;
+        return failedOn(control, FailedSide::None);
     }
-    return out.finish(st.st_mtim);
+    if (out.finish(st.st_mtim))
+        return true;
+    // A file that appeared under the target's name is the target's side; anything else
+    // went wrong in the folder the file was to be named in.
+    return failedOn(control, lookUpEntry(target) == EntryKind::File ? FailedSide::Target
+                                                                    : FailedSide::TargetFolder);
 }
 
 EntryKind lookUpEntry(const std::string& path) {
@@ -482,16 +484,6 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return detail::lastFailureText;
-}
-
-bool lastFailureWasARead() {
-    return detail::failedReading;
-}
-
-const char* const kCopyAbandoned = "copy abandoned";
-
-void abandonCopiesWhen(const std::atomic<bool>* flag) {
-    detail::abandonFlag = flag;
 }
 
 std::string programPath() {

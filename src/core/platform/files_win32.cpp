@@ -35,12 +35,6 @@ int charactersIn(const std::string& path) {
     return MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
 }
 
-thread_local const std::atomic<bool>* abandonFlag = nullptr;
-
-bool copyAbandoned() {
-    return abandonFlag && abandonFlag->load(std::memory_order_relaxed);
-}
-
 HANDLE nativeOf(NativeHandle handle) {
     return static_cast<HANDLE>(handle);
 }
@@ -129,15 +123,33 @@ private:
 };
 
 struct CopyProgress {
-    const ProgressFunction& report;
-    const std::atomic<bool>* abandon;
+    CopyControl& control;
     std::int64_t reported = 0;
 
-    // By the flag handed to this copy, or by the one set for the copy's thread.
-    bool abandoned() const {
-        return (abandon != nullptr && abandon->load(std::memory_order_relaxed)) || copyAbandoned();
-    }
+    bool abandoned() const { return control.abandoned(); }
 };
+
+// Keeps the failure just remembered in `control`, with the side it happened on.
+bool failedOn(CopyControl& control, FailedSide side) {
+    control.fail(side, lastFailureText);
+    return false;
+}
+
+// Which side a failed system copy failed on. The source was open a moment before, and the
+// temporary it writes to was made by this copy: only a source that went or could not be read
+// gives these.
+FailedSide sideOfSystemCopyFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+        return FailedSide::Source;
+    default:
+        return FailedSide::TargetFolder;
+    }
+}
 
 // Called by the system copy between its pieces (by Windows; Wine's copy does not call it,
 // so the end of the copy reports once more).
@@ -145,8 +157,7 @@ DWORD CALLBACK onCopyProgress(LARGE_INTEGER totalSize, LARGE_INTEGER transferred
                               LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
     auto* progress = static_cast<CopyProgress*>(data);
     progress->reported = transferred.QuadPart;
-    if (progress->report)
-        progress->report(transferred.QuadPart, totalSize.QuadPart);
+    progress->control.reportProgress(transferred.QuadPart, totalSize.QuadPart);
     return progress->abandoned() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
 }
 
@@ -321,43 +332,58 @@ File openExistingForReadWrite(const std::string& path) {
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
 // nothing behind.
-bool systemCopy(const std::string& source, const std::string& target,
-                const ProgressFunction& progress, const std::atomic<bool>* abandon) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
     std::int64_t total = 0;
     {
         // Only disk files: the system copy would read a device or a pipe forever.
         File in = openForReading(source);
         total = in.size();
         if (!in.isOpen() || !in.close())
-            return false;
+            return failedOn(control, FailedSide::Source);
     }
     // Known at once, rather than after copying the whole content next to it.
-    if (isFolder(attributesOf(target)))
-        return win32::rememberFailure(win32::kFolderInTheWay);
+    if (isFolder(attributesOf(target))) {
+        win32::rememberFailure(win32::kFolderInTheWay);
+        return failedOn(control, FailedSide::TargetFolder);
+    }
 
     std::string reserved;
     if (!win32::reserveTemporaryBeside(target, &reserved))
-        return false;
+        return failedOn(control, FailedSide::TargetFolder);
     TemporaryFile temporary(reserved);
 
     // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
-    CopyProgress state{progress, abandon};
+    CopyProgress state{control};
     BOOL cancel = FALSE;
-    if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel, 0))
-        return state.abandoned() ? win32::rememberFailureText(kCopyAbandoned)
-                                 : win32::rememberLastError();
+    if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel,
+                     0)) {
+        const DWORD error = GetLastError();
+        if (state.abandoned()) {
+            win32::rememberFailureText(kCopyAbandoned);
+            return failedOn(control, FailedSide::None);
+        }
+        win32::rememberFailure(error);
+        return failedOn(control, sideOfSystemCopyFailure(error));
+    }
     // Wine's copy calls no progress routine: an abandon then shows only here.
-    if (state.abandoned() || !detail::namingConfirmed())
-        return win32::rememberFailureText(kCopyAbandoned);
+    if (state.abandoned() || !control.mayName()) {
+        win32::rememberFailureText(kCopyAbandoned);
+        return failedOn(control, FailedSide::None);
+    }
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
     if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
-        if (isFolder(attributesOf(target)))
-            return win32::rememberFailure(win32::kFolderInTheWay);
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            return win32::rememberFailureText(kAppearedMeanwhile);
-        return win32::rememberFailure(error);
+        if (isFolder(attributesOf(target))) {
+            win32::rememberFailure(win32::kFolderInTheWay);
+            return failedOn(control, FailedSide::TargetFolder);
+        }
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            win32::rememberFailureText(kAppearedMeanwhile);
+            return failedOn(control, FailedSide::Target);
+        }
+        win32::rememberFailure(error);
+        return failedOn(control, FailedSide::TargetFolder);
     }
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
@@ -368,8 +394,8 @@ bool systemCopy(const std::string& source, const std::string& target,
         targetAttributes != INVALID_FILE_ATTRIBUTES &&
         (sourceAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
-    if (progress && state.reported < total)
-        progress(total, total);
+    if (state.reported < total)
+        control.reportProgress(total, total);
     return true;
 }
 
@@ -391,16 +417,6 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return lastFailureText;
-}
-
-bool lastFailureWasARead() {
-    return failedReading;
-}
-
-const char* const kCopyAbandoned = "copy abandoned";
-
-void abandonCopiesWhen(const std::atomic<bool>* flag) {
-    abandonFlag = flag;
 }
 
 std::string programPath() {

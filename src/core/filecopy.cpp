@@ -1,0 +1,45 @@
+#include "core/filecopy.h"
+
+#include "core/doKestrinUnit.h"
+#include "core/failureside.h"
+
+namespace filecopy {
+
+namespace {
+
+Result resultOf(bool copied, const platform::CopyControl& control) {
+    Result result;
+    result.outcome = copied ? Outcome::Copied : Outcome::Failed;
+    if (!copied)
+        result.reason = failureside::reasonWithSide(control.failure());
+    return result;
+}
+
+} // namespace
+
+Result copyIfNew(const std::string& source, const std::string& target,
+                 platform::CopyControl& control) {
+    // On a stalled share the existence test can block as long as a read: it belongs to the
+    // copy, on whatever thread that runs.
+    if (IsExistingFile(target)) {
+        Result result;
+        result.outcome = Outcome::TargetExists;
+        return result;
+    }
+    return resultOf(SystemCopyFile(source, target, control), control);
+}
+
+Result overwrite(const std::string& source, const std::string& target,
+                 platform::CopyControl& control) {
+    return resultOf(BlockCopyFile(source, target, control), control);
+}
+
+Result copyFile(const std::string& source, const std::string& target,
+                const copyrun::RunOptions& options, platform::CopyControl& control) {
+    Result result = copyIfNew(source, target, control);
+    if (result.outcome == Outcome::TargetExists && options.overwriteWithoutAsking)
+        result = overwrite(source, target, control);
+    return result;
+}
+
+} // namespace filecopy

@@ -1,0 +1,83 @@
+// One copy's line to whoever started it, passed by hand into the copy: where its progress
+// goes, whether it has been given up, whether its new file may get its name, and on which
+// side it failed. Nothing of it lives in the thread that copies, so copies on several threads
+// never see each other's decisions.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+// Told how many bytes have reached the target so far and how large the source was when the
+// copy began (0 when unknown). Called on the copying thread, after each piece of data.
+using ProgressFunction = std::function<void(std::int64_t copied, std::int64_t total)>;
+
+// Which side of a copy a failure belongs to: the file read, the existing file under the
+// target's name, or the folder a new file is made in.
+enum class FailedSide { None, Source, Target, TargetFolder };
+
+struct CopyFailure {
+    FailedSide side = FailedSide::None;
+    std::string reason; // the system's words, or this layer's ("not a regular file")
+};
+
+// The reason of a copy that was given up, the same on every system.
+extern const char* const kCopyAbandoned; // "copy abandoned"
+
+class CopyControl {
+public:
+    CopyControl() = default;
+    explicit CopyControl(ProgressFunction progress) : progress_(std::move(progress)) {}
+    CopyControl(const CopyControl&) = delete;
+    CopyControl& operator=(const CopyControl&) = delete;
+
+    // On the copying thread, after each piece of data.
+    void reportProgress(std::int64_t copied, std::int64_t total) const {
+        if (progress_)
+            progress_(copied, total);
+    }
+    bool wantsProgress() const { return static_cast<bool>(progress_); }
+
+    // From any thread: the copy stops at its next piece of data, fails with kCopyAbandoned
+    // and leaves nothing behind. A piece already under way ends first.
+    void abandon();
+    bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+
+    // Before the copy begins: a new file it makes gets its name only once decideNaming() has
+    // said yes. Without this call the copy names its file as soon as it is complete.
+    void awaitNamingDecision() { verdict_.store(kPending); }
+    // From any thread; wakes a copy that waits for it.
+    void decideNaming(bool keep);
+    // On the copying thread, before the complete file gets its name: waits for the decision
+    // where one was asked for. False when told no or abandoned.
+    bool mayName();
+
+    // Kept by the platform layer where the copy failed, read by the caller afterwards.
+    void fail(FailedSide side, std::string reason) {
+        failure_.side = side;
+        failure_.reason = std::move(reason);
+    }
+    const CopyFailure& failure() const { return failure_; }
+
+private:
+    enum : int { kGranted, kPending, kKeep, kDrop };
+
+    void wakeWaiter();
+
+    ProgressFunction progress_;
+    std::atomic<bool> abandoned_{false};
+    std::atomic<int> verdict_{kGranted};
+    // The copy sleeps on `wake_` only after watching a short while; then a decision or an
+    // abandon must notify it.
+    std::atomic<bool> asleep_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    CopyFailure failure_;
+};
+
+} // namespace platform
