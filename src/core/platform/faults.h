@@ -1,6 +1,7 @@
 // A seam for tests: makes the platform's file calls fail, or read slowly, at a chosen moment,
-// as a failing disk, a full disk or a slow network share would. Nothing sets it outside tests;
-// unset, it costs one relaxed atomic load per call.
+// as a failing disk, a full disk or a slow network share would. Only test programs have it:
+// the program itself links a version of the two backend calls below that never fails
+// (nofaults.cpp), and the calls that arm the seam do not exist in it.
 #pragma once
 
 #include <cstdint>
