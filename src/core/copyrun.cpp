@@ -3,9 +3,11 @@
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/pathnames.h"
+#include "core/platform/keptcopy.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -17,7 +19,9 @@ const char* const kExitCaption = "&Exit";
 const char* const kStopCaption = "&Stop";
 const char* const kAppTitle = "Kestrin";
 const char* const kApplyToAllText = "Apply to all remaining files of this run";
-const char* const kStoppingTip = "Stop requested: the run ends after the files of this pass";
+const char* const kStoppingTip =
+    "Stop requested: the run ends after this pass. Press again to stop "
+    "now (a file rewritten in place is completed first)";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
 
 namespace {
@@ -29,6 +33,8 @@ const char* const kQuestionCaption = "Confirm";
 const char* const kNoTargetFolder = "No target folder: the folder field is empty";
 const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
+// Why an entry shows "error" after a second Stop ended its copy.
+const char* const kStoppedReason = "Stopped before the copy was complete";
 
 // A repeated run that copies nothing waits before its next pass: from a quarter of a second,
 // doubling up to four seconds. A file that becomes available is still copied within seconds,
@@ -42,7 +48,26 @@ struct FileJob {
     std::string source;
     std::string target;
     filecopy::Result result;
+    // What an earlier attempt kept, handed to the copy; after it, what this one kept.
+    std::unique_ptr<platform::KeptCopy> kept;
 };
+
+// Runs one half of a file's copy with what the file keeps going in and out.
+template <typename Half>
+bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
+    control.keep(std::move(job.kept));
+    job.result = half(job.source, job.target, control);
+    job.kept = control.takeKept();
+    return job.result.outcome == filecopy::Outcome::Copied;
+}
+
+// "16,777,216"
+std::string withThousands(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
 
 bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
     return a.path == b.path && a.exact == b.exact;
@@ -59,6 +84,7 @@ struct CopyRun::RunScope {
     bool overwriteAll = false;  // "Yes" for all remaining files of this run
     bool declineAll = false;    // "No" for all remaining files of this run
     bool pausing = false;       // between two passes
+    bool stopNow = false;       // a second Stop: the pass ends after this file
     bool eventsHandled = false; // the window's events were handled since the last file
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater = 0;
@@ -78,7 +104,22 @@ OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::stri
     return answer;
 }
 
-CopyRun::CopyRun(FileList& files, RunWindow& window) : files_(files), window_(window) {}
+CopyRun::CopyRun(FileList& files, RunWindow& window) : files_(files), window_(window) {
+    files_.addView(this);
+}
+
+CopyRun::~CopyRun() {
+    files_.removeView(this);
+}
+
+void CopyRun::entriesReplaced() {
+    kept_.clear();
+}
+
+void CopyRun::entriesRemoved(const std::vector<std::ptrdiff_t>&) {
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = files_.find(it->first) == FileList::npos ? kept_.erase(it) : std::next(it);
+}
 
 int CopyRun::backOffMs(int failedPasses) {
     int pause = kFirstBackOffMs;
@@ -150,7 +191,12 @@ void CopyRun::stopOrExit(RunState shown) {
             window_.wakeFromCopy(); // the pause ends at once
         return;
     case Phase::Stopping:
-        // A second press shows the same again (the button stays down).
+        // A second press stops a new file's copy at once; it keeps what arrived. A file
+        // rewritten in place goes on: cut off, it would hold part new and part old content.
+        if (scope_ && scope_->inFlight == RunScope::InFlight::NewTarget) {
+            scope_->stopNow = true;
+            scope_->copier.interrupt();
+        }
         window_.showRunState(RunState::Stopping);
         return;
     default:
@@ -217,7 +263,7 @@ bool CopyRun::runPass() {
             window_.handlePendingEvents();
         // The list may have been cleared or replaced meanwhile; the pass never reaches past
         // its end, and a close request ends it before the next file.
-        if (closeRequested() || i >= files_.size())
+        if (closeRequested() || scope_->stopNow || i >= files_.size())
             break;
         anyCopied |= copyEntry(files_.idAt(i), i);
     }
@@ -331,11 +377,15 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     const auto job = std::make_shared<FileJob>();
     job->source = files_.at(attempt.index).source;
     job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    const auto kept = kept_.find(attempt.id);
+    if (kept != kept_.end()) {
+        job->kept = std::move(kept->second);
+        kept_.erase(kept);
+    }
     attempt.job = job;
     scope_->inFlight = RunScope::InFlight::NewTarget;
     scope_->copier.start([job](platform::CopyControl& control) {
-        job->result = filecopy::copyIfNew(job->source, job->target, control);
-        return job->result.outcome == filecopy::Outcome::Copied;
+        return runHalf(*job, control, filecopy::copyIfNew);
     });
 }
 
@@ -370,8 +420,7 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     scope_->inFlight = RunScope::InFlight::InPlace;
     KeepAliveCopier::Outcome outcome = scope_->copier.run(
         [job](platform::CopyControl& control) {
-            job->result = filecopy::overwrite(job->source, job->target, control);
-            return job->result.outcome == filecopy::Outcome::Copied;
+            return runHalf(*job, control, filecopy::overwrite);
         },
         progressView(attempt));
     scope_->inFlight = RunScope::InFlight::Nothing;
@@ -385,9 +434,21 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;
     }
-    const std::string& reason = attempt.job->result.reason;
-    files_.setFailed(attempt.index,
-                     reason.empty() ? failureside::reasonWithSide(outcome.failure) : reason);
+    std::string reason = attempt.job->result.reason;
+    if (reason.empty())
+        reason = failureside::reasonWithSide(outcome.failure);
+    if (scope_->stopNow && outcome.failure.reason == platform::kCopyAbandoned)
+        reason = kStoppedReason;
+    // What arrived stays with the entry for the next attempt, and the entry says so.
+    if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
+        reason +=
+            ". " + withThousands(kept->bytes) + " of " + withThousands(kept->total) +
+            " bytes kept; the next " +
+            (window_.runOptions().repeatUntilAllDone && phase_ == Phase::Running ? "pass" : "run") +
+            " goes on from there";
+        kept_[attempt.id] = std::move(kept);
+    }
+    files_.setFailed(attempt.index, std::move(reason));
     return AttemptEnd::NotCopied;
 }
 

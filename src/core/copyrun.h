@@ -9,6 +9,8 @@
 #include "core/runoptions.h"
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace copyrun {
@@ -39,7 +41,7 @@ extern const char* const kApplyToAllText; // "Apply to all remaining files of th
 
 // The Stop button's tooltip while it is shown held down: the run ends after this pass
 // (Stopping), or the window closes after this file (Closing).
-extern const char* const kStoppingTip; // "Stop requested: the run ends after the files ..."
+extern const char* const kStoppingTip; // "Stop requested: the run ends after this pass. ..."
 extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
 
 // The target folder as the run reads it, anew for every file.
@@ -74,9 +76,15 @@ public:
     virtual void closeWindow() = 0;
 };
 
-class CopyRun {
+// What a file's copy that broke off keeps for the next attempt (platform/keptcopy.h).
+using KeptCopies = std::map<FileList::EntryId, std::unique_ptr<platform::KeptCopy>>;
+
+class CopyRun : private FileListView {
 public:
     CopyRun(FileList& files, RunWindow& window);
+    ~CopyRun() override;
+    CopyRun(const CopyRun&) = delete;
+    CopyRun& operator=(const CopyRun&) = delete;
 
     // "Copy Files": the whole run, returning when it has ended. Does nothing inside a run.
     void copyFiles();
@@ -84,6 +92,8 @@ public:
     // present state when it is left out): a click that began on "Stop" never closes the
     // window, though the run may have ended by the time it is released. "Exit" closes
     // through the window's close sequence.
+    // A second press while Stopping, during a new file's copy, stops that copy at once; what
+    // arrived is kept for a later run. A file rewritten in place is finished first.
     void stopOrExit();
     void stopOrExit(RunState shown);
     // The desktop asks the window to close. True: close now; a new file being written is
@@ -145,6 +155,11 @@ private:
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);
 
+    // What is kept goes with its entry: the list replaced, cleared or swept.
+    void entriesReplaced() override;
+    void entryChanged(std::size_t) override {}
+    void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+
     bool askOverwrite(const std::string& question);
     void pauseBeforeNextPass(int milliseconds);
     void showDoneLater();
@@ -155,6 +170,7 @@ private:
     bool running_ = false; // phase_ == Running, for FRunning
     RunState shown_ = RunState::Idle;
     RunScope* scope_ = nullptr; // while a run goes on
+    KeptCopies kept_;           // by entry, for as long as the entry stays
 };
 
 } // namespace copyrun

@@ -1,8 +1,10 @@
 #include "core/doKestrinUnit.h"
 
 #include "core/platform/files.h"
+#include "core/platform/keptcopy.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -10,6 +12,35 @@ namespace {
 // that delivers fewer bytes than this, never by asking for the file's size.
 constexpr std::int32_t kBlockRequest = 65535;
 constexpr std::size_t kBufferSize = 65536;
+
+// Where a rewrite in place may go on from what an earlier attempt kept: the same target, left
+// as that attempt left it, the same unchanged source, and the last bytes before that point the
+// same on both sides. 0 (from the start) otherwise. Both files then stand there; -1 when they
+// could not be put there.
+std::int64_t resumePoint(std::unique_ptr<platform::KeptCopy> kept, const std::string& target,
+                         const platform::FileIdentity& sourceAsRead, platform::File& in,
+                         platform::File& out) {
+    if (!kept || !kept->inPlace || kept->target != target || kept->sourceAsCopied != sourceAsRead ||
+        kept->targetAsLeft != out.identity() || kept->bytes > sourceAsRead.size)
+        return 0;
+    const std::int64_t at = platform::readTheSameBefore(in, out, kept->bytes) ? kept->bytes : 0;
+    return in.seekTo(at) && out.seekTo(at) ? at : -1;
+}
+
+// Keeps how far a rewrite in place that broke off has come, for the next attempt.
+void keepRewritten(platform::CopyControl& control, const std::string& target, std::int64_t reached,
+                   const platform::FileIdentity& sourceAsRead) {
+    auto kept = std::make_unique<platform::KeptCopy>();
+    kept->inPlace = true;
+    kept->target = target;
+    kept->bytes = reached;
+    kept->total = sourceAsRead.size;
+    kept->sourceAsCopied = sourceAsRead;
+    // As the close left it: bytes held back for whole pages went out with it.
+    kept->targetAsLeft = platform::identityOfPath(target);
+    if (kept->targetAsLeft.known())
+        control.keep(std::move(kept));
+}
 
 } // namespace
 
@@ -70,24 +101,34 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     if (!out.isOpen())
         return failOn(platform::FailedSide::Target);
 
+    // An earlier attempt that broke off has rewritten the target up to some point; the copy
+    // goes on from there only while nothing can have changed since on either side.
+    const platform::FileIdentity sourceAsRead = in.identity();
+    const std::int64_t resumeAt = resumePoint(control.takeKept(), target, sourceAsRead, in, out);
+    if (resumeAt < 0)
+        return failOn(platform::FailedSide::Target);
+
     // The copy overwrites in place: on a disk without room for the source, the old content
     // would be lost and the new one incomplete. Asking for the room first fails such a copy
     // before its first byte is written.
-    if (!out.reserve(in.size()))
+    if (!out.reserve(sourceAsRead.size))
         return failOn(platform::FailedSide::Target);
 
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
 
-    const std::int64_t total = control.wantsProgress() ? in.size() : 0;
-    std::int64_t copied = 0;
+    const std::int64_t total = control.wantsProgress() ? sourceAsRead.size : 0;
+    std::int64_t copied = resumeAt;
+    std::int64_t reached = resumeAt; // what has surely reached the target
     std::int64_t reported = -1;
     // Tells only what has reached the target, not what it still holds back.
-    const auto report = [&](std::int64_t reached) {
-        if (reached != reported)
-            control.reportProgress(reported = reached, total);
+    const auto report = [&](std::int64_t bytes) {
+        if (bytes != reported)
+            control.reportProgress(reported = bytes, total);
     };
+    if (resumeAt > 0)
+        report(resumeAt);
     bool transferFailed = false;
     std::int32_t n = 0;
     std::int32_t w = 0;
@@ -105,7 +146,8 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
             break;
         }
         copied += w;
-        report(copied - out.heldBack());
+        reached = copied - out.heldBack();
+        report(reached);
     } while (n == kBlockRequest && w == n);
 
     // A failed or short transfer leaves the target uncut: its old tail stays behind the
@@ -122,5 +164,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     const bool targetClosed = out.close();
     if (cut && sourceClosed && !targetClosed)
         failOn(platform::FailedSide::Target);
+    if (transferFailed && reached > 0)
+        keepRewritten(control, target, reached, sourceAsRead);
     return complete && cut && sourceClosed && targetClosed;
 }

@@ -167,6 +167,11 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
     return finish(showProgress);
 }
 
+void KeepAliveCopier::interrupt() {
+    if (control_ && busy_)
+        control_->interrupt();
+}
+
 void KeepAliveCopier::confirm(bool keep) {
     if (control_)
         control_->decideNaming(keep);

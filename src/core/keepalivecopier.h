@@ -72,6 +72,9 @@ public:
     // stalls in a read keeps its thread until the program ends, which no longer waits for it. Every
     // later run() or finish() returns abandoned at once.
     void abandon();
+    // Called on the window's thread while a job runs: its copies stop at their next piece and
+    // keep what arrived (platform::CopyControl::interrupt); finish() waits for the job's end.
+    void interrupt();
     // True while a job runs that the window's thread has not yet seen end: abandon() would
     // end it now.
     bool busy() const { return busy_; }

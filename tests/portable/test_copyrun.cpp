@@ -5,6 +5,8 @@
 #include "core/copyrun.h"
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
+#include "core/platform/keptcopy.h"
+#include "rows.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -298,7 +303,6 @@ TEST_F(Run, AStopEndsTheRunAfterThePass) {
             run_.stopOrExit();
             EXPECT_FALSE(run_.FRunning);
             EXPECT_EQ(run_.state(), RunState::Stopping);
-            run_.stopOrExit(); // a second press within the pass neither closes nor restarts
         }
     };
     int secondFileTries = 0;
@@ -795,6 +799,385 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
     copier.confirm(true);
     EXPECT_TRUE(copier.finish().succeeded);
     EXPECT_EQ(out.listing(), "kept");
+}
+
+} // namespace
+
+namespace {
+
+using platform::faults::Call;
+
+// The run that follows a run: a pass goes on where the last attempt at the same file broke
+// off, when that is safe, and otherwise begins at byte 0; never a mix of two versions.
+class Resume : public Run {
+protected:
+    static constexpr std::int64_t kBlock = 65535;
+    // A new target's copy moves 8 MiB a piece in the kernel: a file of several pieces breaks
+    // off between two of them.
+    static constexpr std::int64_t kNewSize = 20 << 20;
+    static constexpr std::int64_t kInPlaceSize = 10 * kBlock;
+
+    // The reason shown once the entry first shows "error".
+    void recordFirstReason() {
+        window_.onEvents = [this] {
+            if (firstReason_.empty() && !list_.empty() && list_.at(0).status == Status::Error)
+                firstReason_ = list_.at(0).reason;
+        };
+    }
+    // The hidden partial files in a folder (where the file system has no anonymous files).
+    static std::vector<std::string> partialsIn(const std::string& folder) {
+        std::vector<std::string> found;
+        for (const std::string& name : testfiles::entriesOf(folder))
+            if (name.rfind(".kestrin-", 0) == 0)
+                found.push_back(folder + "/" + name);
+        return found;
+    }
+    static void makeLater(const std::string& path) {
+        namespace fs = std::filesystem;
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    }
+    // The file's first bytes changed, its size and its last 64 KiB not.
+    static void changeTheStartOf(const std::string& path) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("changed at the start", 20);
+        file.close();
+        makeLater(path);
+    }
+
+    std::string firstReason_;
+};
+
+struct BreakOff {
+    const char* name;
+    bool inPlace; // an existing target rewritten in place, else a new target
+    Call call;    // Read: the source's side; Write: the target's
+    int nth;
+    const char* side;
+};
+
+class BrokenOffCopies : public Resume, public ::testing::WithParamInterface<BreakOff> {};
+
+// What arrived is kept, the entry says so, and the next pass reads only the rest.
+TEST_P(BrokenOffCopies, GoOnWhereTheLastPassBrokeOff) {
+    const BreakOff& row = GetParam();
+    const std::int64_t size = row.inPlace ? kInPlaceSize : kNewSize;
+    const std::string content = testfiles::patternBytes(size, 3);
+    select({source("f", content)});
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target("f"), std::string(size + 1000, 'o')));
+    }
+    window_.repeat = true;
+    recordFirstReason();
+    platform::faults::failCall(row.call, row.nth, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+    // Read once, but for what the broken attempt read past the point it kept: the block that
+    // failed and a page held back. Begun anew, it would read all it read before once more.
+    EXPECT_LE(platform::faults::bytesRead(), size + 2 * kBlock);
+    EXPECT_EQ(firstReason_.rfind(row.side, 0), 0u) << firstReason_;
+    EXPECT_NE(firstReason_.find(" of " +
+                                [&] {
+                                    std::string digits = std::to_string(size);
+                                    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3;
+                                         at > 0; at -= 3)
+                                        digits.insert(static_cast<std::size_t>(at), 1, ',');
+                                    return digits;
+                                }() +
+                                " bytes kept; the next pass goes on from there"),
+              std::string::npos)
+        << firstReason_;
+    EXPECT_EQ(target_.listing(), "f");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySystem, BrokenOffCopies,
+    ::testing::Values(BreakOff{"in_place_source_fails", true, Call::Read, 7, "source: "},
+                      BreakOff{"in_place_target_fails", true, Call::Write, 4, "target: "}),
+    testfiles::rowName<BreakOff>);
+
+// Windows' system copy begins a new file anew.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(POSIX, BrokenOffCopies,
+                         ::testing::Values(BreakOff{"new_target_source_fails", false, Call::Read, 2,
+                                                    "source: "},
+                                           BreakOff{"new_target_target_fails", false, Call::Write,
+                                                    2, "target folder: "}),
+                         testfiles::rowName<BreakOff>);
+#endif
+
+// A source that changed between two attempts, though of the same size and with the same bytes
+// where the break was, makes the next attempt begin at byte 0: the result is the new source.
+class ChangedSource : public Resume, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangedSource, IsCopiedFromTheStart) {
+    const bool inPlace = GetParam();
+    const std::int64_t size = inPlace ? kInPlaceSize : kNewSize;
+    const std::string path = source("f", testfiles::patternBytes(size, 4));
+    select({path});
+    if (inPlace) {
+        ASSERT_TRUE(writeFile(target("f"), "old"));
+    }
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, inPlace ? 7 : 2, EIO);
+    bool changed = false;
+    window_.onWait = [&] { // the pause between the passes
+        if (!changed && !list_.empty() && list_.at(0).status == Status::Error) {
+            changed = true;
+            changeTheStartOf(path);
+        }
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == readFile(path));
+}
+
+std::string inPlaceOrNew(const ::testing::TestParamInfo<bool>& row) {
+    return row.param ? "InPlace" : "NewTarget";
+}
+INSTANTIATE_TEST_SUITE_P(EverySystem, ChangedSource, ::testing::Values(true), inPlaceOrNew);
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(POSIX, ChangedSource, ::testing::Values(false), inPlaceOrNew);
+#endif
+
+// A target rewritten in place that someone else changed between two attempts is rewritten
+// from its start.
+TEST_F(Resume, AnInPlaceTargetChangedMeanwhileIsRewrittenFromTheStart) {
+    const std::string content = testfiles::patternBytes(kInPlaceSize, 5);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), std::string(kInPlaceSize, 'o')));
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, 7, EIO);
+    bool changed = false;
+    window_.onWait = [&] { // the pause between the passes
+        if (!changed && !list_.empty() && list_.at(0).status == Status::Error) {
+            changed = true;
+            changeTheStartOf(target("f"));
+        }
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(readFile(target("f")) == content);
+}
+
+#ifndef _WIN32
+// The last bytes before the point kept are read again from both sides: a target changed there
+// with its time put back, which its size and time cannot tell, is rewritten from the start.
+TEST_F(Resume, AnInPlaceTargetChangedWhereItBrokeOffIsRewrittenFromTheStart) {
+    const std::string content = testfiles::patternBytes(kInPlaceSize, 11);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), std::string(kInPlaceSize, 'o')));
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, 7, EIO);
+    bool changed = false;
+    window_.onWait = [&] { // the pause between the passes
+        if (changed || list_.empty() || list_.at(0).status != Status::Error)
+            return;
+        changed = true;
+        namespace fs = std::filesystem;
+        const fs::file_time_type time = fs::last_write_time(target("f"));
+        // Up to 6 blocks were read, less a page held back: the break lies before 6 blocks.
+        std::fstream file(target("f"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(5 * kBlock));
+        file.write(std::string(kBlock / 2, 'x').data(), kBlock / 2);
+        file.close();
+        fs::last_write_time(target("f"), time);
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(readFile(target("f")) == content);
+}
+
+// Where the unfinished file has a name, another program may remove or replace it between two
+// attempts: the next attempt never goes on from it, and never names what it found there.
+class TouchedPartial : public Resume, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TouchedPartial, IsNotUsed) {
+    const bool replaced = GetParam(); // else removed
+    const std::string content = testfiles::patternBytes(kNewSize, 6);
+    select({source("f", content)});
+    window_.repeat = true;
+    platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    platform::faults::failCall(Call::Read, 2, EIO);
+    bool touched = false;
+    window_.onWait = [&] { // the pause between the passes
+        if (touched || list_.empty() || list_.at(0).status != Status::Error)
+            return;
+        const std::vector<std::string> partials = partialsIn(target_.path());
+        ASSERT_EQ(partials.size(), 1u);
+        touched = true;
+        if (!replaced) {
+            ASSERT_EQ(::remove(partials[0].c_str()), 0);
+            return;
+        }
+        // Another file of the same length and the same last bytes under the same name.
+        std::string other = readFile(partials[0]);
+        other.replace(0, 5, "OTHER");
+        const std::string beside = target("beside");
+        ASSERT_TRUE(writeFile(beside, other));
+        ASSERT_EQ(::rename(beside.c_str(), partials[0].c_str()), 0);
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+    // The other program's file is its own: it stays.
+    EXPECT_EQ(partialsIn(target_.path()).size(), replaced ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TouchedPartial, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Replaced" : "Removed";
+                         });
+
+// A folder changed between passes is where the file goes, from its start, and what was kept in
+// the old one goes.
+TEST_F(Resume, AFolderChangedBetweenPassesBeginsAgainThereAndLeavesNothingBehind) {
+    const std::string content = testfiles::patternBytes(kNewSize, 7);
+    select({source("f", content)});
+    testfiles::TempFolder other;
+    window_.repeat = true;
+    platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    platform::faults::failCall(Call::Read, 2, EIO);
+    bool moved = false;
+    window_.onWait = [&] { // the pause between the passes
+        if (!moved && !list_.empty() && list_.at(0).status == Status::Error) {
+            moved = true;
+            EXPECT_EQ(partialsIn(target_.path()).size(), 1u);
+            window_.folder.path = other.path();
+        }
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(readFile(other.file("f")) == content);
+    EXPECT_EQ(target_.listing(), "");
+}
+
+// What is kept goes with its entry: Clear, a new selection and a closed window leave nothing.
+enum class Goes { Clear, NewSelection, Close };
+
+class KeptGoesWithItsEntry : public Resume, public ::testing::WithParamInterface<Goes> {};
+
+TEST_P(KeptGoesWithItsEntry, LeavingNothingBehind) {
+    const std::string content = testfiles::patternBytes(kNewSize, 8);
+    const std::string path = source("f", content);
+    platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    platform::faults::failCall(Call::Read, 2, EIO);
+    {
+        FileList list;
+        CopyRun run(list, window_);
+        std::vector<Entry> entries(1);
+        entries[0].source = path;
+        run.useSelectedFiles(std::move(entries));
+
+        run.copyFiles();
+
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_NE(list.at(0).reason.find("bytes kept; the next run goes on from there"),
+                  std::string::npos)
+            << list.at(0).reason;
+        ASSERT_EQ(partialsIn(target_.path()).size(), 1u);
+        switch (GetParam()) {
+        case Goes::Clear:
+            run.clearFiles();
+            EXPECT_EQ(target_.listing(), "");
+            break;
+        case Goes::NewSelection: {
+            std::vector<Entry> other(1);
+            other[0].source = source("g", "g");
+            run.useSelectedFiles(std::move(other));
+            EXPECT_EQ(target_.listing(), "");
+            break;
+        }
+        case Goes::Close:
+            break;
+        }
+    }
+    EXPECT_EQ(target_.listing(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptGoesWithItsEntry,
+                         ::testing::Values(Goes::Clear, Goes::NewSelection, Goes::Close),
+                         [](const ::testing::TestParamInfo<Goes>& row) {
+                             return row.param == Goes::Clear          ? "Clear"
+                                    : row.param == Goes::NewSelection ? "NewSelection"
+                                                                      : "Close";
+                         });
+
+// A second Stop during a new file's copy stops it at once; what arrived is kept for a later
+// run, which goes on from there.
+TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
+    const std::string content = testfiles::patternBytes(16 << 20, 9);
+    select({source("f", content), source("next", "n")});
+    window_.repeat = true;
+    platform::faults::setReadRate(16 << 20); // half a second a piece
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2) // as the first file's copy begins
+            run_.stopOrExit();
+    };
+    window_.onWait = [&] {
+        if (run_.state() == RunState::Stopping && list_.at(0).status == Status::Copying) {
+            window_.onWait = nullptr;
+            run_.stopOrExit();
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    EXPECT_EQ(window_.closes, 0);
+    EXPECT_FALSE(testfiles::exists(target("f")));
+    EXPECT_FALSE(testfiles::exists(target("next"))); // the pass ended with the stopped file
+    ASSERT_EQ(words(), (std::vector<std::string>{"error", "waiting"}));
+    EXPECT_EQ(list_.at(0).reason.rfind("Stopped before the copy was complete. ", 0), 0u)
+        << list_.at(0).reason;
+    EXPECT_NE(list_.at(0).reason.find("bytes kept; the next run goes on from there"),
+              std::string::npos);
+
+    platform::faults::reset();
+    window_.onEvents = nullptr;
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+    EXPECT_LT(platform::faults::bytesRead(), static_cast<std::int64_t>(content.size()));
+}
+
+#endif
+
+// A file rewritten in place is never cut off by a second Stop: it is completed.
+TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
+    const std::string content = testfiles::patternBytes(2 << 20, 10);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), std::string(3 << 20, 'o')));
+    platform::faults::setReadRate(8 << 20);
+    int presses = 0;
+    window_.onWaitTick = [&] {
+        if (presses < 2 && list_.at(0).status == Status::Copying) {
+            ++presses;
+            run_.stopOrExit();
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(readFile(target("f")) == content);
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(run_.state(), RunState::Idle);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/platform/copycontrol.h"
 
+#include "core/platform/keptcopy.h"
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,23 @@ namespace {
 // short while before it sleeps.
 constexpr auto kWatchForDecision = std::chrono::microseconds(300);
 } // namespace
+
+CopyControl::CopyControl() = default;
+CopyControl::CopyControl(ProgressFunction progress) : progress_(std::move(progress)) {}
+CopyControl::~CopyControl() = default;
+
+void CopyControl::keep(std::unique_ptr<KeptCopy> kept) {
+    kept_ = std::move(kept);
+}
+
+std::unique_ptr<KeptCopy> CopyControl::takeKept() {
+    return std::move(kept_);
+}
+
+void CopyControl::interrupt() {
+    keepWhatArrived_.store(true);
+    abandon();
+}
 
 void CopyControl::abandon() {
     abandoned_.store(true);

@@ -8,10 +8,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace platform {
+
+struct KeptCopy;
 
 // Told how many bytes have reached the target so far and how large the source was when the
 // copy began (0 when unknown). Called on the copying thread, after each piece of data.
@@ -31,8 +34,9 @@ extern const char* const kCopyAbandoned; // "copy abandoned"
 
 class CopyControl {
 public:
-    CopyControl() = default;
-    explicit CopyControl(ProgressFunction progress) : progress_(std::move(progress)) {}
+    CopyControl();
+    explicit CopyControl(ProgressFunction progress);
+    ~CopyControl();
     CopyControl(const CopyControl&) = delete;
     CopyControl& operator=(const CopyControl&) = delete;
 
@@ -47,6 +51,16 @@ public:
     // and leaves nothing behind. A piece already under way ends first.
     void abandon();
     bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+    // The same, but a new file's unfinished content is kept for a later attempt (a second
+    // Stop): the copy fails as abandoned and leaves what arrived in keptCopy().
+    void interrupt();
+    bool keepsWhatArrived() const { return keepWhatArrived_.load(); }
+
+    // What an earlier attempt kept, handed in before the copy: a copy of the same file may go
+    // on from it where that is safe, and drops it otherwise. After a copy that failed midway,
+    // what it kept for the next attempt (nothing after a success or an abandon).
+    void keep(std::unique_ptr<KeptCopy> kept);
+    std::unique_ptr<KeptCopy> takeKept();
 
     // Before the copy begins: a new file it makes gets its name only once decideNaming() has
     // said yes. Without this call the copy names its file as soon as it is complete.
@@ -71,6 +85,8 @@ private:
 
     ProgressFunction progress_;
     std::atomic<bool> abandoned_{false};
+    std::atomic<bool> keepWhatArrived_{false};
+    std::unique_ptr<KeptCopy> kept_;
     std::atomic<int> verdict_{kGranted};
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.

@@ -18,6 +18,7 @@ struct Pending {
 Pending pending[kCalls];
 std::atomic<bool> anyArmed{false};
 std::atomic<std::int64_t> readRate{0};
+std::atomic<std::int64_t> readCount{0};
 
 } // namespace
 
@@ -32,7 +33,12 @@ void setReadRate(std::int64_t bytesPerSecond) {
     readRate.store(bytesPerSecond > 0 ? bytesPerSecond : 0);
 }
 
+std::int64_t bytesRead() {
+    return readCount.load();
+}
+
 void reset() {
+    readCount.store(0);
     for (Pending& slot : pending)
         slot.countdown.store(0);
     anyArmed.store(false);
@@ -62,6 +68,10 @@ void waitForRead(std::int64_t bytes) {
     if (rate <= 0 || bytes <= 0)
         return;
     std::this_thread::sleep_for(std::chrono::microseconds(bytes * 1000000 / rate));
+}
+
+void countRead(std::int64_t bytes) {
+    readCount.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 } // namespace detail

@@ -9,7 +9,9 @@
 namespace platform::faults {
 
 enum class Call {
-    Write,           // one system write of file data (write, writev)
+    Read,            // one system read of file data (read, or a piece of the kernel copy)
+    Write,           // one system write of file data (write, writev, or a piece of the
+                     // kernel copy)
     Cut,             // ftruncate
     Close,           // close of a file opened by File
     AnonymousFile,   // the open of a new file without a name (O_TMPFILE); EOPNOTSUPP makes
@@ -29,7 +31,11 @@ void failCall(Call call, int nth, int error);
 // and every piece of a kernel copy: a slow source.
 void setReadRate(std::int64_t bytesPerSecond);
 
-// Back to no faults and no limit.
+// How many bytes of file data the reads (and the kernel copy's pieces) have delivered since
+// the last reset: how much a copy read over the link.
+std::int64_t bytesRead();
+
+// Back to no faults and no limit, and the count of bytes read back to 0.
 void reset();
 
 } // namespace platform::faults
@@ -40,4 +46,6 @@ namespace platform::faults::detail {
 bool shouldFail(Call call, int* error);
 // Waits as long as `bytes` take at the set read rate.
 void waitForRead(std::int64_t bytes);
+// Counts `bytes` delivered by a read.
+void countRead(std::int64_t bytes);
 } // namespace platform::faults::detail

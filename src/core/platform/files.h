@@ -32,6 +32,23 @@ constexpr const char* kNameBoundaries = "/";
 constexpr bool kHasDriveLetters = false;
 #endif
 
+// What tells whether an open file is still the one it was: which file it is (device and inode;
+// on Windows, volume serial and file index), its size and its modification time (in the
+// system's own unit: nanoseconds, or 100 ns on Windows). Unknown when the system would not say.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+
+    bool known() const { return size >= 0; }
+    bool operator==(const FileIdentity& other) const {
+        return known() && volume == other.volume && file == other.file && size == other.size &&
+               modified == other.modified;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 // An open file. Closes itself when it goes out of scope; close() reports whether the
 // close succeeded, which the engine counts as part of a copy.
 class File {
@@ -60,6 +77,13 @@ public:
     std::int32_t write(const char* buffer, std::int32_t count);
     // Ends the file at the current position.
     bool cutHere();
+    // Moves the current position to `offset` from the start. Before writeInWholePages() only.
+    bool seekTo(std::int64_t offset);
+    // Up to `count` bytes at `offset`, like read() but wherever the position is; afterwards
+    // the position is undefined until the next seekTo().
+    std::int32_t readAt(std::int64_t offset, char* buffer, std::int32_t count);
+    // Which file this is, with its size and modification time now.
+    FileIdentity identity() const;
     // The file's present size in bytes, 0 when it cannot be told (for progress reports and
     // the reservation below only).
     std::int64_t size() const;
@@ -128,6 +152,8 @@ enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any
 // other entry (a dangling link included).
 EntryKind lookUpEntry(const std::string& path);
+// The identity of the file a path names now (a link followed); unknown when there is none.
+FileIdentity identityOfPath(const std::string& path);
 // True when an entry of that name exists, of any kind.
 inline bool entryExists(const std::string& path) {
     return lookUpEntry(path) != EntryKind::None;

@@ -2,6 +2,7 @@
 #include "core/platform/files.h"
 
 #include "core/platform/faults.h"
+#include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 #include "core/platform/posix_detail.h"
 #include "core/platform/unnamedfile.h"
@@ -10,8 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -181,7 +184,7 @@ std::int32_t systemPageSize() {
 struct Progress {
     CopyControl& control;
     std::int64_t total;
-    std::int64_t copied = 0;
+    std::int64_t copied = 0; // from where the copy went on, when it went on from a kept file
 
     void add(std::int64_t bytes) {
         copied += bytes;
@@ -237,8 +240,17 @@ KernelCopy copyInKernel(int in, int out, Progress& progress) {
         if (progress.abandoned())
             return KernelCopy::Failed;
         faults::detail::waitForRead(kPiece);
+        int injected = 0;
+        if (faults::detail::shouldFail(faults::Call::Read, &injected)) {
+            const KernelCopy result = failWith(injected, KernelCopy::Failed);
+            detail::failedReading = true;
+            return result;
+        }
+        if (faults::detail::shouldFail(faults::Call::Write, &injected))
+            return failWith(injected, KernelCopy::Failed);
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n > 0) {
+            faults::detail::countRead(n);
             // A file that came whole in one piece, shorter than asked for, has ended: the
             // call that would say so is saved, a system call per small file. A piece of
             // another length (a file that grew since, or whose size was out of date) reads
@@ -313,7 +325,15 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
         faults::detail::waitForRead(count - total);
+        int injected = 0;
+        if (faults::detail::shouldFail(faults::Call::Read, &injected)) {
+            const std::int32_t result = failWith(injected, -1);
+            detail::failedReading = true;
+            return result;
+        }
         const ssize_t n = ::read(handle_, buffer + total, static_cast<size_t>(count - total));
+        if (n > 0)
+            faults::detail::countRead(n);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -375,6 +395,57 @@ bool File::cutHere() {
     return rc == 0 || failed(false);
 }
 
+bool File::seekTo(std::int64_t offset) {
+    return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == offset || failed(false);
+}
+
+std::int32_t File::readAt(std::int64_t offset, char* buffer, std::int32_t count) {
+    if (held_ > 0 && !sendHeldBack())
+        return -1;
+    std::int32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(handle_, buffer + total, static_cast<size_t>(count - total),
+                                  static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::int32_t result = failed(-1);
+            detail::failedReading = true;
+            return result;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::int32_t>(n);
+    }
+    return total;
+}
+
+namespace {
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity identity;
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.file = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::int64_t>(st.st_size);
+    identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+} // namespace
+
+FileIdentity File::identity() const {
+    struct stat st;
+    if (!isOpen() || ::fstat(handle_, &st) != 0)
+        return FileIdentity();
+    return identityOf(st);
+}
+
+FileIdentity identityOfPath(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return FileIdentity();
+    return identityOf(st);
+}
+
 bool File::reserve(std::int64_t bytes) {
     if (!isOpen() || bytes <= 0)
         return true;
@@ -425,40 +496,114 @@ File openExistingForReadWrite(const std::string& path) {
     return openRegularFile(path, O_RDWR, &st);
 }
 
+struct KeptCopy::Partial {
+    std::unique_ptr<detail::UnnamedFile> file;
+};
+
+KeptCopy::KeptCopy() = default;
+KeptCopy::~KeptCopy() = default;
+
+namespace {
+
+// The unfinished file is still as this process left it: open, of the length it had, and,
+// where it has a name, that name is still this file's (no one removed or replaced it).
+bool partialIsAsLeft(const KeptCopy& kept) {
+    detail::UnnamedFile& out = *kept.partial->file;
+    struct stat open;
+    if (::fstat(out.file().handle(), &open) != 0 || open.st_size != kept.bytes)
+        return false;
+    struct stat named;
+    return out.hiddenPath().empty() || (::lstat(out.hiddenPath().c_str(), &named) == 0 &&
+                                        named.st_dev == open.st_dev && named.st_ino == open.st_ino);
+}
+
+// The unfinished file of an earlier attempt, when this attempt may go on from it: the same
+// target, the same unchanged source, the file as it was left, and the last bytes before the
+// offset the same on both sides. Both files then stand at the offset.
+std::unique_ptr<detail::UnnamedFile> resumable(std::unique_ptr<KeptCopy> kept,
+                                               const std::string& target, File& in,
+                                               std::int64_t* offset) {
+    if (!kept || kept->inPlace || !kept->partial || kept->target != target ||
+        kept->sourceAsCopied != in.identity() || !partialIsAsLeft(*kept))
+        return nullptr;
+    File& partial = kept->partial->file->file();
+    if (!readTheSameBefore(in, partial, kept->bytes) || !in.seekTo(kept->bytes) ||
+        !partial.seekTo(kept->bytes)) {
+        (void)in.seekTo(0);
+        return nullptr;
+    }
+    *offset = kept->bytes;
+    return std::move(kept->partial->file);
+}
+
+// Keeps what a failed copy wrote for the next attempt, as long as the file still answers.
+void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> out,
+                     const std::string& target, const FileIdentity& source) {
+    const FileIdentity written = out->file().identity();
+    if (!written.known() || written.size <= 0)
+        return;
+    auto kept = std::make_unique<KeptCopy>();
+    kept->target = target;
+    kept->bytes = written.size;
+    kept->total = source.size;
+    kept->sourceAsCopied = source;
+    kept->partial = std::make_unique<KeptCopy::Partial>();
+    kept->partial->file = std::move(out);
+    control.keep(std::move(kept));
+}
+
+} // namespace
+
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
     struct stat st;
     File in = openSource(source, &st);
     if (!in.isOpen())
         return failedOn(control, FailedSide::Source);
-    Progress progress{control, static_cast<std::int64_t>(st.st_size)};
+    const FileIdentity sourceNow = identityOf(st);
 
-    detail::UnnamedFile out(target, st.st_mode & 0777);
-    if (!out.isOpen())
-        return failedOn(control, FailedSide::TargetFolder);
+    std::int64_t offset = 0;
+    std::unique_ptr<detail::UnnamedFile> out = resumable(control.takeKept(), target, in, &offset);
+    if (!out) {
+        out = std::make_unique<detail::UnnamedFile>(target, st.st_mode & 0777);
+        if (!out->isOpen())
+            return failedOn(control, FailedSide::TargetFolder);
+    }
+    Progress progress{control, sourceNow.size, offset};
+    if (offset > 0)
+        control.reportProgress(offset, sourceNow.size);
 
     detail::failedReading = false;
     bool ok;
-    switch (copyInKernel(in.handle(), out.file().handle(), progress)) {
+    switch (copyInKernel(in.handle(), out->file().handle(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
     case KernelCopy::Unsupported:
-        ok = copyByReadWrite(in, out.file(), progress);
+        ok = copyByReadWrite(in, out->file(), progress);
         break;
     default:
         ok = false;
         break;
     }
-    // A failed copy leaves nothing behind: the file never had the target's name.
-    if (!ok || progress.abandoned())
-        return failedOn(control, control.abandoned()     ? FailedSide::None
-                                 : detail::failedReading ? FailedSide::Source
-                                                         : FailedSide::TargetFolder);
+    // A failed copy leaves nothing under the target's name: what arrived is kept for the next
+    // attempt, unless the copy was given up for good.
+    if (!ok || progress.abandoned()) {
+        const FailedSide side = control.abandoned()     ? FailedSide::None
+                                : detail::failedReading ? FailedSide::Source
+                                                        : FailedSide::TargetFolder;
+        failedOn(control, side);
+        if (!control.abandoned() || control.keepsWhatArrived())
+            keepWhatArrived(control, std::move(out), target, sourceNow);
+        return false;
+    }
     if (!control.mayName()) {
         detail::recordFailure(ECANCELED, kCopyAbandoned);
-        return failedOn(control, FailedSide::None);
+        failedOn(control, FailedSide::None);
+        if (control.keepsWhatArrived())
+            keepWhatArrived(control, std::move(out), target, sourceNow);
+        return false;
     }
-    if (out.finish(st.st_mtim))
+    if (out->finish(st.st_mtim))
         return true;
     // A file that appeared under the target's name is the target's side; anything else
     // went wrong in the folder the file was to be named in.

@@ -3,6 +3,7 @@
 #include "core/platform/failures_win32.h"
 #include "core/platform/faults.h"
 #include "core/platform/files.h"
+#include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 
 #include <windows.h>
@@ -250,6 +251,10 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
     std::int32_t total = 0;
     while (total < count) {
         faults::detail::waitForRead(count - total);
+        if (injectedFailure(faults::Call::Read)) {
+            failedReading = true;
+            return -1;
+        }
         DWORD delivered = 0;
         if (!ReadFile(nativeOf(handle_), buffer + total, static_cast<DWORD>(count - total),
                       &delivered, nullptr)) {
@@ -257,6 +262,7 @@ std::int32_t File::read(char* buffer, std::int32_t count) {
             failedReading = true;
             return -1;
         }
+        faults::detail::countRead(delivered);
         if (delivered == 0)
             break;
         total += static_cast<std::int32_t>(delivered);
@@ -303,6 +309,73 @@ bool File::reserve(std::int64_t bytes) {
         return win32::rememberFailure(error);
     return true;
 }
+
+bool File::seekTo(std::int64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    return SetFilePointerEx(nativeOf(handle_), to, nullptr, FILE_BEGIN) ||
+           win32::rememberLastError();
+}
+
+std::int32_t File::readAt(std::int64_t offset, char* buffer, std::int32_t count) {
+    std::int32_t total = 0;
+    while (total < count) {
+        OVERLAPPED at = {};
+        const auto position = static_cast<std::uint64_t>(offset + total);
+        at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD delivered = 0;
+        if (!ReadFile(nativeOf(handle_), buffer + total, static_cast<DWORD>(count - total),
+                      &delivered, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            failedTransfer();
+            failedReading = true;
+            return -1;
+        }
+        if (delivered == 0)
+            break;
+        total += static_cast<std::int32_t>(delivered);
+    }
+    return total;
+}
+
+namespace {
+FileIdentity identityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return FileIdentity();
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size =
+        static_cast<std::int64_t>((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.modified =
+        static_cast<std::int64_t>((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
+    return identity;
+}
+} // namespace
+
+FileIdentity File::identity() const {
+    return isOpen() ? identityOfHandle(nativeOf(handle_)) : FileIdentity();
+}
+
+FileIdentity identityOfPath(const std::string& path) {
+    const HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FileIdentity();
+    const FileIdentity identity = identityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+// A new target's unfinished file is not kept on Windows: the system copy there begins anew.
+struct KeptCopy::Partial {};
+KeptCopy::KeptCopy() = default;
+KeptCopy::~KeptCopy() = default;
 
 std::int64_t File::size() const {
     LARGE_INTEGER size;

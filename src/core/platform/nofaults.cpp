@@ -10,4 +10,6 @@ bool shouldFail(Call, int*) {
 
 void waitForRead(std::int64_t) {}
 
+void countRead(std::int64_t) {}
+
 } // namespace platform::faults::detail

@@ -30,6 +30,8 @@ public:
     // False when the file could not be made; the reason is kept.
     bool isOpen() const { return file_.isOpen(); }
     File& file() { return file_; }
+    // The hidden name the file has until finish(); empty for an anonymous file.
+    const std::string& hiddenPath() const { return temporaryPath_; }
 
     // Gives the complete file its permission bits and the modification time, then the
     // target's name, then closes it. False, with the reason kept and nothing left behind, when a

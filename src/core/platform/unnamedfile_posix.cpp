@@ -204,9 +204,18 @@ UnnamedFile::~UnnamedFile() {
 }
 
 void UnnamedFile::discard() {
+    // A file kept open between attempts may have lost its name to someone else's file
+    // meanwhile: only this file's own name goes.
+    struct stat open;
+    struct stat named;
+    const bool stillNamed = !temporaryPath_.empty() && file_.isOpen() &&
+                            ::fstat(file_.handle(), &open) == 0 &&
+                            ::lstat(temporaryPath_.c_str(), &named) == 0 &&
+                            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
     file_.close();
-    if (!temporaryPath_.empty())
-        ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
+    if (stillNamed)
+        ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
 }
 
 bool UnnamedFile::finish(const struct timespec& modified) {
