@@ -49,6 +49,10 @@ private:
 // be waiting in a box).
 int run(const std::string& arguments, const std::string& folder, const Start& start = {});
 
+// A file of `size` bytes, written at once (a run of zeros that the file system stores
+// without writing them): a copy of it lasts long enough to act in its middle.
+bool makeLargeFile(const std::string& path, long long size);
+
 // UTF-8 and the system's UTF-16, for names the test's own code page does not hold.
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);

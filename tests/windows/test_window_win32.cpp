@@ -55,20 +55,6 @@ bool checked(HWND box) {
     return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// A file of `size` bytes, written at once (a run of zeros that the file system stores
-// without writing them).
-bool makeLargeFile(const std::string& path, LONGLONG size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return made;
-}
-
 LONGLONG sizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
@@ -402,7 +388,7 @@ TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
     std::vector<std::string> sources;
     for (const char* name : {"big1.bin", "big2.bin", "big3.bin", "big4.bin"}) {
         sources.push_back(folder_.file(name));
-        ASSERT_TRUE(makeLargeFile(sources.back(), kSize));
+        ASSERT_TRUE(kestrinprocess::makeLargeFile(sources.back(), kSize));
     }
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
@@ -432,7 +418,7 @@ TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
 TEST_F(Window, AnswersTheDesktopInTheMiddleOfAFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
     KestrinWindow::click(button("&Copy Files"));
@@ -464,8 +450,8 @@ TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
     const std::string big1 = folder_.file("big1.bin");
     const std::string big2 = folder_.file("big2.bin");
     const std::string small = folder_.file("x.txt");
-    ASSERT_TRUE(makeLargeFile(big1, kSize));
-    ASSERT_TRUE(makeLargeFile(big2, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big1, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big2, kSize));
     ASSERT_TRUE(testfiles::writeFile(small, "x"));
     start(windowdriver::iniWithTarget(target_));
     untick("&repeat until all done");
@@ -536,7 +522,7 @@ TEST_F(Window, TheQuestionsCheckBoxAnswersForTheRestOfTheRun) {
 TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
     constexpr LONGLONG kSize = 256ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
     KestrinWindow::click(button("&Copy Files"));
@@ -564,7 +550,7 @@ TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
 TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
     list({big});
@@ -584,6 +570,10 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
         EXPECT_TRUE(name.rfind("~ks", 0) == 0 && name.size() == 11) << name;
     EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
               std::string::npos);
+    // The next copy into the folder removes that temporary.
+    ASSERT_TRUE(testfiles::writeFile(folder_.file("small.txt"), "small"));
+    EXPECT_EQ(kestrinprocess::run("small.txt target\\small.txt -s", folder_.path()), 0);
+    EXPECT_EQ(entriesOf(target_), std::vector<std::string>{"small.txt"});
 }
 
 // The user's clicks act in the middle of a file (real mouse input, through the window's input
@@ -592,7 +582,7 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
 TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     untick("&repeat until all done");
     list({big});
@@ -622,7 +612,7 @@ TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
     const std::string target = target_ + "\\big.bin";
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     ASSERT_TRUE(testfiles::writeFile(target, "old"));
     start(windowdriver::iniWithTarget(target_));
     HWND overwrite = button("&Overwrite Files (dont ask)");
