@@ -17,8 +17,8 @@ struct Start {
     bool withoutManifest = false;
 };
 
-// The kestrin.exe that was built.
-std::string programPath();
+// The kestrin.exe that was built (or the one without its manifest).
+std::string programPath(const Start& start = {});
 
 // A running kestrin.exe. Ended by force if it still runs when this goes away, so that a
 // failing test leaves no box behind.

@@ -18,8 +18,8 @@ std::string programFile(const Start& start) {
 
 } // namespace
 
-std::string programPath() {
-    return programFile(Start{});
+std::string programPath(const Start& start) {
+    return programFile(start);
 }
 
 struct Running::Handles {

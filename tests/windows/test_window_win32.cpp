@@ -11,6 +11,9 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <cstring>
 #include <vector>
 
@@ -60,6 +63,14 @@ LONGLONG sizeOf(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The text of the tooltip the window shows of itself, wherever the pointer is; empty when it
+// shows none.
+std::string shownTip(KestrinWindow& window) {
+    SetCursorPos(0, 0); // away from the window: no tooltip of a control under the pointer
+    HWND tip = windowdriver::shownWindow(window.process().id(), "tooltips_class32");
+    return tip == nullptr ? std::string() : KestrinWindow::text(tip);
 }
 
 bool pushed(HWND button) {
@@ -113,6 +124,15 @@ protected:
     }
 
     bool idle() { return k().caption() == kIdleCaption; }
+
+    // Copy Files, and the run in the middle of the list's first file.
+    void copyUntilTheFirstFileIsBeingCopied() {
+        KestrinWindow::click(button("&Copy Files"));
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<std::string> statuses = k().items(k().statusList());
+            return !statuses.empty() && statuses[0] == "copy ...";
+        }));
+    }
 
     // The run's end, then a close by the window's own close button; the exit status.
     int closeWindow() {
@@ -262,6 +282,52 @@ TEST_F(Window, SelectsFilesThroughTheOpenDialog) {
     EXPECT_TRUE(ini.find(line + "\n") != std::string::npos ||
                 ini.find(line + "\r\n") != std::string::npos)
         << ini;
+}
+
+// The first selection, with no remembered folder, starts in the user's Documents (the program
+// starts in its own folder, where a shortcut starts it): a bare name typed in the dialog is
+// taken from there.
+TEST_F(Window, FirstSelectionStartsInTheUsersDocuments) {
+    wchar_t* folder = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder)));
+    const std::wstring documents = folder;
+    CoTaskMemFree(folder);
+    CreateDirectoryW(documents.c_str(), nullptr);
+    const std::string documentsPath = kestrinprocess::utf8(documents);
+    const std::string name = "kestrin-first-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    ASSERT_TRUE(testfiles::writeFile(documentsPath + "\\" + name, "x"));
+    start(windowdriver::iniWithTarget(target_));
+
+    KestrinWindow::click(button("&Select Files"));
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kOpenDialogName, name));
+    EXPECT_TRUE(waitUntil([&] {
+        return k().items(k().sourceList()) == std::vector<std::string>{documentsPath + "\\" + name};
+    })) << "the dialog did not start in "
+        << documentsPath;
+    if (HWND box = k().dialog("Kestrin - Select Files"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    DeleteFileA((documentsPath + "\\" + name).c_str());
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// The folder dialog starts at the field's folder: a bare name typed there is a folder in it.
+TEST_F(Window, FolderDialogStartsAtTheFieldsFolder) {
+    const std::string inner = target_ + "\\inner";
+    ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+    start(windowdriver::iniWithTarget(target_));
+    k().pressAlt('t');
+    ASSERT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }));
+    PostMessageA(k().folderField(), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+    HWND dialog = k().waitForDialog("Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kFolderDialogName, "inner"));
+    EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == inner; }))
+        << KestrinWindow::text(k().folderField());
+    if (HWND box = k().dialog("Select Folder"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(closeWindow(), 0);
 }
 
 // The field's browser is the system's folder dialog, opened by Alt+Down in the field; a typed
@@ -421,11 +487,7 @@ TEST_F(Window, AnswersTheDesktopInTheMiddleOfAFile) {
     ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     int answeredMidFile = 0;
     for (;;) {
         DWORD_PTR ignored = 0;
@@ -456,11 +518,7 @@ TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
     start(windowdriver::iniWithTarget(target_));
     untick("&repeat until all done");
     list({big1, big2});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
 
     SendMessageA(button("Cle&ar Files"), BM_CLICK, 0, 0);
     EXPECT_TRUE(k().items(k().sourceList()).empty()) << "the click waited for the file's end";
@@ -525,11 +583,7 @@ TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
     ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     HWND stopExit = button("&Stop");
     ASSERT_NE(stopExit, nullptr);
     SendMessageA(stopExit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
@@ -545,6 +599,31 @@ TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
+// Stop during a file: the button is held down with its tooltip at once, and both go when
+// the run has ended and the button reads Exit again.
+TEST_F(Window, StopShowsItsTooltipAtOnceUntilTheButtonReadsExit) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(target_));
+    EXPECT_EQ(shownTip(k()), "");
+    list({big});
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
+    HWND stopExit = button("&Stop");
+    ASSERT_NE(stopExit, nullptr);
+    KestrinWindow::click(stopExit);
+
+    EXPECT_TRUE(waitUntil([&] { return shownTip(k()) == copyrun::kStoppingTip || idle(); }))
+        << shownTip(k());
+    EXPECT_FALSE(idle()) << "the file ended before the tooltip was seen";
+    EXPECT_TRUE(pushed(stopExit));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
+    EXPECT_EQ(KestrinWindow::text(stopExit), "&Exit");
+    EXPECT_TRUE(waitUntil([&] { return shownTip(k()).empty(); })) << shownTip(k());
+    EXPECT_FALSE(pushed(stopExit));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 // The caption's close button, clicked with real mouse input while a new target is written:
 // the window goes at once, the folders are stored, and the abandoned copy never names its file.
 TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
@@ -554,11 +633,7 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     ASSERT_TRUE(k().clickCloseButton());
 
     EXPECT_EQ(k().process().waitForExit(kPatience), 0);
@@ -586,11 +661,7 @@ TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
     start(windowdriver::iniWithTarget(target_));
     untick("&repeat until all done");
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
 
     ASSERT_TRUE(KestrinWindow::mouseClick(button("&Select Files")));
     HWND dialog = k().waitForDialog("Kestrin - Select Files");
@@ -631,6 +702,11 @@ TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {
     EXPECT_TRUE(IsWindow(k().window())) << "the file ended before the close was seen";
     EXPECT_EQ(k().caption(), kRunCaption);
     EXPECT_EQ(KestrinWindow::text(stopExit), "&Stop");
+    // Why the window stays: told at once, without the pointer resting on the button.
+    EXPECT_TRUE(waitUntil([&] {
+        return shownTip(k()) == copyrun::kClosingTip || !IsWindow(k().window());
+    })) << shownTip(k());
+    EXPECT_TRUE(IsWindow(k().window())) << "the file ended before the tooltip was seen";
 
     EXPECT_EQ(k().process().waitForExit(kPatience * 3), 0);
     EXPECT_EQ(sizeOf(target), kSize);
