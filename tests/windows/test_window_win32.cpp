@@ -658,7 +658,8 @@ TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
     ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
-    start(windowdriver::iniWithTarget(target_));
+    // The dialog opens in a small folder, quickly (the user's Documents may hold many files).
+    start("[Init]\r\nLastTargetPath=" + target_ + "\r\nLastSourcePath=" + program_ + "\\\r\n");
     untick("&repeat until all done");
     list({big});
     ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
