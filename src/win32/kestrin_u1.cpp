@@ -113,9 +113,7 @@ TForm1::~TForm1() {
 }
 
 int TForm1::scaled(int pixels) const {
-    if (dpi_ == kLayoutDpi)
-        return pixels;
-    return MulDiv(pixels, textHeight_, kLayoutTextHeight);
+    return scale_ == kLayoutTextHeight ? pixels : MulDiv(pixels, scale_, kLayoutTextHeight);
 }
 
 bool TForm1::create(const char* icon) {
@@ -136,19 +134,32 @@ bool TForm1::create(const char* icon) {
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    windowFont_ = makeFont(kWindowFontPixels, dpi_, L"MS Sans Serif", DEFAULT_CHARSET);
-    footFont_ = makeFont(kFootFontPixels, dpi_, L"Arial", ANSI_CHARSET);
-    textHeight_ = textSize(windowFont_, "Hg", false).cy;
-
     // A single fixed frame with the system menu, minimise and close: no maximise, no sizing.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{0, 0, scaled(formlayout::kClientWidth), scaled(formlayout::kClientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    // Centred on the area of all screens, from the primary screen's top-left corner.
-    const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
-    const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // The desktop's scale, or the largest smaller one (never below 100 %) at which the whole
+    // window fits the screen: at 200 % the form is taller than a 1280x800 screen.
+    int width = 0;
+    int height = 0;
+    for (int fontDpi = dpi_;; fontDpi = std::max(kLayoutDpi, fontDpi * 19 / 20)) {
+        DeleteObject(windowFont_);
+        DeleteObject(footFont_);
+        windowFont_ = makeFont(kWindowFontPixels, fontDpi, L"MS Sans Serif", DEFAULT_CHARSET);
+        footFont_ = makeFont(kFootFontPixels, fontDpi, L"Arial", ANSI_CHARSET);
+        scale_ = fontDpi == kLayoutDpi ? kLayoutTextHeight : textSize(windowFont_, "Hg", false).cy;
+        RECT frame{0, 0, scaled(formlayout::kClientWidth), scaled(formlayout::kClientHeight)};
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
+        if (fontDpi == kLayoutDpi ||
+            (width <= work.right - work.left && height <= work.bottom - work.top))
+            break;
+    }
+    // Centred on the primary screen's work area.
+    const int left = work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int top = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
     window_ = CreateWindowExW(0, kWindowClass, fromUtf8(formlayout::kWindowTitle).c_str(), style,
                               left, top, width, height, nullptr, nullptr, instance, this);
     if (window_ == nullptr)
@@ -170,6 +181,33 @@ HWND TForm1::createControl(const wchar_t* className, const char* text, DWORD sty
                         GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
+}
+
+// A check box's square follows the screen's dots per inch, its text the window font: where
+// the window was made smaller to fit the screen, the text may need more than its place. The
+// box then grows to the right, up to the next control of its row or the window's edge.
+void TForm1::widenToFit(HWND box, const char* text) {
+    RECT place{};
+    GetWindowRect(box, &place);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    const int square = MulDiv(12, dpi_, kLayoutDpi) + 1;
+    const int needed =
+        square + textSize(windowFont_, "0", false).cx + textSize(windowFont_, text, true).cx + 2;
+    RECT client{};
+    GetClientRect(window_, &client);
+    LONG limit = client.right - 2;
+    for (HWND other : {CheckBox1, CheckBox2}) {
+        RECT beside{};
+        GetWindowRect(other, &beside);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&beside), 2);
+        if (other != box && beside.left >= place.right && beside.top < place.bottom &&
+            beside.bottom > place.top)
+            limit = std::min(limit, beside.left - 2);
+    }
+    const LONG width = std::min<LONG>(needed, limit - place.left);
+    if (width > place.right - place.left)
+        SetWindowPos(box, nullptr, 0, 0, width, place.bottom - place.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::createControls() {
@@ -263,6 +301,9 @@ void TForm1::createControls() {
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
     SetWindowPos(ListBox2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (scale_ != kLayoutTextHeight)
+        for (HWND box : {CheckBox1, CheckBox2})
+            widenToFit(box, layoutOf(box == CheckBox1 ? "CheckBox1" : "CheckBox2").text);
 
     RECT field{};
     GetWindowRect(DirectoryEdit1, &field);

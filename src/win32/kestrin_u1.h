@@ -96,6 +96,7 @@ private:
     HWND createControl(const wchar_t* className, const char* text, DWORD style, DWORD exStyle,
                        int left, int top, int width, int height, HFONT font);
     int scaled(int pixels) const;
+    void widenToFit(HWND box, const char* text);
     bool preTranslate(const MSG& message);
     void moveFocus(bool backwards);
     void command(HWND control, int code);
@@ -126,7 +127,9 @@ private:
     HFONT footFont_ = nullptr;
     int nextControlId_ = 100; // the controls' ids, in creation order
     int dpi_ = 96;
-    int textHeight_ = 13;
+    // The places' scale: the window font's text height against the layout's 13 pixels; 13
+    // at 96 dots per inch, where the places are the layout's own.
+    int scale_ = 13;
     bool busy_ = false;
     bool stored_ = false; // the folders were stored for this close
     ITaskbarList3* taskbar_ = nullptr;
