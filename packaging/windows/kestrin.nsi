@@ -41,6 +41,11 @@ VIAddVersionKey /LANG=0 "CompanyName" "Kestrin"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The pages' texts in short lines of their own: the stock ones are one long line each, which
+; the page's label cuts off ("click Browse anc") where the dialog font is wider than the one
+; the page was laid out for (Wine's, a larger font setting).
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will install Kestrin in the folder below.$\r$\nTo install it in another folder, click Browse and choose one.$\r$\nClick Install to start the installation."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Kestrin will be removed from the folder below.$\r$\nClick Uninstall to start."
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM

@@ -98,15 +98,15 @@ void TJLabel::setFontStyle(TFontStyles styles) {
     HFONT old = styledFont_;
     styledFont_ = nullptr;
     if (styles != 0) {
-        LOGFONTA font{};
-        GetObjectA(baseFont_, sizeof font, &font);
+        LOGFONTW font{};
+        GetObjectW(baseFont_, sizeof font, &font);
         font.lfWeight = (styles & fsBold) ? FW_BOLD : font.lfWeight;
         font.lfItalic = (styles & fsItalic) ? TRUE : FALSE;
         font.lfUnderline = (styles & fsUnderline) ? TRUE : FALSE;
         font.lfStrikeOut = (styles & fsStrikeOut) ? TRUE : FALSE;
-        styledFont_ = CreateFontIndirectA(&font);
+        styledFont_ = CreateFontIndirectW(&font);
     }
-    SendMessageA(label_, WM_SETFONT,
+    SendMessageW(label_, WM_SETFONT,
                  reinterpret_cast<WPARAM>(styledFont_ ? styledFont_ : baseFont_), TRUE);
     if (old != nullptr)
         DeleteObject(old);

@@ -7,16 +7,18 @@ namespace {
 
 // The letter after a single "&" in a caption ("&&" stands for a plain "&"), in lower case.
 char mnemonicOf(HWND control) {
-    char text[256] = {};
-    GetWindowTextA(control, text, sizeof text);
-    for (std::size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; ++i) {
-        if (text[i] != '&')
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    for (std::size_t i = 0; text[i] != L'\0' && text[i + 1] != L'\0'; ++i) {
+        if (text[i] != L'&')
             continue;
-        if (text[i + 1] == '&') {
+        if (text[i + 1] == L'&') {
             ++i;
             continue;
         }
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        // The captions' letters are ASCII; another character is no key of the keyboard here.
+        const wchar_t letter = text[i + 1];
+        return letter < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(letter))) : '\0';
     }
     return '\0';
 }
@@ -26,9 +28,9 @@ bool canTakeFocus(HWND control) {
 }
 
 bool isButtonClass(HWND control) {
-    char kind[16] = {};
-    GetClassNameA(control, kind, sizeof kind);
-    return lstrcmpiA(kind, "Button") == 0;
+    wchar_t kind[16] = {};
+    GetClassNameW(control, kind, 16);
+    return lstrcmpiW(kind, L"Button") == 0;
 }
 
 } // namespace
@@ -54,11 +56,11 @@ void ClassicAccelerators::trigger(const Entry& entry) {
         break;
     case Kind::CheckBox:
         SetFocus(entry.control);
-        SendMessageA(entry.control, BM_CLICK, 0, 0);
+        SendMessageW(entry.control, BM_CLICK, 0, 0);
         break;
     case Kind::Button:
         // A click as the dialog manager makes it: the focus stays where it is.
-        SendMessageA(GetParent(entry.control), WM_COMMAND,
+        SendMessageW(GetParent(entry.control), WM_COMMAND,
                      MAKEWPARAM(GetDlgCtrlID(entry.control), BN_CLICKED),
                      reinterpret_cast<LPARAM>(entry.control));
         break;

@@ -1,8 +1,12 @@
 #include "win32/dialogs.h"
 
+#include "win32/widetext.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 namespace win32dialogs {
@@ -12,23 +16,7 @@ namespace {
 // Room for a selection of many thousand files: the dialog hands them over in one buffer.
 constexpr DWORD kSelectionBufferSize = 4u << 20;
 
-std::wstring wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string narrow(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return std::string();
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), length, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(length - 1));
-    return out;
-}
+using widetext::toWide;
 
 // Releases a COM interface when it goes.
 template <typename T> struct Com {
@@ -41,40 +29,41 @@ template <typename T> struct Com {
 
 } // namespace
 
-bool selectFiles(HWND owner, const std::string& title, const std::string& initialDir,
-                 std::vector<std::string>* files) {
-    std::string buffer(kSelectionBufferSize, '\0');
-    OPENFILENAMEA dialog{};
+bool selectFiles(HWND owner, const std::string& title, const std::wstring& initialDir,
+                 std::vector<std::wstring>* files) {
+    std::wstring buffer(kSelectionBufferSize, L'\0');
+    const std::wstring titleText = toWide(title);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = kSelectionBufferSize;
-    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrTitle = titleText.c_str();
     dialog.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
                    OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    if (!GetOpenFileNameA(&dialog))
+    if (!GetOpenFileNameW(&dialog))
         return false;
     // One file: its full path. Several: the folder, then each name, each ended by a zero,
     // the whole ended by a second zero.
-    const char* part = buffer.c_str();
-    const std::string first = part;
+    const wchar_t* part = buffer.c_str();
+    const std::wstring first = part;
     part += first.size() + 1;
     files->clear();
-    if (*part == '\0') {
+    if (*part == L'\0') {
         files->push_back(first);
         return true;
     }
-    const std::string folder = (!first.empty() && first.back() == '\\') ? first : first + '\\';
-    while (*part != '\0') {
-        const std::string name = part;
+    const std::wstring folder = (!first.empty() && first.back() == L'\\') ? first : first + L'\\';
+    while (*part != L'\0') {
+        const std::wstring name = part;
         files->push_back(folder + name);
         part += name.size() + 1;
     }
     return true;
 }
 
-bool selectFolder(HWND owner, const std::string& start, std::string* folder) {
+bool selectFolder(HWND owner, const std::wstring& start, std::wstring* folder) {
     Com<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p))))
@@ -84,7 +73,7 @@ bool selectFolder(HWND owner, const std::string& start, std::string* folder) {
     dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
     Com<IShellItem> startItem;
     if (!start.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(wide(start).c_str(), nullptr, IID_IShellItem,
+        SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
                                               reinterpret_cast<void**>(&startItem.p))))
         dialog.p->SetFolder(startItem.p);
     if (FAILED(dialog.p->Show(owner)))
@@ -95,21 +84,30 @@ bool selectFolder(HWND owner, const std::string& start, std::string* folder) {
     wchar_t* path = nullptr;
     if (FAILED(chosen.p->GetDisplayName(SIGDN_FILESYSPATH, &path)))
         return false;
-    *folder = narrow(path);
+    *folder = path;
     CoTaskMemFree(path);
     return !folder->empty();
 }
 
+std::wstring documentsFolder() {
+    wchar_t* path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
 void showMessage(HWND owner, const std::string& text, const std::string& caption) {
-    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK);
+    MessageBoxW(owner, toWide(text).c_str(), toWide(caption).c_str(), MB_OK);
 }
 
 void showError(HWND owner, const std::string& text, const std::string& caption) {
-    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, toWide(text).c_str(), toWide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool askYesNo(HWND owner, const std::string& text, const std::string& caption) {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO) != IDNO;
+    return MessageBoxW(owner, toWide(text).c_str(), toWide(caption).c_str(), MB_YESNO) != IDNO;
 }
 
 // Common Controls 6 has the task dialog; it is looked up when it is needed, so that the
@@ -118,7 +116,7 @@ bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string
                           const std::string& checkBoxText, bool* ticked) {
     *ticked = false;
     using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-    HMODULE controls = GetModuleHandleA("comctl32.dll");
+    HMODULE controls = GetModuleHandleW(L"comctl32.dll");
     const auto taskDialog = controls == nullptr
                                 ? nullptr
                                 : reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void*>(
@@ -126,9 +124,9 @@ bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string
     if (taskDialog == nullptr)
         return askYesNo(owner, text, caption);
 
-    const std::wstring content = wide(text);
-    const std::wstring title = wide(caption);
-    const std::wstring verification = wide(checkBoxText);
+    const std::wstring content = toWide(text);
+    const std::wstring title = toWide(caption);
+    const std::wstring verification = toWide(checkBoxText);
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = owner;
@@ -147,11 +145,7 @@ bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string
 }
 
 void openAddress(HWND owner, const char* address) {
-    ShellExecuteA(owner, "open", address, "", "", SW_SHOW);
-}
-
-bool isExactName(const std::string& name) {
-    return name.find('?') == std::string::npos;
+    ShellExecuteW(owner, L"open", toWide(address).c_str(), L"", L"", SW_SHOW);
 }
 
 } // namespace win32dialogs

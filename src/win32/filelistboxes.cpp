@@ -1,6 +1,7 @@
 #include "win32/filelistboxes.h"
 
 #include "win32/tooltip.h"
+#include "win32/widetext.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -24,12 +25,11 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
                              int itemHeight)
     : files_(files), sources_(sources), statuses_(statuses), itemHeight_(itemHeight) {
     for (HWND list : {sources_, statuses_}) {
-        SendMessageA(list, LB_SETITEMHEIGHT, 0, itemHeight_);
+        SendMessageW(list, LB_SETITEMHEIGHT, 0, itemHeight_);
         SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
     for (Tip& tip : tips_) {
         tip.tooltip = addTooltip(&tip == &tips_[0] ? sources_ : statuses_, LPSTR_TEXTCALLBACKA);
-        SendMessageA(tip.tooltip, TTM_SETMAXTIPWIDTH, 0, 800);
     }
 }
 
@@ -39,21 +39,22 @@ FileListBoxes::~FileListBoxes() {
 }
 
 void FileListBoxes::fill() {
-    const LRESULT top = SendMessageA(sources_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT top = SendMessageW(sources_, LB_GETTOPINDEX, 0, 0);
     for (HWND list : {sources_, statuses_}) {
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        SendMessageA(list, LB_INITSTORAGE, files_.size(), files_.size() * 64);
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        SendMessageW(list, LB_INITSTORAGE, files_.size(), files_.size() * 64);
     }
     for (std::size_t i = 0; i < files_.size(); ++i) {
         const copyrun::Entry& entry = files_.at(i);
-        SendMessageA(sources_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.source.c_str()));
+        const std::wstring source = widetext::showable(entry.source, entry.exact);
+        SendMessageW(sources_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(source.c_str()));
         // Its text is answered from the file list (statusText).
-        SendMessageA(statuses_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageW(statuses_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
     }
     for (HWND list : {sources_, statuses_}) {
-        SendMessageA(list, LB_SETTOPINDEX, top, 0);
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(list, LB_SETTOPINDEX, top, 0);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
     }
     for (Tip& tip : tips_)
@@ -69,7 +70,7 @@ void FileListBoxes::entryChanged(std::size_t index) {
     if (index >= files_.size())
         return;
     RECT row{};
-    if (SendMessageA(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
+    if (SendMessageW(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
         InvalidateRect(statuses_, &row, FALSE);
     if (static_cast<int>(index) == tips_[1].index)
         trackTip(statuses_, tips_[1].index);
@@ -77,11 +78,11 @@ void FileListBoxes::entryChanged(std::size_t index) {
 
 void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
     // The selected entry keeps its selection wherever it moved to.
-    const LRESULT selected = SendMessageA(sources_, LB_GETCURSEL, 0, 0);
+    const LRESULT selected = SendMessageW(sources_, LB_GETCURSEL, 0, 0);
     fill();
     if (selected >= 0 && static_cast<std::size_t>(selected) < newIndexOf.size() &&
         newIndexOf[static_cast<std::size_t>(selected)] >= 0)
-        SendMessageA(sources_, LB_SETCURSEL, newIndexOf[static_cast<std::size_t>(selected)], 0);
+        SendMessageW(sources_, LB_SETCURSEL, newIndexOf[static_cast<std::size_t>(selected)], 0);
     if (followed_ != copyrun::FileList::npos)
         followed_ = followed_ < newIndexOf.size() && newIndexOf[followed_] >= 0
                         ? static_cast<std::size_t>(newIndexOf[followed_])
@@ -121,44 +122,44 @@ bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
     SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT text = item.rcItem;
     text.left += 2;
-    if (isSource)
-        DrawTextA(item.hDC, entry.source.c_str(), static_cast<int>(entry.source.size()), &text,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
-    else
-        DrawTextA(item.hDC, copyrun::statusWord(entry.status), -1, &text,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    const std::wstring shown = isSource ? widetext::showable(entry.source, entry.exact)
+                                        : widetext::toWide(copyrun::statusWord(entry.status));
+    DrawTextW(item.hDC, shown.c_str(), static_cast<int>(shown.size()), &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
+                  (isSource ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
     if (item.itemState & ODS_FOCUS)
         DrawFocusRect(item.hDC, &item.rcItem);
     return true;
 }
 
 // A source shows its whole path; a status the reason of its failure or the bytes of its copy.
-std::string FileListBoxes::tipFor(HWND list, int index) const {
+std::wstring FileListBoxes::tipFor(HWND list, int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= files_.size())
-        return std::string();
+        return std::wstring();
     const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
     if (list == sources_)
-        return entry.source;
+        return widetext::showable(entry.source, entry.exact);
     if (!entry.reason.empty())
-        return entry.reason;
+        return widetext::toWide(entry.reason);
     if (entry.showsProgress) {
         if (entry.total <= 0)
-            return withThousands(entry.copied) + " bytes";
-        return withThousands(entry.copied) + " of " + withThousands(entry.total) + " bytes";
+            return widetext::toWide(withThousands(entry.copied) + " bytes");
+        return widetext::toWide(withThousands(entry.copied) + " of " + withThousands(entry.total) +
+                                " bytes");
     }
-    return std::string();
+    return std::wstring();
 }
 
 bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {
-    if (header.code != TTN_GETDISPINFOA)
+    if (header.code != TTN_GETDISPINFOW)
         return false;
     for (Tip& tip : tips_) {
         if (header.hwndFrom != tip.tooltip)
             continue;
-        auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
+        auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
         tip.text = tipFor(&tip == &tips_[0] ? sources_ : statuses_, tip.index);
         info.lpszText = tip.text.empty() ? nullptr : tip.text.data();
-        info.szText[0] = '\0';
+        info.szText[0] = L'\0';
         *result = 0;
         return true;
     }
@@ -168,12 +169,12 @@ bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {
 // The tooltip asks for its text again when the entry under the pointer, or its tip, changes.
 void FileListBoxes::trackTip(HWND list, int index) {
     Tip& tip = list == sources_ ? tips_[0] : tips_[1];
-    const std::string text = tipFor(list, index);
+    const std::wstring text = tipFor(list, index);
     const bool changed = index != tip.index || text != tip.text;
     tip.index = index;
     if (!changed)
         return;
-    SendMessageA(tip.tooltip, text.empty() ? TTM_POP : TTM_UPDATE, 0, 0);
+    SendMessageW(tip.tooltip, text.empty() ? TTM_POP : TTM_UPDATE, 0, 0);
 }
 
 void FileListBoxes::startFollowing() {
@@ -184,7 +185,7 @@ void FileListBoxes::startFollowing() {
 bool FileListBoxes::inView(std::size_t index) const {
     RECT client{};
     GetClientRect(sources_, &client);
-    const LRESULT top = SendMessageA(sources_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT top = SendMessageW(sources_, LB_GETTOPINDEX, 0, 0);
     const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);
     return static_cast<LRESULT>(index) >= top && static_cast<LRESULT>(index) < top + rows;
 }
@@ -206,7 +207,7 @@ void FileListBoxes::follow(std::size_t index) {
     GetClientRect(sources_, &client);
     const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);
     const LRESULT top = std::max<LRESULT>(0, static_cast<LRESULT>(index) - rows + 1);
-    SendMessageA(sources_, LB_SETTOPINDEX, top, 0);
+    SendMessageW(sources_, LB_SETTOPINDEX, top, 0);
     scrollTogether(sources_);
 }
 
@@ -214,11 +215,11 @@ void FileListBoxes::scrollTogether(HWND moved) {
     if (syncing_)
         return;
     HWND other = moved == sources_ ? statuses_ : sources_;
-    const LRESULT top = SendMessageA(moved, LB_GETTOPINDEX, 0, 0);
-    if (SendMessageA(other, LB_GETTOPINDEX, 0, 0) == top)
+    const LRESULT top = SendMessageW(moved, LB_GETTOPINDEX, 0, 0);
+    if (SendMessageW(other, LB_GETTOPINDEX, 0, 0) == top)
         return;
     syncing_ = true;
-    SendMessageA(other, LB_SETTOPINDEX, top, 0);
+    SendMessageW(other, LB_SETTOPINDEX, top, 0);
     syncing_ = false;
 }
 
@@ -267,7 +268,7 @@ LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam,
         self->scrollTogether(list);
         break;
     case WM_MOUSEMOVE: {
-        const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, lParam);
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
         self->trackTip(list, HIWORD(hit) != 0 ? -1 : static_cast<int>(LOWORD(hit)));
         if (wParam & MK_LBUTTON)
             self->scrollTogether(list);

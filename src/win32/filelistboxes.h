@@ -36,7 +36,7 @@ private:
     bool statusText(UINT message, WPARAM index, LPARAM buffer, LRESULT* result) const;
     void scrollTogether(HWND moved);
     bool inView(std::size_t index) const;
-    std::string tipFor(HWND list, int index) const;
+    std::wstring tipFor(HWND list, int index) const;
     void trackTip(HWND list, int index);
 
     const copyrun::FileList& files_;
@@ -45,7 +45,7 @@ private:
     struct Tip {
         HWND tooltip = nullptr;
         int index = -1; // the entry under the pointer
-        std::string text;
+        std::wstring text;
     };
     Tip tips_[2]; // the sources', the statuses'
 

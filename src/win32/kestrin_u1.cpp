@@ -4,6 +4,7 @@
 #include "win32/dialogs.h"
 #include "win32/formlayout.h"
 #include "win32/tooltip.h"
+#include "win32/widetext.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kWindowClass = "TForm1";
+constexpr const wchar_t* kWindowClass = L"TForm1";
 constexpr int kBrowseButtonId = 99;
 // The layout is given for a screen of 96 dots per inch with a window font 13 pixels high.
 constexpr int kLayoutDpi = 96;
@@ -32,8 +33,11 @@ const formlayout::Control& layoutOf(const char* name) {
     return formlayout::kControls[0];
 }
 
-HFONT makeFont(int pixels, int dpi, const char* face, BYTE charset) {
-    return CreateFontA(-MulDiv(pixels, dpi, kLayoutDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+using widetext::fromUtf8;
+using widetext::toWide;
+
+HFONT makeFont(int pixels, int dpi, const wchar_t* face, BYTE charset) {
+    return CreateFontW(-MulDiv(pixels, dpi, kLayoutDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face);
 }
@@ -43,9 +47,11 @@ SIZE textSize(HFONT font, const char* text, bool prefix) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     RECT box{};
-    DrawTextA(dc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    const std::wstring shown = fromUtf8(text);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &box,
+              DT_CALCRECT | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return SIZE{box.right, metrics.tmHeight};
@@ -53,12 +59,12 @@ SIZE textSize(HFONT font, const char* text, bool prefix) {
 
 // The text of a folder field in its long form, each component as the file system spells
 // it; the text as typed when the folder does not exist (then `*found` is false).
-std::string longForm(const std::string& text, bool* found) {
+std::wstring longForm(const std::wstring& text, bool* found) {
     *found = false;
     if (text.empty())
         return text;
-    std::string out(MAX_PATH * 4, '\0');
-    const DWORD length = GetLongPathNameA(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    std::wstring out(MAX_PATH * 4, L'\0');
+    const DWORD length = GetLongPathNameW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
     if (length == 0 || length >= out.size())
         return text;
     out.resize(length);
@@ -66,18 +72,18 @@ std::string longForm(const std::string& text, bool* found) {
     return out;
 }
 
-bool isFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+bool isFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> droppedPaths(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+std::vector<std::wstring> droppedPaths(HDROP drop) {
+    std::vector<std::wstring> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        DragQueryFileA(drop, i, path.data(), length + 1);
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
         path.resize(length);
         if (!path.empty())
             paths.push_back(path);
@@ -107,14 +113,12 @@ TForm1::~TForm1() {
 }
 
 int TForm1::scaled(int pixels) const {
-    if (dpi_ == kLayoutDpi)
-        return pixels;
-    return MulDiv(pixels, textHeight_, kLayoutTextHeight);
+    return scale_ == kLayoutTextHeight ? pixels : MulDiv(pixels, scale_, kLayoutTextHeight);
 }
 
 bool TForm1::create(const char* icon) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA windowClass{};
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
@@ -125,44 +129,85 @@ bool TForm1::create(const char* icon) {
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWindowClass;
-    RegisterClassExA(&windowClass);
+    RegisterClassExW(&windowClass);
 
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    windowFont_ = makeFont(kWindowFontPixels, dpi_, "MS Sans Serif", DEFAULT_CHARSET);
-    footFont_ = makeFont(kFootFontPixels, dpi_, "Arial", ANSI_CHARSET);
-    textHeight_ = textSize(windowFont_, "Hg", false).cy;
-
     // A single fixed frame with the system menu, minimise and close: no maximise, no sizing.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{0, 0, scaled(formlayout::kClientWidth), scaled(formlayout::kClientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    // Centred on the area of all screens, from the primary screen's top-left corner.
-    const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
-    const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
-    window_ = CreateWindowExA(0, kWindowClass, formlayout::kWindowTitle, style, left, top, width,
-                              height, nullptr, nullptr, instance, this);
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // The desktop's scale, or the largest smaller one (never below 100 %) at which the whole
+    // window fits the screen: at 200 % the form is taller than a 1280x800 screen.
+    int width = 0;
+    int height = 0;
+    for (int fontDpi = dpi_;; fontDpi = std::max(kLayoutDpi, fontDpi * 19 / 20)) {
+        DeleteObject(windowFont_);
+        DeleteObject(footFont_);
+        windowFont_ = makeFont(kWindowFontPixels, fontDpi, L"MS Sans Serif", DEFAULT_CHARSET);
+        footFont_ = makeFont(kFootFontPixels, fontDpi, L"Arial", ANSI_CHARSET);
+        scale_ = fontDpi == kLayoutDpi ? kLayoutTextHeight : textSize(windowFont_, "Hg", false).cy;
+        RECT frame{0, 0, scaled(formlayout::kClientWidth), scaled(formlayout::kClientHeight)};
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
+        if (fontDpi == kLayoutDpi ||
+            (width <= work.right - work.left && height <= work.bottom - work.top))
+            break;
+    }
+    // Centred on the primary screen's work area.
+    const int left = work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int top = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+    window_ = CreateWindowExW(0, kWindowClass, fromUtf8(formlayout::kWindowTitle).c_str(), style,
+                              left, top, width, height, nullptr, nullptr, instance, this);
     if (window_ == nullptr)
         return false;
-    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
-    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
     createControls();
     FormCreate();
     return true;
 }
 
-HWND TForm1::createControl(const char* className, const char* text, DWORD style, DWORD exStyle,
+HWND TForm1::createControl(const wchar_t* className, const char* text, DWORD style, DWORD exStyle,
                            int left, int top, int width, int height, HFONT font) {
+    const std::wstring caption = text == nullptr ? std::wstring() : fromUtf8(text);
     HWND control =
-        CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, scaled(left),
-                        scaled(top), scaled(width), scaled(height), window_,
+        CreateWindowExW(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style,
+                        scaled(left), scaled(top), scaled(width), scaled(height), window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId_++)),
-                        GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                        GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
+}
+
+// A check box's square follows the screen's dots per inch, its text the window font: where
+// the window was made smaller to fit the screen, the text may need more than its place. The
+// box then grows to the right, up to the next control of its row or the window's edge.
+void TForm1::widenToFit(HWND box, const char* text) {
+    RECT place{};
+    GetWindowRect(box, &place);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    const int square = MulDiv(12, dpi_, kLayoutDpi) + 1;
+    const int needed =
+        square + textSize(windowFont_, "0", false).cx + textSize(windowFont_, text, true).cx + 2;
+    RECT client{};
+    GetClientRect(window_, &client);
+    LONG limit = client.right - 2;
+    for (HWND other : {CheckBox1, CheckBox2}) {
+        RECT beside{};
+        GetWindowRect(other, &beside);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&beside), 2);
+        if (other != box && beside.left >= place.right && beside.top < place.bottom &&
+            beside.bottom > place.top)
+            limit = std::min(limit, beside.left - 2);
+    }
+    const LONG width = std::min<LONG>(needed, limit - place.left);
+    if (width > place.right - place.left)
+        SetWindowPos(box, nullptr, 0, 0, width, place.bottom - place.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::createControls() {
@@ -178,18 +223,18 @@ void TForm1::createControls() {
         case Kind::LinkLabel: {
             const bool prefix = c.kind == Kind::Label && !c.footFont;
             const SIZE size = textSize(font, c.text, prefix);
-            control = CreateWindowExA(0, "STATIC", c.text,
+            control = CreateWindowExW(0, L"STATIC", fromUtf8(c.text).c_str(),
                                       WS_CHILD | WS_VISIBLE | SS_LEFT | (prefix ? 0 : SS_NOPREFIX) |
                                           (c.kind == Kind::LinkLabel ? SS_NOTIFY : 0),
                                       scaled(c.left), scaled(c.top), size.cx, size.cy, window_,
-                                      nullptr, GetModuleHandleA(nullptr), nullptr);
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             break;
         }
         case Kind::ListBox: {
             const bool statuses = name == "ListBox2";
             // ListBox1 lies under ListBox2 where the two share a column.
-            control = createControl("LISTBOX", nullptr,
+            control = createControl(L"LISTBOX", nullptr,
                                     WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
                                         LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                                         (statuses ? 0 : WS_CLIPSIBLINGS),
@@ -197,18 +242,18 @@ void TForm1::createControls() {
             break;
         }
         case Kind::Button:
-            control = createControl("BUTTON", c.text, BS_PUSHBUTTON | WS_TABSTOP, 0, c.left, c.top,
+            control = createControl(L"BUTTON", c.text, BS_PUSHBUTTON | WS_TABSTOP, 0, c.left, c.top,
                                     c.width, c.height, font);
             break;
         case Kind::CheckBox:
-            control = createControl("BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP, 0, c.left,
+            control = createControl(L"BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP, 0, c.left,
                                     c.top, c.width, c.height, font);
-            SendMessageA(control, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(control, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case Kind::FolderField:
             // The browse button is a sibling on top of the field's right end: a child of the
             // edit would be painted over by it.
-            control = createControl("EDIT", nullptr, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
+            control = createControl(L"EDIT", nullptr, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
                                     WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
             break;
         }
@@ -256,18 +301,21 @@ void TForm1::createControls() {
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
     SetWindowPos(ListBox2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (scale_ != kLayoutTextHeight)
+        for (HWND box : {CheckBox1, CheckBox2})
+            widenToFit(box, layoutOf(box == CheckBox1 ? "CheckBox1" : "CheckBox2").text);
 
     RECT field{};
     GetWindowRect(DirectoryEdit1, &field);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&field), 2);
     const int side = field.bottom - field.top - 4;
-    browseButton_ = CreateWindowExA(0, "BUTTON", "...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+    browseButton_ = CreateWindowExW(0, L"BUTTON", L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
                                     field.right - 2 - side, field.top + 2, side, side, window_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)),
-                                    GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(browseButton_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+                                    GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(browseButton_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
     SetWindowPos(browseButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SendMessageA(DirectoryEdit1, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
+    SendMessageW(DirectoryEdit1, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
 
     std::sort(tabStops.begin(), tabStops.end());
     for (const auto& stop : tabStops)
@@ -284,16 +332,15 @@ void TForm1::createControls() {
     for (std::size_t i = 0; i < formlayout::kPopupItemCount; ++i) {
         const formlayout::MenuItem& item = formlayout::kPopupItems[i];
         if (std::strcmp(item.text, "-") == 0)
-            AppendMenuA(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(PopupMenu1, MF_STRING, i + 1, item.text);
+            AppendMenuW(PopupMenu1, MF_STRING, i + 1, fromUtf8(item.text).c_str());
     }
 
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
     files_.addView(lists_.get());
     SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    stopExitTip_ = addTooltip(Button4, "");
-    SendMessageA(stopExitTip_, TTM_SETMAXTIPWIDTH, 0, 800);
+    stopExitTip_.create(Button4);
     for (HWND dropTarget : {ListBox1, DirectoryEdit1}) {
         DragAcceptFiles(dropTarget, TRUE);
         SetWindowSubclass(dropTarget, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -307,10 +354,10 @@ int TForm1::run(int showCommand) {
 }
 
 void TForm1::FormCreate() {
-    SetWindowTextA(window_, copyrun::kCaption);
+    SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
     const rememberedfolders::Folders& loaded = folders_.load();
-    folderInitialDir_ = loaded.target;
-    SetWindowTextA(DirectoryEdit1, folderInitialDir_.c_str());
+    folderInitialDir_ = toWide(loaded.target);
+    SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
     shownTarget_ = fieldText();
     OpenDialog1.InitialDir = pathnames::withoutFinalSeparator(loaded.source);
 }
@@ -321,39 +368,44 @@ void TForm1::FormClose() {
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
-std::string TForm1::fieldText() const {
-    const int length = GetWindowTextLengthA(DirectoryEdit1);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int read = GetWindowTextA(DirectoryEdit1, text.data(), length + 1);
+std::wstring TForm1::fieldText() const {
+    const int length = GetWindowTextLengthW(DirectoryEdit1);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int read = GetWindowTextW(DirectoryEdit1, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(std::max(0, read)));
     return text;
 }
 
 void TForm1::Button1Click() {
     // InitialDir decides the first opening; after that the dialog reopens where the last
-    // selection was made.
-    const std::string start =
+    // selection was made. Without a remembered folder (or when it has gone), the user's
+    // Documents: never the program's folder, where the system's dialog would start.
+    std::wstring start = toWide(
         OpenDialog1.FileName.empty()
             ? OpenDialog1.InitialDir
-            : pathnames::withoutFinalSeparator(pathnames::folderPartOf(OpenDialog1.FileName));
-    std::vector<std::string> files;
+            : pathnames::withoutFinalSeparator(pathnames::folderPartOf(OpenDialog1.FileName)));
+    if (start.empty() || !isFolder(start))
+        start = win32dialogs::documentsFolder();
+    std::vector<std::wstring> files;
     if (win32dialogs::selectFiles(window_, OpenDialog1.Title, start, &files))
         useSelectedFiles(files);
 }
 
 // A confirmed selection, from the file dialog or dropped on the list.
-void TForm1::useSelectedFiles(const std::vector<std::string>& files) {
+void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
     if (files.empty())
         return;
-    OpenDialog1.FileName = files.front();
     std::vector<copyrun::Entry> entries;
     entries.reserve(files.size());
-    for (const std::string& file : files) {
+    for (const std::wstring& file : files) {
         copyrun::Entry entry;
-        entry.source = file;
-        entry.exact = win32dialogs::isExactName(file);
+        // A name the code page cannot hold exactly keeps a form to show, and is never copied.
+        entry.exact = widetext::toCodePage(file, &entry.source);
         entries.push_back(std::move(entry));
     }
+    // Remembered only as the system's name: a stand-in would name another folder later.
+    if (entries.front().exact)
+        OpenDialog1.FileName = entries.front().source;
     copyRun_.useSelectedFiles(std::move(entries));
 }
 
@@ -380,13 +432,13 @@ void TForm1::JLabel2Click() {
 
 copyrun::RunOptions TForm1::runOptions() {
     copyrun::RunOptions options;
-    options.overwriteWithoutAsking = SendMessageA(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    options.repeatUntilAllDone = SendMessageA(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.overwriteWithoutAsking = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    options.repeatUntilAllDone = SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
     return options;
 }
 
 copyrun::TargetFolder TForm1::targetFolder() {
-    const std::string text = fieldText();
+    const std::wstring text = fieldText();
     // The loaded folder keeps its exact bytes for as long as the field shows it unchanged.
     if (!text.empty() && text == shownTarget_)
         return copyrun::TargetFolder{folders_.loaded().target, true};
@@ -395,7 +447,8 @@ copyrun::TargetFolder TForm1::targetFolder() {
     if (typedFolder_ && text == typedText_)
         return *typedFolder_;
     bool found = false;
-    const copyrun::TargetFolder folder{longForm(text, &found), win32dialogs::isExactName(text)};
+    copyrun::TargetFolder folder;
+    folder.exact = widetext::toCodePage(longForm(text, &found), &folder.path);
     typedText_ = text;
     typedFolder_.reset();
     if (found)
@@ -460,15 +513,15 @@ void TForm1::showRunState(copyrun::RunState state) {
             taskbar_ = nullptr;
         }
     }
-    SetWindowTextA(window_, idle ? copyrun::kCaption : copyrun::kCaptionCopying);
-    SetWindowTextA(Button4, idle ? copyrun::kExitCaption : copyrun::kStopCaption);
+    SetWindowTextW(window_, toWide(idle ? copyrun::kCaption : copyrun::kCaptionCopying).c_str());
+    SetWindowTextW(Button4, toWide(idle ? copyrun::kExitCaption : copyrun::kStopCaption).c_str());
     // A press the user still holds keeps the button down: its release makes the click.
     if (!pressing_)
-        SendMessageA(Button4, BM_SETSTATE, held, 0);
-    setTooltipText(stopExitTip_, Button4,
-                   !held                                 ? ""
-                   : state == copyrun::RunState::Closing ? copyrun::kClosingTip
-                                                         : copyrun::kStoppingTip);
+        SendMessageW(Button4, BM_SETSTATE, held, 0);
+    // At once, where the user looks, and gone with the hold.
+    stopExitTip_.show(!held                                 ? ""
+                      : state == copyrun::RunState::Closing ? copyrun::kClosingTip
+                                                            : copyrun::kStoppingTip);
     if (taskbar_ != nullptr)
         taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
     if (busy_ != !idle) {
@@ -519,7 +572,7 @@ void TForm1::moveFocus(bool backwards) {
         index = backwards ? (index + count - 1) % count : (index + 1) % count;
     SetFocus(tabOrder_[index]);
     if (tabOrder_[index] == DirectoryEdit1)
-        SendMessageA(DirectoryEdit1, EM_SETSEL, 0, -1);
+        SendMessageW(DirectoryEdit1, EM_SETSEL, 0, -1);
 }
 
 // The keyboard as the stored layout orders it, in place of the dialog manager.
@@ -573,8 +626,8 @@ void TForm1::showPopupMenu(LPARAM where) {
     POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
     if (where == -1) {
         RECT row{};
-        const LRESULT current = SendMessageA(ListBox1, LB_GETCURSEL, 0, 0);
-        if (current == LB_ERR || SendMessageA(ListBox1, LB_GETITEMRECT, current,
+        const LRESULT current = SendMessageW(ListBox1, LB_GETCURSEL, 0, 0);
+        if (current == LB_ERR || SendMessageW(ListBox1, LB_GETITEMRECT, current,
                                               reinterpret_cast<LPARAM>(&row)) == LB_ERR)
             row = RECT{0, 0, 0, 0};
         at = POINT{row.left, row.bottom};
@@ -597,13 +650,13 @@ void TForm1::showPopupMenu(LPARAM where) {
 // The field's browser starts at the folder in the field; with an empty field at the
 // remembered one, else at the root; at the root too when the text names no folder.
 void TForm1::browseForFolder() {
-    const std::string text = fieldText();
-    std::string start = text.empty() ? folderInitialDir_ : text;
+    const std::wstring text = fieldText();
+    std::wstring start = text.empty() ? folderInitialDir_ : text;
     if (start.empty() || !isFolder(start))
-        start = "\\";
-    std::string chosen;
+        start = L"\\";
+    std::wstring chosen;
     if (win32dialogs::selectFolder(window_, start, &chosen)) {
-        SetWindowTextA(DirectoryEdit1, chosen.c_str());
+        SetWindowTextW(DirectoryEdit1, chosen.c_str());
         folderInitialDir_ = chosen;
     }
     SetFocus(DirectoryEdit1);
@@ -611,8 +664,8 @@ void TForm1::browseForFolder() {
 
 // Files dropped on the list act as a confirmed selection; folders among them are skipped.
 void TForm1::dropFiles(HDROP drop) {
-    std::vector<std::string> files;
-    for (const std::string& path : droppedPaths(drop))
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : droppedPaths(drop))
         if (!isFolder(path))
             files.push_back(path);
     DragFinish(drop);
@@ -621,11 +674,11 @@ void TForm1::dropFiles(HDROP drop) {
 
 // A folder dropped on the field becomes its text.
 void TForm1::dropFolder(HDROP drop) {
-    const std::vector<std::string> paths = droppedPaths(drop);
+    const std::vector<std::wstring> paths = droppedPaths(drop);
     DragFinish(drop);
-    for (const std::string& path : paths) {
+    for (const std::wstring& path : paths) {
         if (isFolder(path)) {
-            SetWindowTextA(DirectoryEdit1, path.c_str());
+            SetWindowTextW(DirectoryEdit1, path.c_str());
             return;
         }
     }
@@ -684,13 +737,13 @@ LRESULT CALLBACK TForm1::stopExitProc(HWND control, UINT message, WPARAM wParam,
 
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->window_ = window;
     }
-    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }
 
@@ -762,5 +815,5 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcA(window_, message, wParam, lParam);
+    return DefWindowProcW(window_, message, wParam, lParam);
 }

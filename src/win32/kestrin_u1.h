@@ -11,6 +11,7 @@
 #include "win32/accelerators.h"
 #include "win32/filelistboxes.h"
 #include "win32/messagepump.h"
+#include "win32/tooltip.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -91,9 +92,10 @@ private:
                                          UINT_PTR, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
-    HWND createControl(const char* className, const char* text, DWORD style, DWORD exStyle,
+    HWND createControl(const wchar_t* className, const char* text, DWORD style, DWORD exStyle,
                        int left, int top, int width, int height, HFONT font);
     int scaled(int pixels) const;
+    void widenToFit(HWND box, const char* text);
     bool preTranslate(const MSG& message);
     void moveFocus(bool backwards);
     void command(HWND control, int code);
@@ -101,16 +103,16 @@ private:
     void browseForFolder();
     void dropFiles(HDROP drop);
     void dropFolder(HDROP drop);
-    void useSelectedFiles(const std::vector<std::string>& files);
+    void useSelectedFiles(const std::vector<std::wstring>& files);
     void showTaskbarProgress(std::size_t index);
-    std::string fieldText() const;
+    std::wstring fieldText() const;
 
     std::string programFolder_;
     rememberedfolders::RememberedFolders folders_;
-    std::string shownTarget_; // the field's text as it showed the loaded target folder
-    std::string typedText_;   // another text of the field, and the folder it names
+    std::wstring shownTarget_; // the field's text as it showed the loaded target folder
+    std::wstring typedText_;   // another text of the field, and the folder it names
     std::optional<copyrun::TargetFolder> typedFolder_;
-    std::string folderInitialDir_; // where the folder browser starts while the field is empty
+    std::wstring folderInitialDir_; // where the folder browser starts while the field is empty
     copyrun::FileList files_;
     copyrun::CopyRun copyRun_;
     MessagePump pump_;
@@ -124,11 +126,13 @@ private:
     HFONT footFont_ = nullptr;
     int nextControlId_ = 100; // the controls' ids, in creation order
     int dpi_ = 96;
-    int textHeight_ = 13;
+    // The places' scale: the window font's text height against the layout's 13 pixels; 13
+    // at 96 dots per inch, where the places are the layout's own.
+    int scale_ = 13;
     bool busy_ = false;
     bool stored_ = false; // the folders were stored for this close
     ITaskbarList3* taskbar_ = nullptr;
-    HWND stopExitTip_ = nullptr; // Button4's tooltip while it is held down
+    ShownTooltip stopExitTip_; // Button4's tooltip while it is held down
     // What Button4 showed when it was pressed (by the pointer or the space key), until the
     // press ends: the click acts as that.
     std::optional<copyrun::RunState> pressedAs_;

@@ -2,7 +2,7 @@
 
 MessagePump::MessagePump(PreTranslate preTranslate)
     : preTranslate_(std::move(preTranslate)),
-      wakeEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+      wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 MessagePump::~MessagePump() {
     CloseHandle(wakeEvent_);
@@ -12,7 +12,7 @@ void MessagePump::dispatch(MSG& message) {
     if (preTranslate_ && preTranslate_(message))
         return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 // A quit taken from the queue inside a run is put back, so that the message loop ends once
@@ -26,14 +26,14 @@ bool MessagePump::takeQuit(const MSG& message) {
 
 int MessagePump::run() {
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
         dispatch(message);
     return static_cast<int>(message.wParam);
 }
 
 void MessagePump::handlePending() {
     MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (takeQuit(message))
             return;
         dispatch(message);
@@ -55,7 +55,7 @@ void MessagePump::waitUntil(const std::function<bool()>& ended, const std::funct
         MsgWaitForMultipleObjectsEx(1, &wakeEvent_, tickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message{};
         while (!ended() && GetTickCount() - lastTick < tickMs &&
-               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+               PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 // Kept back until the file has ended: the run decides what follows.
                 quit = true;
@@ -68,7 +68,7 @@ void MessagePump::waitUntil(const std::function<bool()>& ended, const std::funct
             // Only the copy's end can end this wait now; sent messages still get answers.
             while (!ended()) {
                 MsgWaitForMultipleObjects(1, &wakeEvent_, FALSE, tickMs, QS_SENDMESSAGE);
-                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             }
             return;
         }

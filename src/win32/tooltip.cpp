@@ -1,28 +1,76 @@
 #include "win32/tooltip.h"
 
+#include "win32/widetext.h"
+
 #include <commctrl.h>
 
-HWND addTooltip(HWND control, const char* text) {
-    HWND parent = GetParent(control);
-    HWND tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX,
+#include <string>
+
+namespace {
+
+HWND makeTooltip(HWND parent) {
+    HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
                                    0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
-    TOOLINFOA tool{};
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 800);
+    return tooltip;
+}
+
+TOOLINFOW toolFor(HWND control, UINT flags, wchar_t* text) {
+    TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = parent;
+    tool.uFlags = TTF_IDISHWND | flags;
+    tool.hwnd = GetParent(control);
     tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = const_cast<char*>(text);
-    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = text;
+    return tool;
+}
+
+} // namespace
+
+HWND addTooltip(HWND control, const char* text) {
+    HWND tooltip = makeTooltip(GetParent(control));
+    std::wstring wide;
+    wchar_t* shown = LPSTR_TEXTCALLBACKW;
+    if (text != LPSTR_TEXTCALLBACKA) {
+        wide = widetext::toWide(text);
+        shown = wide.data();
+    }
+    TOOLINFOW tool = toolFor(control, TTF_SUBCLASS, shown);
+    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     return tooltip;
 }
 
 void setTooltipText(HWND tooltip, HWND control, const char* text) {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = GetParent(control);
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = const_cast<char*>(text);
-    SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    std::wstring wide = widetext::toWide(text);
+    TOOLINFOW tool = toolFor(control, 0, wide.data());
+    SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     if (*text == '\0')
-        SendMessageA(tooltip, TTM_POP, 0, 0);
+        SendMessageW(tooltip, TTM_POP, 0, 0);
+}
+
+void ShownTooltip::create(HWND control) {
+    control_ = control;
+    tooltip_ = makeTooltip(GetParent(control));
+    wchar_t empty[] = L"";
+    TOOLINFOW tool = toolFor(control, TTF_TRACK | TTF_ABSOLUTE, empty);
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ShownTooltip::show(const char* text) {
+    if (tooltip_ == nullptr)
+        return;
+    std::wstring wide = widetext::toWide(text);
+    TOOLINFOW tool = toolFor(control_, TTF_TRACK | TTF_ABSOLUTE, wide.data());
+    if (wide.empty()) {
+        if (shown_)
+            SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        shown_ = false;
+        return;
+    }
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    RECT place{};
+    GetWindowRect(control_, &place);
+    SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(place.left, place.bottom + 2));
+    SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    shown_ = true;
 }

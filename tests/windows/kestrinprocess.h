@@ -17,8 +17,8 @@ struct Start {
     bool withoutManifest = false;
 };
 
-// The kestrin.exe that was built.
-std::string programPath();
+// The kestrin.exe that was built (or the one without its manifest).
+std::string programPath(const Start& start = {});
 
 // A running kestrin.exe. Ended by force if it still runs when this goes away, so that a
 // failing test leaves no box behind.
@@ -48,6 +48,10 @@ private:
 // Runs kestrin.exe to its end: the exit status, or -1 when it did not end in time (it would
 // be waiting in a box).
 int run(const std::string& arguments, const std::string& folder, const Start& start = {});
+
+// A file of `size` bytes, written at once (a run of zeros that the file system stores
+// without writing them): a copy of it lasts long enough to act in its middle.
+bool makeLargeFile(const std::string& path, long long size);
 
 // UTF-8 and the system's UTF-16, for names the test's own code page does not hold.
 std::wstring wide(const std::string& utf8);

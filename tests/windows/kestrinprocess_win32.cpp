@@ -18,8 +18,8 @@ std::string programFile(const Start& start) {
 
 } // namespace
 
-std::string programPath() {
-    return programFile(Start{});
+std::string programPath(const Start& start) {
+    return programFile(start);
 }
 
 struct Running::Handles {
@@ -93,6 +93,18 @@ std::string utf8(const std::wstring& wide) {
     std::string text(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
     return text;
+}
+
+bool makeLargeFile(const std::string& path, long long size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER end{};
+    end.QuadPart = size;
+    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
 }
 
 } // namespace kestrinprocess

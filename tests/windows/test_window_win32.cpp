@@ -11,6 +11,9 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <cstring>
 #include <vector>
 
@@ -55,25 +58,19 @@ bool checked(HWND box) {
     return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// A file of `size` bytes, written at once (a run of zeros that the file system stores
-// without writing them).
-bool makeLargeFile(const std::string& path, LONGLONG size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return made;
-}
-
 LONGLONG sizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The text of the tooltip the window shows of itself, wherever the pointer is; empty when it
+// shows none.
+std::string shownTip(KestrinWindow& window) {
+    SetCursorPos(0, 0); // away from the window: no tooltip of a control under the pointer
+    HWND tip = windowdriver::shownWindow(window.process().id(), "tooltips_class32");
+    return tip == nullptr ? std::string() : KestrinWindow::text(tip);
 }
 
 bool pushed(HWND button) {
@@ -127,6 +124,15 @@ protected:
     }
 
     bool idle() { return k().caption() == kIdleCaption; }
+
+    // Copy Files, and the run in the middle of the list's first file.
+    void copyUntilTheFirstFileIsBeingCopied() {
+        KestrinWindow::click(button("&Copy Files"));
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<std::string> statuses = k().items(k().statusList());
+            return !statuses.empty() && statuses[0] == "copy ...";
+        }));
+    }
 
     // The run's end, then a close by the window's own close button; the exit status.
     int closeWindow() {
@@ -278,6 +284,52 @@ TEST_F(Window, SelectsFilesThroughTheOpenDialog) {
         << ini;
 }
 
+// The first selection, with no remembered folder, starts in the user's Documents (the program
+// starts in its own folder, where a shortcut starts it): a bare name typed in the dialog is
+// taken from there.
+TEST_F(Window, FirstSelectionStartsInTheUsersDocuments) {
+    wchar_t* folder = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder)));
+    const std::wstring documents = folder;
+    CoTaskMemFree(folder);
+    CreateDirectoryW(documents.c_str(), nullptr);
+    const std::string documentsPath = kestrinprocess::utf8(documents);
+    const std::string name = "kestrin-first-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    ASSERT_TRUE(testfiles::writeFile(documentsPath + "\\" + name, "x"));
+    start(windowdriver::iniWithTarget(target_));
+
+    KestrinWindow::click(button("&Select Files"));
+    HWND dialog = k().waitForDialog("Kestrin - Select Files");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kOpenDialogName, name));
+    EXPECT_TRUE(waitUntil([&] {
+        return k().items(k().sourceList()) == std::vector<std::string>{documentsPath + "\\" + name};
+    })) << "the dialog did not start in "
+        << documentsPath;
+    if (HWND box = k().dialog("Kestrin - Select Files"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    DeleteFileA((documentsPath + "\\" + name).c_str());
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// The folder dialog starts at the field's folder: a bare name typed there is a folder in it.
+TEST_F(Window, FolderDialogStartsAtTheFieldsFolder) {
+    const std::string inner = target_ + "\\inner";
+    ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+    start(windowdriver::iniWithTarget(target_));
+    k().pressAlt('t');
+    ASSERT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }));
+    PostMessageA(k().folderField(), WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
+    HWND dialog = k().waitForDialog("Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kFolderDialogName, "inner"));
+    EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == inner; }))
+        << KestrinWindow::text(k().folderField());
+    if (HWND box = k().dialog("Select Folder"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 // The field's browser is the system's folder dialog, opened by Alt+Down in the field; a typed
 // path is taken as the chosen folder.
 TEST_F(Window, AltDownInTheFieldBrowsesForAFolder) {
@@ -402,7 +454,7 @@ TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
     std::vector<std::string> sources;
     for (const char* name : {"big1.bin", "big2.bin", "big3.bin", "big4.bin"}) {
         sources.push_back(folder_.file(name));
-        ASSERT_TRUE(makeLargeFile(sources.back(), kSize));
+        ASSERT_TRUE(kestrinprocess::makeLargeFile(sources.back(), kSize));
     }
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
@@ -432,14 +484,10 @@ TEST_F(Window, ClosedDuringARunStoresAtOnceAndEndsAfterTheFile) {
 TEST_F(Window, AnswersTheDesktopInTheMiddleOfAFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     int answeredMidFile = 0;
     for (;;) {
         DWORD_PTR ignored = 0;
@@ -464,17 +512,13 @@ TEST_F(Window, ListsChangedMidFileByASentClickKeepEveryStatusWithItsFile) {
     const std::string big1 = folder_.file("big1.bin");
     const std::string big2 = folder_.file("big2.bin");
     const std::string small = folder_.file("x.txt");
-    ASSERT_TRUE(makeLargeFile(big1, kSize));
-    ASSERT_TRUE(makeLargeFile(big2, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big1, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big2, kSize));
     ASSERT_TRUE(testfiles::writeFile(small, "x"));
     start(windowdriver::iniWithTarget(target_));
     untick("&repeat until all done");
     list({big1, big2});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
 
     SendMessageA(button("Cle&ar Files"), BM_CLICK, 0, 0);
     EXPECT_TRUE(k().items(k().sourceList()).empty()) << "the click waited for the file's end";
@@ -536,14 +580,10 @@ TEST_F(Window, TheQuestionsCheckBoxAnswersForTheRestOfTheRun) {
 TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
     constexpr LONGLONG kSize = 256ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(target_));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     HWND stopExit = button("&Stop");
     ASSERT_NE(stopExit, nullptr);
     SendMessageA(stopExit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
@@ -559,20 +599,41 @@ TEST_F(Window, StopPressedInTheLastFileNeverClosesTheWindow) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
+// Stop during a file: the button is held down with its tooltip at once, and both go when
+// the run has ended and the button reads Exit again.
+TEST_F(Window, StopShowsItsTooltipAtOnceUntilTheButtonReadsExit) {
+    constexpr LONGLONG kSize = 768ll << 20;
+    const std::string big = folder_.file("big.bin");
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
+    start(windowdriver::iniWithTarget(target_));
+    EXPECT_EQ(shownTip(k()), "");
+    list({big});
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
+    HWND stopExit = button("&Stop");
+    ASSERT_NE(stopExit, nullptr);
+    KestrinWindow::click(stopExit);
+
+    EXPECT_TRUE(waitUntil([&] { return shownTip(k()) == copyrun::kStoppingTip || idle(); }))
+        << shownTip(k());
+    EXPECT_FALSE(idle()) << "the file ended before the tooltip was seen";
+    EXPECT_TRUE(pushed(stopExit));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
+    EXPECT_EQ(KestrinWindow::text(stopExit), "&Exit");
+    EXPECT_TRUE(waitUntil([&] { return shownTip(k()).empty(); })) << shownTip(k());
+    EXPECT_FALSE(pushed(stopExit));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 // The caption's close button, clicked with real mouse input while a new target is written:
 // the window goes at once, the folders are stored, and the abandoned copy never names its file.
 TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
     ASSERT_TRUE(k().clickCloseButton());
 
     EXPECT_EQ(k().process().waitForExit(kPatience), 0);
@@ -584,6 +645,10 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
         EXPECT_TRUE(name.rfind("~ks", 0) == 0 && name.size() == 11) << name;
     EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
               std::string::npos);
+    // The next copy into the folder removes that temporary.
+    ASSERT_TRUE(testfiles::writeFile(folder_.file("small.txt"), "small"));
+    EXPECT_EQ(kestrinprocess::run("small.txt target\\small.txt -s", folder_.path()), 0);
+    EXPECT_EQ(entriesOf(target_), std::vector<std::string>{"small.txt"});
 }
 
 // The user's clicks act in the middle of a file (real mouse input, through the window's input
@@ -592,15 +657,12 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
 TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(makeLargeFile(big, kSize));
-    start(windowdriver::iniWithTarget(target_));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
+    // The dialog opens in a small folder, quickly (the user's Documents may hold many files).
+    start("[Init]\r\nLastTargetPath=" + target_ + "\r\nLastSourcePath=" + program_ + "\\\r\n");
     untick("&repeat until all done");
     list({big});
-    KestrinWindow::click(button("&Copy Files"));
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<std::string> statuses = k().items(k().statusList());
-        return !statuses.empty() && statuses[0] == "copy ...";
-    }));
+    ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
 
     ASSERT_TRUE(KestrinWindow::mouseClick(button("&Select Files")));
     HWND dialog = k().waitForDialog("Kestrin - Select Files");
@@ -622,7 +684,7 @@ TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {
     constexpr LONGLONG kSize = 768ll << 20;
     const std::string big = folder_.file("big.bin");
     const std::string target = target_ + "\\big.bin";
-    ASSERT_TRUE(makeLargeFile(big, kSize));
+    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
     ASSERT_TRUE(testfiles::writeFile(target, "old"));
     start(windowdriver::iniWithTarget(target_));
     HWND overwrite = button("&Overwrite Files (dont ask)");
@@ -641,6 +703,11 @@ TEST_F(Window, ClosedDuringAnInPlaceOverwriteShowsClosingAndFinishesTheFile) {
     EXPECT_TRUE(IsWindow(k().window())) << "the file ended before the close was seen";
     EXPECT_EQ(k().caption(), kRunCaption);
     EXPECT_EQ(KestrinWindow::text(stopExit), "&Stop");
+    // Why the window stays: told at once, without the pointer resting on the button.
+    EXPECT_TRUE(waitUntil([&] {
+        return shownTip(k()) == copyrun::kClosingTip || !IsWindow(k().window());
+    })) << shownTip(k());
+    EXPECT_TRUE(IsWindow(k().window())) << "the file ended before the tooltip was seen";
 
     EXPECT_EQ(k().process().waitForExit(kPatience * 3), 0);
     EXPECT_EQ(sizeOf(target), kSize);

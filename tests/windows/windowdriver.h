@@ -27,7 +27,8 @@ HWND shownWindow(DWORD process, const char* kind, const char* text = nullptr);
 // started without arguments or with `arguments`.
 class KestrinWindow {
 public:
-    explicit KestrinWindow(const std::string& programFolder, const std::string& arguments = "");
+    explicit KestrinWindow(const std::string& programFolder, const std::string& arguments = "",
+                           const kestrinprocess::Start& start = {});
 
     // Waits for the window to be shown with the focus on one of its controls; false when it
     // was not.
@@ -47,6 +48,9 @@ public:
     // text: the narrow form would come across processes as UTF-16).
     static std::string text(HWND control);
     static std::vector<std::string> items(HWND list);
+    // The same as the system's UTF-16, for names the test's code page does not hold.
+    static std::wstring wideText(HWND control);
+    static std::vector<std::wstring> wideItems(HWND list);
     std::string caption() const { return text(window_); }
 
     // A click posted rather than sent: it may open a modal dialog.
@@ -57,6 +61,7 @@ public:
 
     // Files dropped on `target` as the desktop drops them (WM_DROPFILES).
     bool drop(HWND target, const std::vector<std::string>& paths) const;
+    bool drop(HWND target, const std::vector<std::wstring>& paths) const;
 
     // A box or dialog of this program with that caption, once it is shown; else nullptr.
     HWND waitForDialog(const char* caption) const;
@@ -80,6 +85,7 @@ public:
     static bool press(HWND box, const char* button);
     // Types `text` into the field `fieldId` of a dialog and presses its OK (or Open) button.
     static bool typeAndConfirm(HWND dialog, int fieldId, const std::string& text);
+    static bool typeAndConfirm(HWND dialog, int fieldId, const std::wstring& text);
     // The number of entries the file dialog `dialog` shows in its folder view.
     static int shownFiles(HWND dialog);
 
@@ -87,6 +93,13 @@ private:
     std::unique_ptr<kestrinprocess::Running> process_;
     HWND window_ = nullptr;
 };
+
+// The leftmost list box of the Kestrin window `window` (the sources), or the rightmost (the
+// statuses).
+HWND listBoxOf(HWND window, bool leftmost);
+
+// Files dropped on `target`, a window of another process, as Explorer drops them.
+bool dropOn(HWND target, const std::vector<std::wstring>& paths);
 
 // Starts the window of `folder` with its remembered target folder set to `target`.
 std::string iniWithTarget(const std::string& target);

@@ -47,8 +47,27 @@ BOOL CALLBACK findChild(HWND window, LPARAM data) {
     return FALSE;
 }
 
-// The window's list boxes from left to right: the sources, then the statuses.
-HWND findListBox(HWND window, bool leftmost) {
+// The test's own narrow texts (its code page) in UTF-16.
+std::wstring wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+HWND listBoxOf(HWND window, bool leftmost) {
     HWND found = nullptr;
     RECT foundPlace{};
     HWND child = nullptr;
@@ -63,17 +82,6 @@ HWND findListBox(HWND window, bool leftmost) {
     }
     return found;
 }
-
-std::string narrow(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
-                        nullptr, nullptr);
-    return out;
-}
-
-} // namespace
 
 HWND shownWindow(DWORD process, const char* kind, const char* text) {
     Search search{process, kind, text, nullptr};
@@ -91,9 +99,10 @@ bool waitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
     return true;
 }
 
-KestrinWindow::KestrinWindow(const std::string& programFolder, const std::string& arguments) {
+KestrinWindow::KestrinWindow(const std::string& programFolder, const std::string& arguments,
+                             const kestrinprocess::Start& start) {
     const std::string program = programFolder + "\\kestrin.exe";
-    CopyFileA(kestrinprocess::programPath().c_str(), program.c_str(), FALSE);
+    CopyFileA(kestrinprocess::programPath(start).c_str(), program.c_str(), FALSE);
     process_ = std::make_unique<kestrinprocess::Running>(arguments, programFolder, program);
 }
 
@@ -158,11 +167,11 @@ bool KestrinWindow::mouseClick(POINT at) {
 }
 
 HWND KestrinWindow::sourceList() const {
-    return findListBox(window_, true);
+    return listBoxOf(window_, true);
 }
 
 HWND KestrinWindow::statusList() const {
-    return findListBox(window_, false);
+    return listBoxOf(window_, false);
 }
 
 HWND KestrinWindow::folderField() const {
@@ -177,23 +186,33 @@ HWND KestrinWindow::focus() const {
 }
 
 std::string KestrinWindow::text(HWND control) {
+    return narrow(wideText(control));
+}
+
+std::wstring KestrinWindow::wideText(HWND control) {
     std::vector<wchar_t> text(
         static_cast<std::size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0) + 1));
     const LRESULT length =
         SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return narrow(std::wstring(text.data(), static_cast<std::size_t>(length)));
+    return std::wstring(text.data(), static_cast<std::size_t>(length));
 }
 
 std::vector<std::string> KestrinWindow::items(HWND list) {
     std::vector<std::string> entries;
+    for (const std::wstring& item : wideItems(list))
+        entries.push_back(narrow(item));
+    return entries;
+}
+
+std::vector<std::wstring> KestrinWindow::wideItems(HWND list) {
+    std::vector<std::wstring> entries;
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         std::vector<wchar_t> text(
             static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1));
         const LRESULT length =
             SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        entries.push_back(
-            narrow(std::wstring(text.data(), static_cast<std::size_t>(length < 0 ? 0 : length))));
+        entries.emplace_back(text.data(), static_cast<std::size_t>(length < 0 ? 0 : length));
     }
     return entries;
 }
@@ -224,17 +243,33 @@ void KestrinWindow::pressKey(WPARAM key) const {
     PostMessageA(control, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
 }
 
-// The drop's file list must live in the program's own memory, where the desktop would have
-// put it; a fixed block serves as the handle that DragQueryFile reads.
 bool KestrinWindow::drop(HWND target, const std::vector<std::string>& paths) const {
-    std::vector<char> block(sizeof(DROPFILES));
+    std::vector<std::wstring> widePaths;
     for (const std::string& path : paths)
-        block.insert(block.end(), path.c_str(), path.c_str() + path.size() + 1);
-    block.push_back('\0');
+        widePaths.push_back(wide(path));
+    return drop(target, widePaths);
+}
+
+bool KestrinWindow::drop(HWND target, const std::vector<std::wstring>& paths) const {
+    return dropOn(target, paths);
+}
+
+// The drop's file list must live in the program's own memory, where the desktop would have
+// put it; a fixed block serves as the handle that DragQueryFile reads. The names in UTF-16,
+// as Explorer gives them.
+bool dropOn(HWND target, const std::vector<std::wstring>& paths) {
+    std::vector<char> block(sizeof(DROPFILES));
+    for (const std::wstring& path : paths) {
+        const char* bytes = reinterpret_cast<const char*>(path.c_str());
+        block.insert(block.end(), bytes, bytes + (path.size() + 1) * sizeof(wchar_t));
+    }
+    block.insert(block.end(), sizeof(wchar_t), '\0');
     auto* header = reinterpret_cast<DROPFILES*>(block.data());
     header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_->id());
+    header->fWide = TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(target, &owner);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, owner);
     if (process == nullptr)
         return false;
     void* remote =
@@ -250,10 +285,14 @@ HWND KestrinWindow::dialog(const char* caption) const {
 }
 
 bool KestrinWindow::typeAndConfirm(HWND dialog, int fieldId, const std::string& text) {
+    return typeAndConfirm(dialog, fieldId, wide(text));
+}
+
+bool KestrinWindow::typeAndConfirm(HWND dialog, int fieldId, const std::wstring& text) {
     HWND field = GetDlgItem(dialog, fieldId);
     if (field == nullptr)
         return false;
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     return PostMessageA(dialog, WM_COMMAND, IDOK, 0) != 0;
 }
 

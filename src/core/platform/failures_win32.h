@@ -15,10 +15,35 @@ bool rememberLastError();
 // Remembers a reason that has no system code ("not a regular file").
 bool rememberFailureText(const std::string& reason);
 
+// An open handle on a temporary that is in use: while it is held, no clean-up takes the file
+// for a leftover of a killed copy (that needs the only open of the file). It shares reading
+// and writing, so the system copy may write into the file, but not its removal: released
+// just before the temporary is renamed.
+class HeldTemporary {
+public:
+    HeldTemporary() = default;
+    ~HeldTemporary() { release(); }
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    void hold(void* handle);
+    void release();
+
+private:
+    void* handle_ = nullptr;
+};
+
 // Reserves a new empty file with a unique name in the folder of `path`, for content that is
-// then moved to `path`. False, with the reason remembered, when the folder is missing or may
-// not be written, or when its path is too long for the temporary's name.
-bool reserveTemporaryBeside(const std::string& path, std::string* temporary);
+// then moved to `path`, and holds it open in `held`. False, with the reason remembered, when
+// the folder is missing or may not be written, or when its path is too long for the
+// temporary's name. The first reservation in a folder first removes the leftovers there.
+bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held);
+
+// Removes from `folder` (ending in a name boundary, or empty for the current folder) the
+// files that a killed copy left: the exact name pattern of the temporaries ("~ks" with four
+// capital hexadecimal digits and ".tmp") and open nowhere. A copy that is running holds its
+// temporary open, so it is never taken. Once per folder and process; a failure is ignored.
+void removeLeftoverTemporaries(const std::string& folder);
 
 // The reason the system gives when a folder stands where a file is expected.
 constexpr unsigned long kFolderInTheWay = 336; // ERROR_DIRECTORY_NOT_SUPPORTED

@@ -104,7 +104,7 @@ bool isFolder(DWORD attributes) {
 // A temporary file that goes away again unless it was given its final name.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile() = default;
     ~TemporaryFile() {
         if (path_.empty())
             return;
@@ -116,6 +116,7 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+    void take(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
     void keep() { path_.clear(); }
 
@@ -200,12 +201,13 @@ bool rememberFailureText(const std::string& reason) {
     return false;
 }
 
-bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
+bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held) {
     // Names of the form "~ksXXXX.tmp", made here rather than by GetTempFileNameA, which
     // writes a name of any length into a buffer of MAX_PATH characters and documents a
     // folder of at most MAX_PATH - 14 characters.
     // Empty when the path names no folder: the temporary then goes to the current folder.
     const std::string folder = folderPartOf(path);
+    removeLeftoverTemporaries(folder);
     const DWORD start = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         char unique[16];
@@ -217,10 +219,14 @@ bool reserveTemporaryBeside(const std::string& path, std::string* temporary) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return rememberFailureText(kFolderTooLong);
         }
-        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A temporary cannot be marked for deletion from its creation on: the system copy
+        // opens it again itself, and neither a file whose deletion is pending nor one held
+        // open for deletion lets it (Windows and Wine refuse with a sharing violation). A
+        // killed copy's temporary is removed by the next copy into the folder instead.
+        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, kShareWithOthers, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
+            held->hold(handle);
             *temporary = name;
             return true;
         }
@@ -421,9 +427,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     }
 
     std::string reserved;
-    if (!win32::reserveTemporaryBeside(target, &reserved))
+    // Declared after `temporary`, so that a failure lets go of the file before its removal.
+    TemporaryFile temporary;
+    win32::HeldTemporary held;
+    if (!win32::reserveTemporaryBeside(target, &reserved, &held))
         return failedOn(control, FailedSide::TargetFolder);
-    TemporaryFile temporary(reserved);
+    temporary.take(reserved);
 
     // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
     CopyProgress state{control};
@@ -444,6 +453,8 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return failedOn(control, FailedSide::None);
     }
 
+    // The rename needs the only open that does not share removal.
+    held.release();
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
     if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();

@@ -29,7 +29,8 @@ bool rewriteInPlace(const std::string& path, const std::string& content) {
 
 bool replaceFile(const std::string& path, const std::string& content, bool exists) {
     std::string temporary;
-    if (!win32::reserveTemporaryBeside(path, &temporary)) {
+    win32::HeldTemporary held;
+    if (!win32::reserveTemporaryBeside(path, &temporary, &held)) {
         if (exists && GetLastError() == ERROR_ACCESS_DENIED)
             return rewriteInPlace(path, content);
         return false;
@@ -43,6 +44,7 @@ bool replaceFile(const std::string& path, const std::string& content, bool exist
             (FlushFileBuffers(static_cast<HANDLE>(file.handle())) || win32::rememberLastError());
         written = file.close() && written;
     }
+    held.release(); // before the rename, and before a removal after a failure
     if (written) {
         written = exists ? ReplaceFileA(path.c_str(), temporary.c_str(), nullptr,
                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
