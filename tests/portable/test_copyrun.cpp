@@ -142,19 +142,21 @@ private:
     bool woken_ = false;
 };
 
-// Whatever a run does, it writes nowhere but in the test's own folders: run as root, a run
-// whose folder field is emptied could otherwise put its files into the root folder.
+// Whatever a run does, it writes nowhere but in the test's own folders: a run that took an
+// emptied folder field for a folder would put its files into the root folder. On POSIX, run
+// as root, the test acts with the unprivileged user's rights meanwhile. Under Wine, ctest
+// runs this test as that user (tests/portable/CMakeLists.txt).
 struct WritesOnlyInTheTestsFolders {
 #ifndef _WIN32
     testsupport::UnprivilegedRights rights;
-#endif
     bool isHeld() const {
-#ifndef _WIN32
         return rights.isHeld();
-#else
-        return true;
-#endif
     }
+#else
+    bool isHeld() const {
+        return true;
+    }
+#endif
 };
 
 class Run : public ::testing::Test {
