@@ -311,17 +311,19 @@ private:
 // A writable FUSE mount with the answers of FAT through FUSE (tests/support/nolinkfs.py): no
 // files without a name, no rename that refuses to replace, and `link` failing with the
 // given error. With `appears`, a file of that name comes into the mount's root at the first
-// create or rename onto it, at the very moment another program could make it.
+// create or rename onto it, at the very moment another program could make it: as `how`
+// says, a file with content ("full"), an empty one ("empty"), or content written into the
+// file just created ("fills").
 class NoLinkMount {
 public:
-    NoLinkMount(const QString& linkError, const QString& appears) {
+    NoLinkMount(const QString& linkError, const QString& appears, const QString& how) {
         for (const char* name : {"backing", "mnt", "control"})
             QDir(base_.path()).mkdir(QString::fromLatin1(name));
         QStringList arguments{QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/nolinkfs.py"),
                               base_.filePath(QStringLiteral("backing")), folder(),
                               base_.filePath(QStringLiteral("control")), linkError};
         if (!appears.isEmpty())
-            arguments << appears;
+            arguments << appears << how;
         helper_.start(QStringLiteral("/usr/bin/python3"), arguments);
     }
 
@@ -919,6 +921,14 @@ void TestCli::systemCallFaults_data() {
         << noHardLinks + ",create=@/dst.bin"
         << "dst.bin" << QByteArray("target: a file appeared under this name during the copy")
         << "intruder";
+    QTest::newRow("... and the rename over the claimed name fails")
+        << noHardLinks + ";rename:path=dst.bin,errno=EIO"
+        << "dst.bin" << QByteArray("target folder: Input/output error") << "none";
+    // The room reserved for the new content must not lengthen the target: a torn copy over a
+    // shorter one holds what came, and nothing behind it.
+    QTest::newRow("read fails midway over a shorter target")
+        << "read:path=@/big.bin,after=131070,errno=EIO"
+        << "short.bin" << QByteArray("source: Input/output error") << "front";
     // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
     // answers them so. An empty first answer is confirmed by a read.
     QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"
@@ -937,6 +947,7 @@ void TestCli::systemCallFaults() {
     const QByteArray old = patternBytes(400000, 42);
     QVERIFY(writeFile(folder + QStringLiteral("/big.bin"), source));
     QVERIFY(writeFile(folder + QStringLiteral("/long.bin"), old));
+    QVERIFY(writeFile(folder + QStringLiteral("/short.bin"), patternBytes(100000, 44)));
 
     const Outcome outcome = run(kestrinBinary(), {QStringLiteral("big.bin"), target}, folder,
                                 withFaults(rules.replace(QLatin1Char('@'), folder)));
@@ -956,6 +967,8 @@ void TestCli::systemCallFaults() {
         QCOMPARE(readFile(targetPath), QByteArray("came meanwhile"));
     else if (left == QLatin1String("torn"))
         QVERIFY(readFile(targetPath) == source.left(131070) + old.mid(131070));
+    else if (left == QLatin1String("front"))
+        QVERIFY(readFile(targetPath) == source.left(131070));
     else
         QVERIFY(readFile(targetPath) == source);
     QCOMPARE(entriesOf(folder).filter(QStringLiteral("kestrin")), QStringList());
@@ -967,18 +980,26 @@ void TestCli::systemCallFaults() {
 // hidden file stays behind.
 void TestCli::fileSystemWithoutHardLinks_data() {
     QTest::addColumn<QString>("linkError");
-    QTest::addColumn<bool>("appears"); // a file comes under the target's name at the end
-    QTest::newRow("link answers EROFS (fusepy's default)") << "EROFS" << false;
-    QTest::newRow("link answers EPERM (FAT)") << "EPERM" << false;
-    QTest::newRow("FAT, a file appears at the last moment") << "EPERM" << true;
+    // What comes under the target's name at the end, if anything (see NoLinkMount).
+    QTest::addColumn<QString>("appears");
+    QTest::newRow("link answers EROFS (fusepy's default)") << "EROFS" << QString();
+    QTest::newRow("link answers EPERM (FAT)") << "EPERM" << QString();
+    QTest::newRow("FAT, a file appears at the last moment") << "EPERM"
+                                                            << "full";
+    // Only the exclusive create tells an empty file that came from the claim's own.
+    QTest::newRow("FAT, an empty file appears at the last moment") << "EPERM"
+                                                                   << "empty";
+    QTest::newRow("FAT, another program writes into the claimed name") << "EPERM"
+                                                                       << "fills";
 }
 
 void TestCli::fileSystemWithoutHardLinks() {
     QFETCH(QString, linkError);
-    QFETCH(bool, appears);
+    QFETCH(QString, appears);
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
-    NoLinkMount mount(linkError, appears ? QStringLiteral("dst.bin") : QString());
+    NoLinkMount mount(linkError, appears.isEmpty() ? QString() : QStringLiteral("dst.bin"),
+                      appears);
     QTRY_VERIFY2_WITH_TIMEOUT(mount.isReady(), qPrintable(mount.helperOutput()), 20000);
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -989,11 +1010,12 @@ void TestCli::fileSystemWithoutHardLinks() {
     const Outcome outcome =
         run(kestrinBinary(), {QStringLiteral("src.bin"), target}, work.path(), withoutDisplay());
     QVERIFY(outcome.finished);
-    if (appears) {
+    if (!appears.isEmpty()) {
         QCOMPARE(outcome.status, 1);
         QCOMPARE(outcome.err, "Error copying src.bin to " + target.toLocal8Bit() +
                                   "\ntarget: a file appeared under this name during the copy\n");
-        QCOMPARE(readFile(target), QByteArray("came meanwhile"));
+        QCOMPARE(readFile(target),
+                 appears == QLatin1String("empty") ? QByteArray() : QByteArray("came meanwhile"));
     } else {
         QCOMPARE(outcome.status, 0);
         QCOMPARE(outcome.err, QByteArray());

@@ -7,6 +7,7 @@
 #include "scripteddialogs.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -341,10 +342,25 @@ private slots:
         form_->CheckBox2->setChecked(false);
         select({makeSource("1", "1"), makeSource("2", "2"), makeSource("3", "3")});
         onStatus("done", [&](int) { form_->DirectoryEdit1->clear(); });
+        // A run that took the emptied field for a folder would copy "2" and "3" into the root
+        // folder: it runs with the unprivileged user's rights, which reach the case's folder
+        // and nothing else a test must not touch.
+        QVERIFY(QFile::setPermissions(root_.path(),
+                                      QFile::permissions(root_.path()) | QFile::ExeOther));
+        for (const QString& folder : {QFileInfo(target_).path(), target_})
+            QVERIFY(testsupport::giveToUnprivileged(QFile::encodeName(folder).toStdString()));
 
-        form_->Button2Click();
+        {
+            testsupport::UnprivilegedRights rights;
+            QVERIFY(rights.isHeld());
+            form_->Button2Click();
+        }
 
         QCOMPARE(statuses(), QStringList({"error", "error"}));
+        for (int row = 0; row < 2; ++row) {
+            const QString why = statusItems()->index(row).data(Qt::ToolTipRole).toString();
+            QVERIFY2(why.contains(QLatin1String("folder field is empty")), qPrintable(why));
+        }
         QVERIFY(!QFile::exists("/2") && !QFile::exists("/3"));
         QCOMPARE(readFile(target_ + "/1"), QByteArray("1"));
     }

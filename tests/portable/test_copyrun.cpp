@@ -17,14 +17,18 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "unprivileged.h"
 #endif
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -73,7 +77,8 @@ public:
     std::function<void(std::size_t index)> onFollow;
     std::function<void()> onQuestion;
     std::function<void()> onWait;
-    std::function<void()> onWaitTick; // every few milliseconds of a wait
+    std::function<void()> onWaitTick;                 // every few milliseconds of a wait
+    const std::function<bool()>* waitEnded = nullptr; // the running wait's end, for onWait
     copyrun::RunOptions runOptions() override { return {overwrite, repeat}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
@@ -119,6 +124,7 @@ public:
     void waitForCopy(const std::function<bool()>& ended,
                      const std::function<void()>& showProgress) override {
         ++waits;
+        waitEnded = &ended;
         if (onWait)
             onWait();
         std::unique_lock<std::mutex> lock(mutex_);
@@ -139,9 +145,27 @@ private:
     bool woken_ = false;
 };
 
+// Whatever a run does, it writes nowhere but in the test's own folders: a run that took an
+// emptied folder field for a folder would put its files into the root folder. On POSIX, run
+// as root, the test acts with the unprivileged user's rights meanwhile. Under Wine, ctest
+// runs this test as that user (tests/portable/CMakeLists.txt).
+struct WritesOnlyInTheTestsFolders {
+#ifndef _WIN32
+    testsupport::UnprivilegedRights rights;
+    bool isHeld() const {
+        return rights.isHeld();
+    }
+#else
+    bool isHeld() const {
+        return true;
+    }
+#endif
+};
+
 class Run : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(guard_.isHeld());
         window_.folder.path = target_.path();
         list_.addView(&views_);
     }
@@ -182,6 +206,7 @@ protected:
         void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
     };
 
+    WritesOnlyInTheTestsFolders guard_; // first: it holds while the folders are made and removed
     testfiles::TempFolder sources_;
     testfiles::TempFolder target_;
     ScriptedWindow window_;
@@ -495,6 +520,53 @@ TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
     EXPECT_EQ(words(), std::vector<std::string>(20, "error"));
 }
 
+// Files that arrive one by one: a pass that copied something starts the pauses over, so that
+// the next file to arrive is not left waiting seconds. What is checked of the pause is only
+// that it has ended by a time it always has on time, however busy the machine.
+TEST_F(Run, APassThatCopiedSomethingStartsThePausesOver) {
+    window_.repeat = true;
+    const std::string late = sources_.file("late");
+    const std::string missing = sources_.file("missing");
+    select({late, missing});
+    // "m": a try of the missing file before the late one was copied, "c" after; "P" a pause.
+    std::string seen;
+    bool tryLogged = false;
+    window_.onEvents = [&] { tryLogged = false; };
+    window_.onFollow = [&](std::size_t index) {
+        const Entry& entry = list_.at(index);
+        if (tryLogged || entry.source != missing || entry.status != Status::Copying)
+            return;
+        tryLogged = true;
+        seen += testfiles::exists(target("late")) ? 'c' : 'm';
+    };
+    bool endedInTime = false;
+    window_.onWait = [&] {
+        for (std::size_t i = 0; i < list_.size(); ++i) {
+            if (list_.at(i).status == Status::Copying)
+                return; // a copy's wait, not a pause
+        }
+        seen += 'P';
+        if (seen == "mPmP")
+            writeFile(late, "late");
+        if (seen.find('c') == std::string::npos)
+            return;
+        // The first step is a quarter of a second; the step after two fruitless passes, from
+        // which a count left standing would go on, is a whole second.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (!(*window_.waitEnded)() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        endedInTime = (*window_.waitEnded)();
+        run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("late")), "late");
+    EXPECT_EQ(seen, "mPmPccP"); // no pause right after the pass that copied
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(words(), std::vector<std::string>{"error"});
+}
+
 TEST_F(Run, ReasonsNameTheSideThatFailed) {
     const std::string missingSource = sources_.file("missing");
     select({missingSource});
@@ -507,6 +579,32 @@ TEST_F(Run, ReasonsNameTheSideThatFailed) {
     run_.copyFiles();
     ASSERT_EQ(list_.size(), 1u);
     EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+
+    // A folder the window's text can only approximate.
+    window_.folder = {target_.path(), false};
+    run_.copyFiles();
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+    EXPECT_EQ(target_.listing(), "");
+}
+
+// A reason belongs to the status it was given with: a file that failed once and is then
+// declined shows no stale reason.
+TEST_F(Run, ANewStatusDropsTheOldReason) {
+    window_.overwrite = false;
+    select({sources_.file("f")}); // not there yet
+    run_.copyFiles();
+    ASSERT_EQ(words(), std::vector<std::string>{"error"});
+    ASSERT_FALSE(list_.at(0).reason.empty());
+
+    source("f", "new");
+    ASSERT_TRUE(writeFile(target("f"), "old"));
+    run_.copyFiles(); // answered No
+
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(words(), std::vector<std::string>{"exists"});
+    EXPECT_EQ(list_.at(0).reason, "");
+    EXPECT_EQ(readFile(target("f")), "old");
 }
 
 struct ApplyToAll {
@@ -540,10 +638,16 @@ TEST_P(OverwriteForAll, AnswersTheRestOfTheRun) {
         EXPECT_EQ(readFile(target(name)), c.targetAfter) << name;
     EXPECT_EQ(list_.size(), c.listedAfter);
 
-    // The next run asks again.
-    window_.answers = {false};
+    // The next run asks again, for each file, one more among them; answered No, each keeps
+    // its content.
+    files.push_back(source("d", "new"));
+    ASSERT_TRUE(writeFile(target("d"), "old"));
+    select(files);
+    window_.questions.clear();
     run_.copyFiles();
-    EXPECT_EQ(window_.questions.size(), 1u + c.listedAfter);
+    EXPECT_EQ(window_.questions.size(), 4u);
+    EXPECT_EQ(readFile(target("d")), "old");
+    EXPECT_EQ(words(), std::vector<std::string>(4, "exists"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, OverwriteForAll,
@@ -579,6 +683,7 @@ TEST_F(Run, EntriesThatCannotBeCopiedExactlyFailWithTheirReason) {
     run_.copyFiles();
 
     EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    EXPECT_EQ(list_.at(0).reason.rfind("source: ", 0), 0u) << list_.at(0).reason;
     EXPECT_NE(list_.at(0).reason.find("cannot be given"), std::string::npos);
     EXPECT_NE(list_.at(1).reason.find("folder field is empty"), std::string::npos);
     EXPECT_EQ(target_.listing(), "");
@@ -720,6 +825,8 @@ namespace {
 // the copier goes, so the copier gives the copy its moment to stop and remove its unfinished
 // file, which on a file system without anonymous files has a name of its own.
 TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
+    WritesOnlyInTheTestsFolders guard;
+    ASSERT_TRUE(guard.isHeld());
     testfiles::TempFolder in;
     testfiles::TempFolder out;
     const std::string source = in.file("big");
@@ -744,6 +851,8 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
 // A copy whose naming waits for a decision: its new file, complete by then, never gets its
 // name when the decision is no, however long the decision took.
 TEST(CopyControl, ANewFileGetsItsNameOnlyWhenKept) {
+    WritesOnlyInTheTestsFolders guard;
+    ASSERT_TRUE(guard.isHeld());
     testfiles::TempFolder in;
     testfiles::TempFolder out;
     const std::string source = in.file("f");
@@ -777,6 +886,8 @@ TEST(CopyControl, ANewFileGetsItsNameOnlyWhenKept) {
 // The copier hands each job a control of its own: a job dropped by the window's thread leaves
 // nothing, and the next one, kept, is named.
 TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
+    WritesOnlyInTheTestsFolders guard;
+    ASSERT_TRUE(guard.isHeld());
     testfiles::TempFolder in;
     testfiles::TempFolder out;
     const std::string source = in.file("f");
@@ -799,6 +910,100 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
     copier.confirm(true);
     EXPECT_TRUE(copier.finish().succeeded);
     EXPECT_EQ(out.listing(), "kept");
+}
+
+// The decision a job's new file waits for is that job's alone: a copy on another thread, while
+// a job awaits its confirmation, names its file at once. (Several copies at the same time
+// would otherwise hang on each other's decisions.)
+TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
+    WritesOnlyInTheTestsFolders guard;
+    ASSERT_TRUE(guard.isHeld());
+    testfiles::TempFolder in;
+    testfiles::TempFolder out;
+    ASSERT_TRUE(writeFile(in.file("job"), "job"));
+    ASSERT_TRUE(writeFile(in.file("plain"), "plain"));
+    ScriptedWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    copier.start([&](platform::CopyControl& control) {
+        return SystemCopyFile(in.file("job"), out.file("job"), control);
+    });
+
+    std::promise<bool> plainCopied;
+    std::future<bool> plainResult = plainCopied.get_future();
+    std::thread plain(
+        [&] { plainCopied.set_value(SystemCopyFile(in.file("plain"), out.file("plain"))); });
+    // Only a failure waits this long: the copy needs nothing from the job.
+    const bool finished =
+        plainResult.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!finished) {
+        // Both copies now wait on the job's decision, and its one wake-up frees only one of
+        // them: nothing would end this test.
+        ADD_FAILURE() << "a copy on a plain thread waited for the job's confirmation";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    copier.confirm(false);
+    copier.finish();
+    plain.join();
+
+    EXPECT_TRUE(plainResult.get());
+    EXPECT_EQ(out.listing(), "plain");
+}
+
+// A window that notices a copy's end only by the copier's wake-up: no tick of its own.
+class WokenOnlyWindow : public ScriptedWindow {
+public:
+    std::mutex mutex;
+    bool asleep = false; // in the wait, the mutex given up
+    bool woken = false;
+    bool timedOut = false;
+
+    void wakeFromCopy() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+        wake_.notify_all();
+    }
+    void waitForCopy(const std::function<bool()>& ended, const std::function<void()>&) override {
+        ++waits;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!ended()) {
+            asleep = true;
+            // Only a missing wake-up waits this long.
+            const bool wokenInTime =
+                wake_.wait_for(lock, std::chrono::seconds(20), [this] { return woken; });
+            asleep = false;
+            woken = false;
+            if (!wokenInTime) {
+                timedOut = true;
+                return;
+            }
+        }
+    }
+
+private:
+    std::condition_variable wake_;
+};
+
+// A copy longer than the window watches for a quick end: the window goes to sleep in its
+// wait, and the copier wakes it when the copy ends.
+TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheCopy) {
+    WokenOnlyWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    const copyrun::KeepAliveCopier::Outcome outcome = copier.run([&](platform::CopyControl&) {
+        // Ends once the window sleeps in its wait.
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(window.mutex);
+                if (window.asleep)
+                    return true;
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_EQ(window.waits, 1);
+    EXPECT_FALSE(window.timedOut);
 }
 
 } // namespace

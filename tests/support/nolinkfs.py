@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Serves a folder read-write through FUSE with the answers of FAT through FUSE (fusefat).
 
-    nolinkfs.py BACKING MOUNTPOINT CONTROL LINK_ERROR [APPEARS]
+    nolinkfs.py BACKING MOUNTPOINT CONTROL LINK_ERROR [APPEARS [HOW]]
 
 There are no files without a name (O_TMPFILE fails with EOPNOTSUPP), no rename that refuses
 to replace (RENAME_NOREPLACE fails with EINVAL) and no hard links: link() fails with
@@ -11,7 +11,9 @@ Creating, writing and renaming files work.
 With APPEARS, a file name in the mount's root: the first create or rename onto that name
 first puts a file holding "came meanwhile" there, as another program would at that very
 moment, so that a test holds the gap between a look at the name and its use open without
-racing.
+racing. HOW says what comes: "full" (the default) that file, "empty" an empty file, "fills"
+nothing before, but "came meanwhile" written into the file just created, as another program
+that opened it at once would.
 
 Once mounted it creates CONTROL/ready. Runs in the foreground until the mount point is
 unmounted. As root no fusermount is needed.
@@ -25,23 +27,34 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class NoLinkFs(Operations):
-    def __init__(self, backing, control, link_error, appears):
+    def __init__(self, backing, control, link_error, appears, how):
         self.backing = backing
         self.control = control
         self.link_error = link_error
         self.appears = appears
+        self.how = how
         self.appears_lock = threading.Lock()
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
 
-    def _maybe_appear(self, path):
+    def _is_appearing(self, path, hows):
         with self.appears_lock:
-            if self.appears is None or path.lstrip("/") != self.appears:
-                return
+            if self.appears is None or path.lstrip("/") != self.appears or self.how not in hows:
+                return False
             self.appears = None
-        with open(self._path(path), "wb") as intruder:
-            intruder.write(b"came meanwhile")
+            return True
+
+    def _maybe_appear(self, path):
+        if self._is_appearing(path, ("full", "empty")):
+            with open(self._path(path), "wb") as intruder:
+                if self.how == "full":
+                    intruder.write(b"came meanwhile")
+
+    def _maybe_fill(self, path):
+        if self._is_appearing(path, ("fills",)):
+            with open(self._path(path), "r+b") as intruder:
+                intruder.write(b"came meanwhile")
 
     def init(self, path):
         open(os.path.join(self.control, "ready"), "w").close()
@@ -66,6 +79,7 @@ class NoLinkFs(Operations):
     def create(self, path, mode, fi):
         self._maybe_appear(path)
         fi.fh = os.open(self._path(path), fi.flags | os.O_CREAT, mode)
+        self._maybe_fill(path)
         return 0
 
     def read(self, path, size, offset, fi):
@@ -124,7 +138,8 @@ class NoLinkFs(Operations):
 def main():
     backing, mountpoint, control, link_error = sys.argv[1:5]
     appears = sys.argv[5] if len(sys.argv) > 5 else None
-    fs = NoLinkFs(backing, control, getattr(errno, link_error), appears)
+    how = sys.argv[6] if len(sys.argv) > 6 else "full"
+    fs = NoLinkFs(backing, control, getattr(errno, link_error), appears, how)
     FUSE(fs, mountpoint, foreground=True, raw_fi=True)
 
 

@@ -53,7 +53,8 @@ int run(const std::string& arguments, const std::string& folder, const Start& st
 // without writing them): a copy of it lasts long enough to act in its middle.
 bool makeLargeFile(const std::string& path, long long size);
 
-// UTF-8 and the system's UTF-16, for names the test's own code page does not hold.
+// UTF-8 and the system's UTF-16, for names the test's own code page does not hold. `wide`
+// takes a surrogate in UTF-8's form (ED A0 80 for U+D800) as that lone UTF-16 unit.
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);
 

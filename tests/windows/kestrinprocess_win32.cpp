@@ -74,7 +74,9 @@ int run(const std::string& arguments, const std::string& folder, const Start& st
     return kestrin.waitForExit(20000);
 }
 
-std::wstring wide(const std::string& utf8) {
+namespace {
+
+std::wstring wideOfValid(const std::string& utf8) {
     if (utf8.empty())
         return std::wstring();
     const int size = static_cast<int>(utf8.size());
@@ -82,6 +84,26 @@ std::wstring wide(const std::string& utf8) {
     std::wstring text(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &text[0], length);
     return text;
+}
+
+} // namespace
+
+std::wstring wide(const std::string& utf8) {
+    // A surrogate written as UTF-8 would write a character (ED A0 80 to ED BF BF, which UTF-8
+    // itself refuses) stands for that lone UTF-16 unit: the broken names a Windows command
+    // line can hold.
+    std::wstring text;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+        if (byte(i) != 0xED || byte(i + 1) < 0xA0 || byte(i + 1) > 0xBF)
+            continue;
+        text += wideOfValid(utf8.substr(start, i - start));
+        text += static_cast<wchar_t>(0xD000 | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
+        start = i + 3;
+        i += 2;
+    }
+    return text + wideOfValid(utf8.substr(start));
 }
 
 std::string utf8(const std::wstring& wide) {

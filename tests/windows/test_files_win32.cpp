@@ -106,19 +106,38 @@ TEST_F(WindowsFiles, FailedSystemCopyLeavesNothing) {
     EXPECT_EQ(folder_.listing(), "source");
 }
 
+// Whether the system answers a reservation of 4 TiB, far more than the disk's free room,
+// with "disk full", asked on a new file at `path` (removed again).
+bool refusesRoomBeyondTheDisk(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = std::int64_t(4) << 40;
+    const bool reserved =
+        SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    return !reserved && (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL);
+}
+
 // Before an overwrite the room for the whole source is asked for: a disk without it fails
 // the copy before the first byte of the old file is overwritten. The source is a sparse file
 // of 4 TiB, far larger than the disk's free room.
 TEST_F(WindowsFiles, OverwriteWithoutRoomLeavesTheOldFile) {
+    // Where the reservation is not supported, the copy below would write for ever. Whether it
+    // is, the system is asked directly, never through the code under test.
+    if (!refusesRoomBeyondTheDisk(file("scratch")))
+        GTEST_SKIP() << "this system does not reserve room (FileAllocationInfo)";
     ASSERT_TRUE(writeFile(file("target"), "old content"));
     {
         platform::File target = platform::openExistingForReadWrite(file("target"));
         ASSERT_TRUE(target.isOpen());
         EXPECT_TRUE(target.reserve(1 << 20));
-        EXPECT_EQ(target.size(), 11); // the length stays
-        // Where the reservation is not supported, the copy below would write for ever.
-        if (target.reserve(std::int64_t(4) << 40))
-            GTEST_SKIP() << "this system does not reserve room (FileAllocationInfo)";
+        EXPECT_EQ(target.size(), 11);                        // the length stays
+        ASSERT_FALSE(target.reserve(std::int64_t(4) << 40)); // else the copy would not end
         EXPECT_TRUE(target.close());
     }
     {

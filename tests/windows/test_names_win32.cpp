@@ -63,10 +63,13 @@ struct NameCase {
     const char* target;    // the file that the copy makes, exactly so named
     bool exactIn1252;
     bool exactIn932;
+    bool exactWithManifest = true;
 };
 
-// Files that a best fit of the names below would hit instead: "ａ" becomes "a", "ｂ" "b".
-const char* const kFiles[] = {"src.txt", "a.txt", "b.txt", "ａ.txt", "Привет.txt", "日本.txt"};
+// Files that a best fit of the names below would hit instead: "ａ" becomes "a", "ｂ" "b", a
+// broken character U+FFFD.
+const char* const kFiles[] = {"src.txt",    "a.txt",    "b.txt",      "ａ.txt",
+                              "Привет.txt", "日本.txt", "x\uFFFD.txt"};
 // "sub" would take "sub＼x.txt" as "sub\x.txt"; "表" ends in the backslash's byte under 932.
 const char* const kFolders[] = {"sub", "表"};
 
@@ -76,8 +79,9 @@ TEST_P(ExactNames, CopyTheNamedFileOrRefuse) {
     const auto& [row, program] = GetParam();
     const UINT codePage = GetACP();
     ASSERT_TRUE(codePage == 1252 || codePage == 932) << "code page " << codePage;
-    const bool exact =
-        program == Program::WithManifest || (codePage == 1252 ? row.exactIn1252 : row.exactIn932);
+    const bool exact = program == Program::WithManifest
+                           ? row.exactWithManifest
+                           : (codePage == 1252 ? row.exactIn1252 : row.exactIn932);
     testfiles::TempFolder temp;
     const fs::path folder = temp.path();
     unsigned seed = 1;
@@ -119,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
             NameCase{"e_acute", "src.txt café.txt", "src.txt", "café.txt", true, false},
             NameCase{"double_byte_name", "src.txt 表.txt", "src.txt", "表.txt", false, true},
             NameCase{"double_byte_folder", "src.txt 表\\x.txt", "src.txt", "表\\x.txt", false,
-                     true}),
+                     true},
+            // 932 gives these private-use characters single bytes that convert back to other
+            // characters: only the way back shows that the name is not exact.
+            NameCase{"one_way_private_use", "src.txt x\uF8F1.txt", "src.txt", "x\uF8F1.txt", false,
+                     false},
+            // A lone surrogate (see kestrinprocess::wide) is no name at all, however it is shown.
+            NameCase{"unpaired_surrogate", "src.txt x\xED\xA0\x80.txt", "src.txt", "", false, false,
+                     false}),
         ::testing::Values(Program::WithManifest, Program::WithoutManifest)),
     [](const auto& row) {
         return std::string(std::get<0>(row.param).name) + "_" + nameOf(std::get<1>(row.param));
@@ -175,13 +186,22 @@ std::wstring longForm(const std::string& path) {
     return L"\\\\?\\" + kestrinprocess::wide(path);
 }
 
-// A folder below `base` whose path is exactly `length` characters long.
-std::string makeFolderOfLength(const std::string& base, std::size_t length) {
+// How long the system takes a path to be: UTF-16 units.
+std::size_t charactersIn(const std::string& path) {
+    return kestrinprocess::wide(path).size();
+}
+
+// A folder below `base` whose path is exactly `length` characters long, its names made of
+// `letter` (one UTF-16 unit, in UTF-8).
+std::string makeFolderOfLength(const std::string& base, std::size_t length,
+                               const std::string& letter = "d") {
     std::string path = base;
-    while (path.size() < length) {
-        const std::size_t room = length - path.size(); // a separator and a name of room - 1
+    while (charactersIn(path) < length) {
+        const std::size_t room = length - charactersIn(path); // a separator and room - 1
         const std::size_t name = room <= 121 ? room - 1 : (room - 121 < 2 ? 100 : 120);
-        path += "\\" + std::string(name, 'd');
+        path += "\\";
+        for (std::size_t i = 0; i < name; ++i)
+            path += letter;
         if (!CreateDirectoryW(longForm(path).c_str(), nullptr))
             return std::string();
     }
@@ -265,6 +285,22 @@ INSTANTIATE_TEST_SUITE_P(Kestrin, LongFolders,
                          [](const ::testing::TestParamInfo<std::size_t>& row) {
                              return "folder_of_" + std::to_string(row.param);
                          });
+
+// The limit counts characters, not bytes: a folder of Cyrillic names that fits takes the copy,
+// though its path is about twice as many bytes long.
+TEST(LongFolders, OfCharactersOfTwoBytesCopyWhereTheTemporaryNameFits) {
+    testfiles::TempFolder temp;
+    const std::string content = testfiles::patternBytes(5000, 4);
+    ASSERT_TRUE(testfiles::writeFile(temp.file("src.txt"), content));
+    const std::string folder = makeFolderOfLength(temp.path(), 240, "д");
+    const LongTree removedAtTheEnd(temp.path());
+    ASSERT_EQ(charactersIn(folder), 240u);
+    ASSERT_GT(folder.size(), 300u);
+
+    EXPECT_EQ(kestrinprocess::run("src.txt \"" + folder + "\\t.txt\" -s", temp.path()), 0);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"t.txt"});
+    EXPECT_TRUE(readFile(pathOf(folder + "\\t.txt")) == content);
+}
 
 TEST(LongSource, IsRefusedWithNothingWritten) {
     testfiles::TempFolder temp;

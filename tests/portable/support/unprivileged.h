@@ -23,4 +23,24 @@ bool giveToUnprivileged(const std::string& path);
 // call when root, nothing otherwise. For the tests that start the real program.
 std::vector<std::string> unprivilegedCommandPrefix();
 
+// For as long as it lives, the whole process (every thread of it) acts with the unprivileged
+// user's rights when it runs as root, its groups dropped: whatever the code under test does,
+// it cannot write where that user may not, such as the root folder. Its saved user stays
+// root, which takes the rights back at the end. Files made meanwhile belong to that user.
+class UnprivilegedRights {
+public:
+    UnprivilegedRights();
+    ~UnprivilegedRights();
+    UnprivilegedRights(const UnprivilegedRights&) = delete;
+    UnprivilegedRights& operator=(const UnprivilegedRights&) = delete;
+
+    // False when running as root and the switch failed.
+    bool isHeld() const { return held_; }
+
+private:
+    bool switched_ = false;
+    bool held_ = true;
+    std::vector<unsigned> groups_;
+};
+
 } // namespace testsupport
