@@ -16,7 +16,8 @@ const char* const kCaptionCopying = "Kestrin V 0.01c (copying)";
 const char* const kExitCaption = "&Exit";
 const char* const kStopCaption = "&Stop";
 const char* const kAppTitle = "Kestrin";
-const char* const kApplyToAllText = "Apply to all remaining files of this run";
+// "A" clashes with neither of the question's "&Yes" and "&No".
+const char* const kApplyToAllText = "&Apply to all remaining files of this run";
 const char* const kStoppingTip = "Stop requested: the run ends after the files of this pass";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
 
@@ -86,6 +87,7 @@ void CopyRun::copyFiles() {
     running_ = true;
     overwriteAll_ = false;
     declineAll_ = false;
+    declined_.clear();
     eventsHandledDuringCopy_ = false;
     setState(RunState::Running);
 
@@ -213,12 +215,16 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
     pausing_ = false;
 }
 
-bool CopyRun::askOverwrite(const std::string& question) {
-    if (declineAll_)
+// A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
+// every pass, and the open question would keep Stop out of reach.
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+    if (declineAll_ || declined_.count(id) != 0)
         return false;
     const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? overwriteAll_ : declineAll_) = true;
+    if (!answer.yes)
+        declined_.insert(id);
     return answer.yes;
 }
 
@@ -309,7 +315,7 @@ bool CopyRun::copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std:
     if (job->existing) {
         const bool overwrite =
             window_.overwriteWithoutAsking() || overwriteAll_ ||
-            askOverwrite("Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
+            askOverwrite(id, "Overwrite " + folder.path + pathnames::kSeparator + fileName + " ?");
         if (!stillThere())
             return false;
         if (!overwrite) {

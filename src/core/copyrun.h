@@ -8,6 +8,7 @@
 #include "core/keepalivecopier.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 namespace copyrun {
@@ -34,7 +35,7 @@ struct OverwriteAnswer {
     // box were ticked for the rest of the run, No declines every further existing target.
     bool forAllRemaining = false;
 };
-extern const char* const kApplyToAllText; // "Apply to all remaining files of this run"
+extern const char* const kApplyToAllText; // "&Apply to all remaining files of this run"
 
 // The Stop button's tooltip while it is shown held down: the run ends after this pass
 // (Stopping), or the window closes after this file (Closing).
@@ -111,7 +112,7 @@ private:
     // copy began, which dropped it.
     bool copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std::size_t& index,
                      KeepAliveCopier& copier, bool* beginAgain);
-    bool askOverwrite(const std::string& question);
+    bool askOverwrite(FileList::EntryId id, const std::string& question);
     void pauseBeforeNextPass(int milliseconds);
     void showDoneLater();
     bool ending() const { return !running_ || closeRequested_; }
@@ -126,6 +127,8 @@ private:
     bool closedByWindow_ = false; // the window closed itself at the request; no closeWindow
     bool overwriteAll_ = false;   // "Yes" for all remaining files of this run
     bool declineAll_ = false;     // "No" for all remaining files of this run
+    // The entries whose overwrite was declined in this run: their "No" holds until its end.
+    std::set<FileList::EntryId> declined_;
     bool pausing_ = false;
     KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
     bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned

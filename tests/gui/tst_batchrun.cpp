@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(dialogs_.boxes.at(0).text, "Overwrite " + target_ + "/a ?");
         QCOMPARE(dialogs_.boxes.at(0).caption, QStringLiteral("Confirm"));
-        QCOMPARE(dialogs_.checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QCOMPARE(dialogs_.checkText, QStringLiteral("&Apply to all remaining files of this run"));
         for (const char* name : {"a", "b", "c"})
             QCOMPARE(readFile(target_ + '/' + name), QByteArray("new"));
         QVERIFY(!form_->CheckBox1->isChecked()); // the box itself is the user's

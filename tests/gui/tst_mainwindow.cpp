@@ -547,6 +547,7 @@ private slots:
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool answered = false;
+        bool ownLetter = false;
         std::function<void()> answer = [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) {
@@ -560,8 +561,18 @@ private slots:
             QVERIFY(box->checkBox());
             checkText = box->checkBox()->text();
             tickedAtFirst = box->checkBox()->isChecked();
-            if (tick)
-                box->checkBox()->click();
+            // The check box's accelerator is a letter of its own, apart from Yes's and No's.
+            ownLetter = !QKeySequence::mnemonic(checkText).isEmpty();
+            for (QAbstractButton* button : box->buttons())
+                ownLetter &=
+                    QKeySequence::mnemonic(button->text()) != QKeySequence::mnemonic(checkText);
+            if (tick) {
+                box->activateWindow();
+                QTRY_VERIFY(box->isActiveWindow());
+                QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::AltModifier);
+                // A button's accelerator clicks it as a user would see it: a moment later.
+                QTRY_VERIFY(box->checkBox()->isChecked());
+            }
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
             answered = true;
         };
@@ -570,14 +581,15 @@ private slots:
 
         const bool result = dialogs.askYesNoWithCheck(
             form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
-            QStringLiteral("Apply to all remaining files of this run"), &checked);
+            QString::fromLatin1(copyrun::kApplyToAllText), &checked);
 
         QVERIFY(answered);
         QCOMPARE(caption, QStringLiteral("Confirm"));
         QCOMPARE(text, QStringLiteral("Overwrite /t/<b>f</b> ?"));
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(defaultButton, QMessageBox::Yes);
-        QCOMPARE(checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QCOMPARE(checkText, QStringLiteral("&Apply to all remaining files of this run"));
+        QVERIFY(ownLetter);
         QVERIFY(!tickedAtFirst);
         QCOMPARE(result, yes);
         QCOMPARE(checked, tick);
