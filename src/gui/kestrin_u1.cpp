@@ -335,8 +335,11 @@ void TForm1::showRunState(copyrun::RunState state) {
         !held ? QString()
               : QString::fromLatin1(state == copyrun::RunState::Closing ? copyrun::kClosingTip
                                                                         : copyrun::kStoppingTip);
+    // Told at once, not only when the pointer rests on the button; and gone with the held
+    // state, rather than left on screen over a button that reads "Exit" again.
+    if (!held && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())
+        QToolTip::hideText();
     Button4->setToolTip(tip);
-    // Told at once, not only when the pointer rests on the button.
     if (held && isVisible())
         QToolTip::showText(Button4->mapToGlobal(QPoint(0, Button4->height())), tip, Button4);
     setWindowTitle(fromCore(idle ? copyrun::kCaption : copyrun::kCaptionCopying));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <fstream>
@@ -169,6 +170,7 @@ private slots:
         QList<int> attempts{0, 0, 0};
         bool stopSent = false;
         bool secondStopSeen = false;
+        bool tipShown = false;
         onStatus("copy ...", [&](int row) {
             ++attempts[row];
             if (row == 0 && attempts[0] == 3 && !stopSent) {
@@ -182,6 +184,8 @@ private slots:
                         pressStop(); // a second Stop in the same pass does nothing
                         secondStopSeen =
                             form_->isVisible() && form_->Button4->text() == QStringLiteral("&Stop");
+                        tipShown = QToolTip::isVisible() &&
+                                   QToolTip::text() == QString::fromLatin1(copyrun::kStoppingTip);
                     },
                     Qt::QueuedConnection);
             }
@@ -197,6 +201,10 @@ private slots:
         QCOMPARE(readFile(target_ + "/ok"), QByteArray("ok"));
         expectIdle();
         QVERIFY(form_->isVisible());
+        // The tip of the held button goes with it.
+        QVERIFY(tipShown);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QVERIFY(form_->Button4->toolTip().isEmpty());
 
         pressStop(); // now it reads "&Exit" again
         QTRY_VERIFY(!form_->isVisible());

@@ -417,6 +417,32 @@ private slots:
         QTRY_VERIFY(list->grab().toImage() != unfocused);
     }
 
+    // Why a copy failed is in the status's tooltip; moving through the status list with the
+    // keys shows it for the row reached, and its accessible name carries it too.
+    void statusListShowsTheReasonOfTheRowReachedByKey() {
+        activate();
+        form_->ListBox1->Items()->assign({"/x/a.txt", "/x/b.txt"});
+        ListItems* statuses = form_->ListBox2->Items();
+        statuses->assign({"error", "error"});
+        statuses->setNote(0, QStringLiteral("source: No such file or directory"));
+        statuses->setNote(1, QStringLiteral("target folder: Permission denied"));
+        form_->ListBox2->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox2);
+        QVERIFY(!QToolTip::isVisible());
+
+        // The focus made the first entry current, without a tip.
+        for (int row : {1, 0}) {
+            QTest::keyClick(form_->ListBox2, row == 1 ? Qt::Key_Down : Qt::Key_Up);
+            QCOMPARE(form_->ListBox2->currentIndex().row(), row);
+            const QModelIndex current = form_->ListBox2->currentIndex();
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), current.data(Qt::ToolTipRole).toString());
+            QVERIFY(QToolTip::text().contains(row == 0 ? "No such file" : "Permission denied"));
+        }
+        QCOMPARE(statuses->index(0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("a.txt: error, source: No such file or directory"));
+    }
+
     void folderDialogStart_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initialDir");

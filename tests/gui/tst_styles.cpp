@@ -3,6 +3,7 @@
 // QT_SCALE_FACTOR=2, at 200 %. Where a style needs more room than the layout's place, the
 // control has grown, and stays inside the window.
 #include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 
 #include <QAbstractButton>
@@ -54,6 +55,50 @@ private slots:
         const QRect free = form.screen()->availableGeometry();
         QVERIFY(form.frameGeometry().top() >= free.top());
         QVERIFY(form.frameGeometry().left() >= free.left());
+    }
+
+    // The status words are read beside the file names, in a list that seldom has the focus:
+    // they are drawn in the style's text colour, not in the grey some styles (Adwaita) give
+    // the text of an unfocused list. Measured as the ink farthest from the background.
+    void statusWordsUseTheTextColour_data() { textsShowWhole_data(); }
+    void statusWordsUseTheTextColour() {
+        QFETCH(QString, style);
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("style not installed (scripts/setup.sh --tests installs adwaita-qt6)");
+        QApplication::setStyle(QStyleFactory::create(style));
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        ScriptedDialogs dialogs;
+        TForm1 form(&dialogs, QFile::encodeName(root.path() + "/").toStdString());
+        form.ListBox1->Items()->assign({"/a/one", "/a/two"});
+        form.ListBox2->Items()->assign({"error", "exists"});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.ListBox2->hasFocus());
+
+        const QPalette palette = form.ListBox2->palette();
+        const QColor text = palette.color(QPalette::Active, QPalette::Text);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                   qAbs(a.blue() - b.blue());
+        };
+        const QImage shown = form.ListBox2->viewport()->grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("KESTRIN_STYLE_PICTURES"))
+            form.grab().save(qEnvironmentVariable("KESTRIN_STYLE_PICTURES") + "/" + style + ".png");
+        for (int row = 0; row < 2; ++row) {
+            const QRect rect = form.ListBox2->visualRect(form.ListBox2->Items()->index(row));
+            const qreal scale = shown.devicePixelRatio();
+            int farthest = 0;
+            for (int y = int(rect.top() * scale); y < int((rect.bottom() + 1) * scale); ++y)
+                for (int x = int(rect.left() * scale); x < int((rect.right() + 1) * scale); ++x)
+                    farthest = qMax(farthest, distance(shown.pixelColor(x, y), base));
+            QVERIFY2(farthest * 10 >= distance(text, base) * 8,
+                     qPrintable(QStringLiteral("row %1: ink %2 from the background, text %3")
+                                    .arg(row)
+                                    .arg(farthest)
+                                    .arg(distance(text, base))));
+        }
     }
 };
 
