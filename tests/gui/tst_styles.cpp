@@ -18,6 +18,16 @@
 class TestStyles : public QObject {
     Q_OBJECT
 
+    QTemporaryDir root_; // the program's folder
+    ScriptedDialogs dialogs_;
+
+    static bool useStyle(const QString& style) {
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            return false;
+        QApplication::setStyle(QStyleFactory::create(style));
+        return true;
+    }
+
 private slots:
     void textsShowWhole_data() {
         QTest::addColumn<QString>("style");
@@ -26,13 +36,10 @@ private slots:
     }
     void textsShowWhole() {
         QFETCH(QString, style);
-        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        if (!useStyle(style))
             QSKIP("style not installed (scripts/setup.sh --tests installs adwaita-qt6)");
-        QApplication::setStyle(QStyleFactory::create(style));
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        ScriptedDialogs dialogs;
-        TForm1 form(&dialogs, QFile::encodeName(root.path() + "/").toStdString());
+        QVERIFY(root_.isValid());
+        TForm1 form(&dialogs_, QFile::encodeName(root_.path() + "/").toStdString());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -63,13 +70,10 @@ private slots:
     void statusWordsUseTheTextColour_data() { textsShowWhole_data(); }
     void statusWordsUseTheTextColour() {
         QFETCH(QString, style);
-        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        if (!useStyle(style))
             QSKIP("style not installed (scripts/setup.sh --tests installs adwaita-qt6)");
-        QApplication::setStyle(QStyleFactory::create(style));
-        QTemporaryDir root;
-        QVERIFY(root.isValid());
-        ScriptedDialogs dialogs;
-        TForm1 form(&dialogs, QFile::encodeName(root.path() + "/").toStdString());
+        QVERIFY(root_.isValid());
+        TForm1 form(&dialogs_, QFile::encodeName(root_.path() + "/").toStdString());
         form.ListBox1->Items()->assign({"/a/one", "/a/two"});
         form.ListBox2->Items()->assign({"error", "exists"});
         form.show();
