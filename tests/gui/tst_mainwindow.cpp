@@ -153,11 +153,11 @@ private slots:
         }
         QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
 
-        // Centred on the desktop when first shown.
-        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        // Centred in the screen's free area when first shown.
+        const QRect free = form_->screen()->availableGeometry();
         const QRect frame = form_->frameGeometry();
-        QCOMPARE(frame.left(), (desktop.width() - frame.width()) / 2);
-        QCOMPARE(frame.top(), (desktop.height() - frame.height()) / 2);
+        QCOMPARE(frame.left(), free.left() + (free.width() - frame.width()) / 2);
+        QCOMPARE(frame.top(), free.top() + (free.height() - frame.height()) / 2);
     }
 
     // The status list shows the statuses of the files beside it, however either is scrolled.

@@ -1,7 +1,8 @@
 // Every text of the window shows whole in the desktop styles it meets (Fusion, Adwaita and
-// its dark variant), at the scale the suite runs it in: ctest runs this at 100 % and, with
-// QT_SCALE_FACTOR=2, at 200 %. Where a style needs more room than the layout's place, the
-// control has grown, and stays inside the window.
+// its dark variant), at the scale the suite runs it in, and the window fits the screen: ctest
+// runs this on Qt's offscreen screen (800 x 600) and in X servers of 1280 x 800 and
+// 1920 x 1080 pixels, each at 100 % and, with QT_SCALE_FACTOR=2, at 200 %. Where a style
+// needs more room than the layout's place, the control has grown, and stays inside the window.
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
 #include "scripteddialogs.h"
@@ -103,6 +104,38 @@ private slots:
                                     .arg(farthest)
                                     .arg(distance(text, base))));
         }
+    }
+
+    // The fixed-size window fits the screen's free area at the desktop's scale. Where the
+    // scaled layout would be larger than the screen, it is scaled down to the largest factor
+    // that fits, never below the layout's own pixels (textsShowWhole checks its texts).
+    void windowFitsTheScreen() {
+        QVERIFY(root_.isValid());
+        TForm1 form(&dialogs_, QFile::encodeName(root_.path() + "/").toStdString());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScreen* screen = form.screen();
+        const QRect free = screen->availableGeometry();
+        const qreal scale = screen->devicePixelRatio();
+        const QSize layout(337, 478); // the layout's size, kestrin_u1.ui
+        qInfo() << "screen" << screen->geometry() << "free" << free << "scale" << scale
+                << "layout factor" << form.layoutScale() << "window" << form.frameGeometry();
+
+        QVERIFY2(free.contains(form.frameGeometry()), "the window reaches off the screen");
+        // Never below 100 %: the layout's pixels stay at least the screen's pixels.
+        QVERIFY(form.layoutScale() * scale >= 1.0);
+        QVERIFY(form.width() * scale >= layout.width() - 1);
+        QVERIFY(form.height() * scale >= layout.height() - 1);
+        // The largest factor that fits: scaled only where the layout at the desktop's scale
+        // is too tall for the free area, and then it takes most of its height.
+        if (layout.height() + 50 <= free.height()) {
+            QCOMPARE(form.layoutScale(), 1.0);
+        } else if (form.layoutScale() * scale > 1.0) {
+            QVERIFY(form.layoutScale() < 1.0);
+            QVERIFY(form.frameGeometry().height() >= free.height() * 9 / 10);
+        }
+        if (!qEnvironmentVariableIsEmpty("KESTRIN_SCREENFIT_PICTURE"))
+            screen->grabWindow(0).save(qEnvironmentVariable("KESTRIN_SCREENFIT_PICTURE"));
     }
 };
 
