@@ -187,6 +187,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
                    Qt::WindowCloseButtonHint);
     fitTextsToTheirStyle();
     setFixedSize(size());
+    placeOnScreen();
     scrollListsTogether();
     nameForAccessibility();
     connect(Button4, &QAbstractButton::pressed, this, [this] { pressedAs_ = shownState_; });
@@ -227,30 +228,26 @@ void TForm1::FormClose() {
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    if (!placed_) {
-        // Centred on the area of all screens when first shown; where it goes after that is
-        // the user's choice.
-        placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            // Centred in the screen's free area (without panels), the frame inside it; a
-            // window that is larger all the same keeps its title bar on the screen, so that
-            // it can be moved to show the rest.
-            const QRect free = screen->availableGeometry();
-            const QSize frame = frameGeometry().size();
-            // Before the window manager has told its frame, the frame is assumed as large as
-            // the reserve where the window comes near the free area's edges.
-            const QSize room =
-                frameGeometry() != geometry() ? frame : size().grownBy(frameReserveOn(screen));
-            const auto place = [](int start, int length, int size, int roomSize) {
-                const int centred = start + (length - size) / 2;
-                return qMax(start, qMin(centred, start + length - roomSize));
-            };
-            move(place(free.left(), free.width(), frame.width(), room.width()),
-                 place(free.top(), free.height(), frame.height(), room.height()));
-        }
-    }
-    QWidget::showEvent(event);
+// Centred in the screen's free area (without panels), with its frame inside it; a window that
+// is larger all the same keeps its title bar on the screen, so that it can be moved to show
+// the rest. Placed before the window exists, so that the place is the frame's: a window
+// manager that frames the window later puts the frame's top left there (a window placed
+// after that would get its title bar above a window at the top of the screen). Where it goes
+// after that is the user's choice.
+void TForm1::placeOnScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    // The frame is not known yet: room for it is kept where the window comes near the free
+    // area's edges.
+    const QSize room = size().grownBy(frameReserveOn(screen));
+    const auto place = [](int start, int length, int size, int roomSize) {
+        const int centred = start + (length - size) / 2;
+        return qMax(start, qMin(centred, start + length - roomSize));
+    };
+    move(place(free.left(), free.width(), width(), room.width()),
+         place(free.top(), free.height(), height(), room.height()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -116,7 +116,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -141,6 +140,7 @@ private:
     void nameForAccessibility();
     void fitTextsToTheirStyle();
     void scaleLayout();
+    void placeOnScreen();
     int scaledPixels(int pixels) const;
     void useSelectedFiles(const QStringList& files);
     std::string targetFolderPath() const;
@@ -161,6 +161,5 @@ private:
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
     copyrun::RunState pressedAs_ = copyrun::RunState::Idle;
     bool closing_ = false;
-    bool placed_ = false;
     double layoutScale_ = 1.0; // the layout's factor on this screen (layoutScaleFor)
 };
