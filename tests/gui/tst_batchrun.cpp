@@ -57,14 +57,24 @@ private:
 
     QStringList statuses() { return statusItems()->toStringList(); }
 
-    // Calls `action` each time the status of the entry showing `source` becomes `status`.
-    QMetaObject::Connection onStatus(const QString& status,
-                                     const std::function<void(int row)>& action) {
-        return connect(statusItems(), &QAbstractItemModel::dataChanged, this,
-                       [this, status, action](const QModelIndex& index) {
-                           if (statusItems()->at(index.row()) == status)
-                               action(index.row());
-                       });
+    // Calls `action` each time the status of an entry becomes `status`: the change itself,
+    // not every change of the entry while it shows it (the progress of a copy, which comes as
+    // often as the copy's thread reports, more often on a busy machine).
+    void onStatus(const QString& status, const std::function<void(int row)>& action) {
+        auto shown = std::make_shared<QStringList>(statuses());
+        connect(statusItems(), &QAbstractItemModel::modelReset, this,
+                [this, shown] { *shown = statuses(); });
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this,
+                [this, status, action, shown](const QModelIndex& index) {
+                    const int row = index.row();
+                    const QString now = statusItems()->at(row);
+                    const bool becomes =
+                        now == status && (row >= shown->size() || shown->at(row) != status);
+                    if (row < shown->size())
+                        (*shown)[row] = now;
+                    if (becomes)
+                        action(row);
+                });
     }
 
     void expectIdle() {
