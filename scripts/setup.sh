@@ -22,6 +22,8 @@ if [ "${1:-}" = "--tests" ]; then
         at-spi2-core dbus-daemon
         # The desktop styles every text must show whole in.
         adwaita-qt6
+        # A window manager for scripts/check-screen-fit.sh (the suite itself runs without one).
+        openbox
         # GoogleTest's sources: the core's tests that run on Linux and, cross-built, on Windows.
         googletest
         # The Windows build: mingw-w64 and Wine, 64-bit only (no i386 architecture is needed;

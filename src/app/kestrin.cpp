@@ -7,8 +7,8 @@
 #include "app/windowstart.h"
 #include "core/commandline.h"
 #include "core/filecopy.h"
+#include "core/installlayout.h"
 #include "core/pathnames.h"
-#include "core/platform/files.h"
 #include "core/platform/places.h"
 #include "core/platform/signals.h"
 
@@ -19,11 +19,6 @@
 
 namespace {
 
-// Where the installed program keeps its window module, relative to the program's folder.
-#ifndef KESTRIN_MODULE_FROM_PROGRAM
-#define KESTRIN_MODULE_FROM_PROGRAM "../lib/kestrin/"
-#endif
-
 // The module with the GUI: beside the program file, as in the build tree and in a portable
 // copy, else in the installed program's private library folder. Only these two places
 // relative to the program's own file, never the library search path. Never unloaded: Qt
@@ -31,13 +26,7 @@ namespace {
 class WindowModule {
 public:
     WindowModule() {
-        const std::string folder = pathnames::programFolder();
-        std::string path = folder + kWindowModuleName;
-        if (!platform::entryExists(path)) {
-            const std::string installed = folder + KESTRIN_MODULE_FROM_PROGRAM + kWindowModuleName;
-            if (platform::entryExists(installed))
-                path = installed;
-        }
+        const std::string path = installlayout::windowModuleFor(pathnames::programFolder());
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
             const char* error = dlerror();

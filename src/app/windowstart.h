@@ -23,6 +23,3 @@ void kestrinReportCopy(const char* programName, const char* text, std::size_t le
                        const char* reason, std::size_t reasonLength);
 int kestrinRunWindow(const char* programName, bool usage, bool silent);
 }
-
-// The module's file name, looked up in the program's own folder.
-constexpr const char* kWindowModuleName = "kestrin_window.so";

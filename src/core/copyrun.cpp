@@ -18,7 +18,8 @@ const char* const kCaptionCopying = "Kestrin V 0.01c (copying)";
 const char* const kExitCaption = "&Exit";
 const char* const kStopCaption = "&Stop";
 const char* const kAppTitle = "Kestrin";
-const char* const kApplyToAllText = "Apply to all remaining files of this run";
+// "A" clashes with neither of the question's "&Yes" and "&No".
+const char* const kApplyToAllText = "&Apply to all remaining files of this run";
 const char* const kStoppingTip =
     "Stop requested: the run ends after this pass. Press again to stop "
     "now (a file rewritten in place is completed first)";
@@ -81,8 +82,10 @@ struct CopyRun::RunScope {
     KeepAliveCopier copier;
     // What the copier's job is doing: a new file may be dropped, a rewrite in place may not.
     enum class InFlight { Nothing, NewTarget, InPlace } inFlight = InFlight::Nothing;
-    bool overwriteAll = false;  // "Yes" for all remaining files of this run
-    bool declineAll = false;    // "No" for all remaining files of this run
+    bool overwriteAll = false; // "Yes" for all remaining files of this run
+    bool declineAll = false;   // "No" for all remaining files of this run
+    // The entries whose overwrite was declined in this run: their "No" holds until its end.
+    std::set<FileList::EntryId> declined;
     bool pausing = false;       // between two passes
     bool stopNow = false;       // a second Stop: the pass ends after this file
     bool eventsHandled = false; // the window's events were handled since the last file
@@ -293,12 +296,16 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
     scope_->pausing = false;
 }
 
-bool CopyRun::askOverwrite(const std::string& question) {
-    if (scope_->declineAll)
+// A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
+// every pass, and the open question would keep Stop out of reach.
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+    if (scope_->declineAll || scope_->declined.count(id) != 0)
         return false;
     const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
+    if (!answer.yes)
+        scope_->declined.insert(id);
     return answer.yes;
 }
 
@@ -411,8 +418,8 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
     const std::string fileName = pathnames::fileNameOf(attempt.job->source);
-    return askOverwrite("Overwrite " + attempt.folder.path + pathnames::kSeparator + fileName +
-                        " ?");
+    return askOverwrite(attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator +
+                                        fileName + " ?");
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {

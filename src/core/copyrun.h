@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace copyrun {
@@ -37,7 +38,7 @@ struct OverwriteAnswer {
     // box were ticked for the rest of the run, No declines every further existing target.
     bool forAllRemaining = false;
 };
-extern const char* const kApplyToAllText; // "Apply to all remaining files of this run"
+extern const char* const kApplyToAllText; // "&Apply to all remaining files of this run"
 
 // The Stop button's tooltip while it is shown held down: the run ends after this pass
 // (Stopping), or the window closes after this file (Closing).
@@ -160,7 +161,7 @@ private:
     void entryChanged(std::size_t) override {}
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
 
-    bool askOverwrite(const std::string& question);
+    bool askOverwrite(FileList::EntryId id, const std::string& question);
     void pauseBeforeNextPass(int milliseconds);
     void showDoneLater();
 

@@ -1,20 +1,23 @@
 // Where Kestrin.ini lives. A portable copy keeps it beside the program file; an installed
-// program, whose folder the user cannot write or whose installer marked it, keeps it in the
-// user's configuration folder.
+// program (laid out as installed on Linux, marked by its installer on Windows) or one whose
+// folder the user cannot write keeps it in the user's configuration folder. A Kestrin.ini the
+// user may write beside the program is used wherever the program is.
 #pragma once
 
 #include <string>
 
 namespace inilocation {
 
-// The file an installer puts beside the program it installs. A per-user installation lives in
-// a folder the user may write, yet it is no portable copy: its settings belong with the
-// user's other settings, out of the uninstaller's way.
+// The file the Windows installer puts beside the program it installs. A per-user installation
+// lives in a folder the user may write, yet it is no portable copy: its settings belong with
+// the user's other settings, out of the uninstaller's way. (Linux needs no marker: an
+// installed program has its window module in the installed module folder, see installlayout.)
 constexpr char kInstalledMarkerName[] = "Kestrin.installed";
 
 // The Kestrin.ini of a program in `programFolder` (ending in a separator): beside the
-// program when the user may write that folder (and it holds no installed copy) or a
-// Kestrin.ini already there, else "kestrin/Kestrin.ini" in the user's configuration folder.
+// program when it is no installed program and the user may write that folder, or when the
+// user may write a Kestrin.ini already there; else "kestrin/Kestrin.ini" in the user's
+// configuration folder.
 std::string iniPathFor(const std::string& programFolder);
 
 // Makes the folder that holds `iniPath` when it is missing, so that the first store can

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMargins>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
+#include <QtMath>
 
 namespace {
 
@@ -43,6 +45,26 @@ QString fromCore(const char* text) {
 
 constexpr int kWindowFontPixels = 11;
 constexpr int kFootFontPixels = 9;
+
+// The frame a window manager puts around the window is known only once it is shown. Until
+// then the window keeps room for the title bar and borders of common themes, in the screen's
+// own pixels.
+constexpr int kFrameTopReserve = 32;
+constexpr int kFrameEdgeReserve = 8;
+
+QMargins frameReserveOn(const QScreen* screen) {
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const auto logical = [ratio](int pixels) { return qCeil(pixels / ratio); };
+    return QMargins(logical(kFrameEdgeReserve), logical(kFrameTopReserve),
+                    logical(kFrameEdgeReserve), logical(kFrameEdgeReserve));
+}
+
+// A place of the layout at `factor`: its edges scaled, so that controls that meet still meet.
+QRect scaledRect(const QRect& rect, double factor) {
+    const auto at = [factor](int edge) { return qRound(edge * factor); };
+    return QRect(QPoint(at(rect.left()), at(rect.top())),
+                 QPoint(at(rect.right() + 1) - 1, at(rect.bottom() + 1) - 1));
+}
 
 void setFontPixelSize(QWidget* widget, int pixels) {
     QFont font = widget->font();
@@ -83,6 +105,17 @@ QRect textRoomOf(const QAbstractButton* button) {
         checkBox ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
 }
 
+double layoutScaleFor(const QScreen* screen, const QSize& layout) {
+    if (!screen)
+        return 1.0;
+    const QSize free = screen->availableGeometry().size().shrunkBy(frameReserveOn(screen));
+    const double fits =
+        qMin(double(free.width()) / layout.width(), double(free.height()) / layout.height());
+    // The desktop's scale makes one pixel of the layout devicePixelRatio pixels of the screen;
+    // the layout never gets smaller than its own pixels.
+    return qBound(1.0 / screen->devicePixelRatio(), fits, 1.0);
+}
+
 const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
 const char* const TForm1::kWebAddress = "http://kestrin.example.org";
 
@@ -101,10 +134,15 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     ui->setupUi(this);
+    // A large desktop scale on a small screen would make the fixed-size window larger than
+    // the screen, its buttons out of reach: the whole layout, places and fonts, is then
+    // scaled down as far as it must.
+    layoutScale_ = layoutScaleFor(screen(), size());
+    scaleLayout();
     // The layout gives its font heights in pixels (the window's 11, the credit line's 9),
     // as the places of the controls are. Designer forms know only point sizes, which would
     // grow with the screen's dots per inch while the places stay.
-    setFontPixelSize(this, kWindowFontPixels);
+    setFontPixelSize(this, scaledPixels(kWindowFontPixels));
     ListBox1 = ui->ListBox1;
     ListBox2 = ui->ListBox2;
     ListBox1->showColumn(&files_, ListItems::Column::Sources);
@@ -129,7 +167,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     N1->setSeparator(true);
     N1->setText(QString());
     for (QLabel* foot : {Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
-        setFontPixelSize(foot, kFootFontPixels);
+        setFontPixelSize(foot, scaledPixels(kFootFontPixels));
     // Labels take the size of their text, as classic labels do.
     for (QLabel* label :
          {Label2, Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
@@ -149,6 +187,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
                    Qt::WindowCloseButtonHint);
     fitTextsToTheirStyle();
     setFixedSize(size());
+    placeOnScreen();
     scrollListsTogether();
     nameForAccessibility();
     connect(Button4, &QAbstractButton::pressed, this, [this] { pressedAs_ = shownState_; });
@@ -189,27 +228,26 @@ void TForm1::FormClose() {
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    if (!placed_) {
-        // Centred on the area of all screens when first shown; where it goes after that is
-        // the user's choice.
-        placed_ = true;
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect desktop = screen->virtualGeometry();
-            const QSize frame = frameGeometry().size();
-            QPoint place(desktop.left() + (desktop.width() - frame.width()) / 2,
-                         desktop.top() + (desktop.height() - frame.height()) / 2);
-            // A window larger than the screen (a large scale on a small screen) keeps its
-            // title bar on the screen, below any panel, so that it can be moved to show the
-            // rest; it starts at the screen's free top left.
-            const QRect free = screen->availableGeometry();
-            place.setX(qMax(place.x(), free.left()));
-            place.setY(qMax(place.y(), free.top()));
-            move(place);
-        }
-    }
-    QWidget::showEvent(event);
+// Centred in the screen's free area (without panels), with its frame inside it; a window that
+// is larger all the same keeps its title bar on the screen, so that it can be moved to show
+// the rest. Placed before the window exists, so that the place is the frame's: a window
+// manager that frames the window later puts the frame's top left there (a window placed
+// after that would get its title bar above a window at the top of the screen). Where it goes
+// after that is the user's choice.
+void TForm1::placeOnScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    // The frame is not known yet: room for it is kept where the window comes near the free
+    // area's edges.
+    const QSize room = size().grownBy(frameReserveOn(screen));
+    const auto place = [](int start, int length, int size, int roomSize) {
+        const int centred = start + (length - size) / 2;
+        return qMax(start, qMin(centred, start + length - roomSize));
+    };
+    move(place(free.left(), free.width(), width(), room.width()),
+         place(free.top(), free.height(), height(), room.height()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -334,8 +372,11 @@ void TForm1::showRunState(copyrun::RunState state) {
         !held ? QString()
               : QString::fromLatin1(state == copyrun::RunState::Closing ? copyrun::kClosingTip
                                                                         : copyrun::kStoppingTip);
+    // Told at once, not only when the pointer rests on the button; and gone with the held
+    // state, rather than left on screen over a button that reads "Exit" again.
+    if (!held && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())
+        QToolTip::hideText();
     Button4->setToolTip(tip);
-    // Told at once, not only when the pointer rests on the button.
     if (held && isVisible())
         QToolTip::showText(Button4->mapToGlobal(QPoint(0, Button4->height())), tip, Button4);
     setWindowTitle(fromCore(idle ? copyrun::kCaption : copyrun::kCaptionCopying));
@@ -374,6 +415,23 @@ void TForm1::scrollListsTogether() {
             [files, statuses] { statuses->setValue(files->value()); });
     connect(statuses, &QScrollBar::rangeChanged, this,
             [files, statuses] { files->setValue(statuses->value()); });
+}
+
+int TForm1::scaledPixels(int pixels) const {
+    return qMax(1, qRound(pixels * layoutScale_));
+}
+
+void TForm1::scaleLayout() {
+    if (layoutScale_ == 1.0)
+        return;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(scaledRect(child->geometry(), layoutScale_));
+    for (TListBox* list : {ui->ListBox1, ui->ListBox2})
+        list->setItemHeight(scaledPixels(list->ItemHeight()));
+    // The layout's size is fixed; fitTextsToTheirStyle fixes the scaled one.
+    setMinimumSize(QSize(0, 0));
+    setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    resize(scaledRect(rect(), layoutScale_).size());
 }
 
 // What a screen reader says for the controls that have no text of their own.

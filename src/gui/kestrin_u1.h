@@ -16,6 +16,8 @@ class DialogInterface;
 class QAbstractButton;
 class QFontMetrics;
 class QRect;
+class QScreen;
+class QSize;
 class QAction;
 class QMenu;
 class QCheckBox;
@@ -36,6 +38,10 @@ int inkWidth(const QFontMetrics& metrics, QString text);
 QList<QAbstractButton*> textButtonsOf(const QWidget* window);
 // Where a push button or check box draws its text, in its style.
 QRect textRoomOf(const QAbstractButton* button);
+// The factor for a layout of `layout` pixels on `screen`: 1, or the largest below it at which
+// the window and its frame fit the screen's free area at the desktop's scale, never below the
+// layout's own size in the screen's pixels.
+double layoutScaleFor(const QScreen* screen, const QSize& layout);
 
 // The file selection dialog's settings and what it remembers between uses.
 struct TOpenDialog {
@@ -90,6 +96,10 @@ public:
     // a window always has it false. Kept because the design names it.
     bool FSilent = false;
 
+    // The layout's factor on the screen the window opened on: below 1 where the desktop's
+    // scale would make the window larger than the screen.
+    double layoutScale() const { return layoutScale_; }
+
     // The addresses of the credit line's links.
     static const char* const kMailAddress;
     static const char* const kWebAddress;
@@ -106,7 +116,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,6 +138,9 @@ private:
     void scrollListsTogether();
     void nameForAccessibility();
     void fitTextsToTheirStyle();
+    void scaleLayout();
+    void placeOnScreen();
+    int scaledPixels(int pixels) const;
     void useSelectedFiles(const QStringList& files);
     std::string targetFolderPath() const;
     // The folder field's text as the path the run uses: the remembered bytes while unchanged.
@@ -148,5 +160,5 @@ private:
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
     copyrun::RunState pressedAs_ = copyrun::RunState::Idle;
     bool closing_ = false;
-    bool placed_ = false;
+    double layoutScale_ = 1.0; // the layout's factor on this screen (layoutScaleFor)
 };

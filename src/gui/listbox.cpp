@@ -5,6 +5,7 @@
 #include "gui/plaintext.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,6 +47,18 @@ public:
         if (selected)
             painter->fillRect(bar,
                               translucent(option.palette.color(QPalette::HighlightedText), 80));
+    }
+
+protected:
+    // Some styles (Adwaita) draw the entries of a list without the focus in their inactive
+    // text colour, a light grey; the status list never has the focus while the user reads it.
+    // Where the list has no text colour of its own, its entries use the style's text colour.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (list_->palette().isBrushSet(QPalette::Inactive, QPalette::Text))
+            return;
+        option->palette.setColor(QPalette::Inactive, QPalette::Text,
+                                 option->palette.color(QPalette::Active, QPalette::Text));
     }
 
 private:
@@ -205,8 +219,14 @@ QVariant ListItems::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         // A screen reader reads a status on its own, away from the list of files: it names
         // the file it belongs to.
-        if (column_ == Column::Statuses)
-            return fileNameText(entry) + QStringLiteral(": ") + at(index.row());
+        // A failure's reason is read with it: the tooltip that shows it is out of reach of
+        // the keyboard and of a screen reader.
+        if (column_ == Column::Statuses) {
+            QString name = fileNameText(entry) + QStringLiteral(": ") + at(index.row());
+            if (!entry.showsProgress && !entry.reason.empty())
+                name += QStringLiteral(", ") + fromPath(entry.reason);
+            return name;
+        }
         return at(index.row());
     case ProgressRole:
         if (column_ != Column::Statuses || !entry.showsProgress)
@@ -307,6 +327,29 @@ void TListBox::paintEvent(QPaintEvent* event) {
     option.rect = current.isValid() ? current : QRect(0, 0, viewport()->width(), itemHeight_);
     QPainter painter(viewport());
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+    movedByKey_ = true;
+    QListView::keyPressEvent(event);
+    movedByKey_ = false;
+}
+
+// A status's tooltip says why a copy failed. The pointer shows it by resting on the entry; a
+// user of the keyboard gets it as the current entry changes to it. It is shown once the key
+// comes up: a tooltip goes away at any key press or release.
+void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    tipAtKeyRelease_ = movedByKey_ && items_->column() == ListItems::Column::Statuses;
+}
+
+void TListBox::keyReleaseEvent(QKeyEvent* event) {
+    QListView::keyReleaseEvent(event);
+    if (!std::exchange(tipAtKeyRelease_, false) || !currentIndex().isValid())
+        return;
+    const QRect row = visualRect(currentIndex());
+    QToolTip::showText(viewport()->mapToGlobal(row.bottomLeft()),
+                       currentIndex().data(Qt::ToolTipRole).toString(), viewport(), row);
 }
 
 void TListBox::refreshShownToolTip(const QModelIndex& topLeft, const QModelIndex& bottomRight) {

@@ -97,6 +97,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
@@ -116,4 +119,6 @@ private:
     int followed_ = -1; // the entry being copied when the list last looked
     bool following_ = true;
     QElapsedTimer sinceFollowed_;
+    bool movedByKey_ = false;      // a key press is being handled
+    bool tipAtKeyRelease_ = false; // a key made another entry current: show its tooltip
 };

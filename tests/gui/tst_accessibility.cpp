@@ -4,6 +4,7 @@
 #include "gui/JLabel.h"
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
+#include "gui/listbox.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -162,6 +163,8 @@ private slots:
     void cleanup() { form_.reset(); }
 
     void controlsHaveNamesAndRoles() {
+        form_->ListBox2->Items()->replace(1, QStringLiteral("error"));
+        form_->ListBox2->Items()->setNote(1, QStringLiteral("source: No such file or directory"));
         const QStringList tree = screenReadersView();
         const QString shown = tree.join(QLatin1Char('\n'));
         QVERIFY2(tree.size() > 10, qPrintable(shown));
@@ -172,7 +175,10 @@ private slots:
         QVERIFY2(hasLine(tree, QStringLiteral("list item|first.txt: waiting|")) ||
                      hasLine(tree, QStringLiteral("list item|first.txt: waiting|Toggle")),
                  qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("|second.bin: waiting|")), qPrintable(shown));
+        // A failure's reason is read with its status.
+        QVERIFY2(shown.contains(
+                     QStringLiteral("|second.bin: error, source: No such file or directory|")),
+                 qPrintable(shown));
         // The browse button has a name; the links are links that can be pressed.
         QVERIFY2(shown.contains(QStringLiteral("push button|Browse for a folder|")),
                  qPrintable(shown));

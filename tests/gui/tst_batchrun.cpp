@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <fstream>
@@ -57,14 +58,24 @@ private:
 
     QStringList statuses() { return statusItems()->toStringList(); }
 
-    // Calls `action` each time the status of the entry showing `source` becomes `status`.
-    QMetaObject::Connection onStatus(const QString& status,
-                                     const std::function<void(int row)>& action) {
-        return connect(statusItems(), &QAbstractItemModel::dataChanged, this,
-                       [this, status, action](const QModelIndex& index) {
-                           if (statusItems()->at(index.row()) == status)
-                               action(index.row());
-                       });
+    // Calls `action` each time the status of an entry becomes `status`: the change itself,
+    // not every change of the entry while it shows it (the progress of a copy, which comes as
+    // often as the copy's thread reports, more often on a busy machine).
+    void onStatus(const QString& status, const std::function<void(int row)>& action) {
+        auto shown = std::make_shared<QStringList>(statuses());
+        connect(statusItems(), &QAbstractItemModel::modelReset, this,
+                [this, shown] { *shown = statuses(); });
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this,
+                [this, status, action, shown](const QModelIndex& index) {
+                    const int row = index.row();
+                    const QString now = statusItems()->at(row);
+                    const bool becomes =
+                        now == status && (row >= shown->size() || shown->at(row) != status);
+                    if (row < shown->size())
+                        (*shown)[row] = now;
+                    if (becomes)
+                        action(row);
+                });
     }
 
     void expectIdle() {
@@ -170,6 +181,7 @@ private slots:
         QList<int> attempts{0, 0, 0};
         bool stopSent = false;
         bool secondStopSeen = false;
+        bool tipShown = false;
         onStatus("copy ...", [&](int row) {
             ++attempts[row];
             if (row == 0 && attempts[0] == 3 && !stopSent) {
@@ -183,6 +195,8 @@ private slots:
                         pressStop(); // a second Stop in the same pass does nothing
                         secondStopSeen =
                             form_->isVisible() && form_->Button4->text() == QStringLiteral("&Stop");
+                        tipShown = QToolTip::isVisible() &&
+                                   QToolTip::text() == QString::fromLatin1(copyrun::kStoppingTip);
                     },
                     Qt::QueuedConnection);
             }
@@ -198,6 +212,10 @@ private slots:
         QCOMPARE(readFile(target_ + "/ok"), QByteArray("ok"));
         expectIdle();
         QVERIFY(form_->isVisible());
+        // The tip of the held button goes with it.
+        QVERIFY(tipShown);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QVERIFY(form_->Button4->toolTip().isEmpty());
 
         pressStop(); // now it reads "&Exit" again
         QTRY_VERIFY(!form_->isVisible());
@@ -264,7 +282,7 @@ private slots:
         QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
         QCOMPARE(dialogs_.boxes.at(0).text, "Overwrite " + target_ + "/a ?");
         QCOMPARE(dialogs_.boxes.at(0).caption, QStringLiteral("Confirm"));
-        QCOMPARE(dialogs_.checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QCOMPARE(dialogs_.checkText, QStringLiteral("&Apply to all remaining files of this run"));
         for (const char* name : {"a", "b", "c"})
             QCOMPARE(readFile(target_ + '/' + name), QByteArray("new"));
         QVERIFY(!form_->CheckBox1->isChecked()); // the box itself is the user's

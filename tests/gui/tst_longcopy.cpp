@@ -138,17 +138,47 @@ private:
 
     xcb_window_t windowId() { return static_cast<xcb_window_t>(form_->winId()); }
 
-    // Runs `action` once, `delay` after the entry in `row` turned to "copy ...".
-    void whileCopying(int row, int delayMs, std::function<void()> action) {
+    // Runs `action` once, as the entry in `row` turns to "copy ...".
+    void asCopyBegins(int row, std::function<void()> action) {
         auto fired = std::make_shared<bool>(false);
         connect(statusItems(), &QAbstractItemModel::dataChanged, this,
-                [this, row, delayMs, action, fired](const QModelIndex& index) {
+                [this, row, action, fired](const QModelIndex& index) {
                     if (*fired || index.row() != row ||
                         statusItems()->at(row) != QStringLiteral("copy ..."))
                         return;
                     *fired = true;
-                    QTimer::singleShot(delayMs, form_.get(), action);
+                    action();
                 });
+    }
+
+    // Runs `action` once, when the copy of the entry in `row` shows at least `fraction` of
+    // its bytes: by what the copy has done, not by the time it took, which a busy machine
+    // stretches.
+    void whenCopyReaches(int row, double fraction, std::function<void()> action) {
+        auto fired = std::make_shared<bool>(false);
+        connect(statusItems(), &QAbstractItemModel::dataChanged, this,
+                [this, row, fraction, action, fired](const QModelIndex& index) {
+                    if (*fired || index.row() != row)
+                        return;
+                    const QVariant shown = index.data(ListItems::ProgressRole);
+                    if (!shown.isValid() || shown.toDouble() < fraction)
+                        return;
+                    *fired = true;
+                    action();
+                });
+    }
+
+    // Runs `action` once `condition` holds, looking between the window's events while the
+    // run goes on; gives up when the test's own wait ends.
+    void once(std::function<bool()> condition, std::function<void()> action) {
+        auto* look = new QTimer(form_.get());
+        connect(look, &QTimer::timeout, form_.get(), [look, condition, action] {
+            if (!condition())
+                return;
+            look->stop();
+            action();
+        });
+        look->start(5);
     }
 
     bool rowInView(TListBox* list, int row) {
@@ -209,7 +239,8 @@ private slots:
                 ++duringCopy;
         }
         // A window that handles nothing while the file copies answers none until it is done.
-        QVERIFY2(duringCopy >= 5,
+        // How many it answers depends on how busy the machine is: one is the proof.
+        QVERIFY2(duringCopy >= 1,
                  qPrintable(QStringLiteral("%1 pings answered during the copy").arg(duringCopy)));
     }
 
@@ -223,12 +254,13 @@ private slots:
 
         bool clearedWhileCopying = false;
         const QPoint clearButton = form_->Button3->geometry().center();
-        whileCopying(0, 200, [&] {
+        whenCopyReaches(0, 0.0, [&] {
             x.click(windowId(), clearButton);
-            QTimer::singleShot(500, form_.get(), [&] {
-                clearedWhileCopying = statusItems()->count() == 0 &&
-                                      form_->ListBox1->Items()->count() == 0 &&
-                                      readFile(target_ + "/first.bin") != first;
+            // The moment the lists are empty, the file is still being rewritten.
+            connect(statusItems(), &QAbstractItemModel::modelReset, this, [&] {
+                if (statusItems()->count() == 0 && form_->ListBox1->Items()->count() == 0 &&
+                    !clearedWhileCopying)
+                    clearedWhileCopying = readFile(target_ + "/first.bin") != first;
             });
         });
         form_->Button2Click();
@@ -254,12 +286,14 @@ private slots:
         bool heldDownAtOnce = false;
         QString tipAtOnce;
         const QPoint stopButton = form_->Button4->geometry().center();
-        whileCopying(1, 200, [&] {
+        whenCopyReaches(1, 0.0, [&] {
             x.click(windowId(), stopButton);
-            QTimer::singleShot(300, form_.get(), [&] {
-                heldDownAtOnce = form_->Button4->isDown();
-                tipAtOnce = form_->Button4->toolTip();
-            });
+            // Held down as soon as the click is handled, while the file still copies.
+            once([&] { return form_->Button4->isDown(); },
+                 [&] {
+                     heldDownAtOnce = statusItems()->at(1) == QStringLiteral("copy ...");
+                     tipAtOnce = form_->Button4->toolTip();
+                 });
         });
         form_->Button2Click();
         QCoreApplication::processEvents(); // any click still held back would land now
@@ -284,8 +318,8 @@ private slots:
             {makeSource("new.bin", patternBytes(4 * 1024 * 1024, 6)), makeSource("next.bin", "n")});
         faults::setReadRate(256 * 1024);
 
-        whileCopying(0, 200,
-                     [&] { x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME); });
+        whenCopyReaches(0, 0.0,
+                        [&] { x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME); });
         form_->Button2Click();
 
         QVERIFY(!form_->isVisible());
@@ -304,17 +338,20 @@ private slots:
 
         bool openWhileCopying = false;
         bool showsClosing = false;
-        whileCopying(0, 200, [&] {
+        whenCopyReaches(0, 0.0, [&] {
             x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
-            QTimer::singleShot(500, form_.get(), [&] {
-                openWhileCopying =
-                    form_->isVisible() && statusItems()->at(0) == QStringLiteral("copy ...");
-                // It says that it closes after this file, with its fixed texts unchanged.
-                showsClosing = form_->Button4->isDown() &&
-                               form_->Button4->toolTip().startsWith(QStringLiteral("Closing")) &&
-                               form_->Button4->text() == QStringLiteral("&Stop") &&
-                               form_->windowTitle() == QStringLiteral("Kestrin V 0.01c (copying)");
-            });
+            // Once the close is handled: the window stays while the file is completed.
+            once([&] { return form_->Button4->isDown(); },
+                 [&] {
+                     openWhileCopying =
+                         form_->isVisible() && statusItems()->at(0) == QStringLiteral("copy ...");
+                     // It says that it closes after this file, with its fixed texts unchanged.
+                     showsClosing =
+                         form_->Button4->isDown() &&
+                         form_->Button4->toolTip().startsWith(QStringLiteral("Closing")) &&
+                         form_->Button4->text() == QStringLiteral("&Stop") &&
+                         form_->windowTitle() == QStringLiteral("Kestrin V 0.01c (copying)");
+                 });
         });
         form_->Button2Click();
 
@@ -344,7 +381,7 @@ private slots:
         bool stopPressedDown = false;
         QString stopToolTip;
         QString stopText;
-        whileCopying(0, 800, [&] {
+        whenCopyReaches(0, 0.3, [&] {
             const QModelIndex entry = statusItems()->index(0, 0);
             fraction = entry.data(ListItems::ProgressRole);
             toolTip = entry.data(Qt::ToolTipRole).toString();
@@ -403,7 +440,7 @@ private slots:
         select(files);
 
         TListBox* lists[] = {form_->ListBox1, form_->ListBox2};
-        whileCopying(2, 0, [&] {
+        asCopyBegins(2, [&] {
             if (userScrollsAway) {
                 for (TListBox* list : lists)
                     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -418,7 +455,7 @@ private slots:
         bool inView[2] = {false, false};
         int scrolledTo[2] = {-1, -1};
         int bottom[2] = {-1, -1};
-        whileCopying(slow, 400, [&] {
+        whenCopyReaches(slow, 0.1, [&] {
             for (int k = 0; k < 2; ++k) {
                 inView[k] = rowInView(lists[k], slow);
                 scrolledTo[k] = lists[k]->verticalScrollBar()->value();

@@ -153,11 +153,11 @@ private slots:
         }
         QCOMPARE(QApplication::focusWidget(), form_->ListBox1);
 
-        // Centred on the desktop when first shown.
-        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        // Centred in the screen's free area when first shown.
+        const QRect free = form_->screen()->availableGeometry();
         const QRect frame = form_->frameGeometry();
-        QCOMPARE(frame.left(), (desktop.width() - frame.width()) / 2);
-        QCOMPARE(frame.top(), (desktop.height() - frame.height()) / 2);
+        QCOMPARE(frame.left(), free.left() + (free.width() - frame.width()) / 2);
+        QCOMPARE(frame.top(), free.top() + (free.height() - frame.height()) / 2);
     }
 
     // The status list shows the statuses of the files beside it, however either is scrolled.
@@ -417,6 +417,32 @@ private slots:
         QTRY_VERIFY(list->grab().toImage() != unfocused);
     }
 
+    // Why a copy failed is in the status's tooltip; moving through the status list with the
+    // keys shows it for the row reached, and its accessible name carries it too.
+    void statusListShowsTheReasonOfTheRowReachedByKey() {
+        activate();
+        form_->ListBox1->Items()->assign({"/x/a.txt", "/x/b.txt"});
+        ListItems* statuses = form_->ListBox2->Items();
+        statuses->assign({"error", "error"});
+        statuses->setNote(0, QStringLiteral("source: No such file or directory"));
+        statuses->setNote(1, QStringLiteral("target folder: Permission denied"));
+        form_->ListBox2->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox2);
+        QVERIFY(!QToolTip::isVisible());
+
+        // The focus made the first entry current, without a tip.
+        for (int row : {1, 0}) {
+            QTest::keyClick(form_->ListBox2, row == 1 ? Qt::Key_Down : Qt::Key_Up);
+            QCOMPARE(form_->ListBox2->currentIndex().row(), row);
+            const QModelIndex current = form_->ListBox2->currentIndex();
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), current.data(Qt::ToolTipRole).toString());
+            QVERIFY(QToolTip::text().contains(row == 0 ? "No such file" : "Permission denied"));
+        }
+        QCOMPARE(statuses->index(0).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("a.txt: error, source: No such file or directory"));
+    }
+
     void folderDialogStart_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initialDir");
@@ -547,6 +573,7 @@ private slots:
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool answered = false;
+        bool ownLetter = false;
         std::function<void()> answer = [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) {
@@ -560,8 +587,18 @@ private slots:
             QVERIFY(box->checkBox());
             checkText = box->checkBox()->text();
             tickedAtFirst = box->checkBox()->isChecked();
-            if (tick)
-                box->checkBox()->click();
+            // The check box's accelerator is a letter of its own, apart from Yes's and No's.
+            ownLetter = !QKeySequence::mnemonic(checkText).isEmpty();
+            for (QAbstractButton* button : box->buttons())
+                ownLetter &=
+                    QKeySequence::mnemonic(button->text()) != QKeySequence::mnemonic(checkText);
+            if (tick) {
+                box->activateWindow();
+                QTRY_VERIFY(box->isActiveWindow());
+                QTest::keyClick(box->windowHandle(), Qt::Key_A, Qt::AltModifier);
+                // A button's accelerator clicks it as a user would see it: a moment later.
+                QTRY_VERIFY(box->checkBox()->isChecked());
+            }
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
             answered = true;
         };
@@ -570,14 +607,15 @@ private slots:
 
         const bool result = dialogs.askYesNoWithCheck(
             form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
-            QStringLiteral("Apply to all remaining files of this run"), &checked);
+            QString::fromLatin1(copyrun::kApplyToAllText), &checked);
 
         QVERIFY(answered);
         QCOMPARE(caption, QStringLiteral("Confirm"));
         QCOMPARE(text, QStringLiteral("Overwrite /t/<b>f</b> ?"));
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(defaultButton, QMessageBox::Yes);
-        QCOMPARE(checkText, QStringLiteral("Apply to all remaining files of this run"));
+        QCOMPARE(checkText, QStringLiteral("&Apply to all remaining files of this run"));
+        QVERIFY(ownLetter);
         QVERIFY(!tickedAtFirst);
         QCOMPARE(result, yes);
         QCOMPARE(checked, tick);

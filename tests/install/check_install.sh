@@ -71,4 +71,16 @@ run_window_and_exit "$portable/kestrin" "$other_home" "$work/portable.log"
 [ -f "$portable/Kestrin.ini" ] || fail "the portable copy did not store beside itself"
 [ ! -e "$other_home/config/kestrin" ] || fail "the portable copy wrote to XDG_CONFIG_HOME"
 
+step "the program installed for one user, in a tree the user can write"
+# cmake --install build --prefix ~/.local: the bin folder is the user's, yet the settings
+# belong in the configuration folder, as for any installed program.
+user_prefix=$(make_user_folder "$work/user-prefix")
+DESTDIR= cmake --install "$build" --prefix "$user_prefix" >/dev/null
+[ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$user_prefix"
+user_home3=$(make_user_folder "$work/home3")
+run_window_and_exit "$user_prefix/bin/kestrin" "$user_home3" "$work/peruser.log"
+[ -f "$user_home3/config/kestrin/Kestrin.ini" ] ||
+    fail "the per-user install did not store under XDG_CONFIG_HOME ($(cat "$work/peruser.log"))"
+[ ! -e "$user_prefix/bin/Kestrin.ini" ] || fail "the per-user install stored beside the program"
+
 echo "PASS"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,7 @@
 #endif
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -41,21 +43,6 @@ using testfiles::readFile;
 using testfiles::writeFile;
 
 namespace {
-
-// The processor time this process has used, in seconds. (The C library's clock() of Windows
-// counts wall time.)
-double processorSeconds() {
-#ifdef _WIN32
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& t) {
-        return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-#else
-    return double(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
 
 // Answers the run as a window would, from a script, and records what it was asked.
 class ScriptedWindow : public copyrun::RunWindow {
@@ -196,13 +183,28 @@ protected:
         return names;
     }
 
-    // Checks that views are told of every change at an index inside the list.
+    // Checks that views are told of every change at an index inside the list, and counts the
+    // tries of each file: the times its status turned to "copy ...". (Progress and the
+    // following of the copy come as often as the copy's thread reports, which depends on
+    // how busy the machine is.)
     struct CheckedViews : copyrun::FileListView {
         explicit CheckedViews(const FileList* watched) : list(watched) {}
         const FileList* list;
         int outside = 0;
+        std::map<std::string, int> tries; // by file name
+        std::map<FileList::EntryId, Status> shown;
         void entriesReplaced() override {}
-        void entryChanged(std::size_t index) override { outside += index >= list->size(); }
+        void entryChanged(std::size_t index) override {
+            if (index >= list->size()) {
+                ++outside;
+                return;
+            }
+            const Status now = list->at(index).status;
+            Status& before = shown[list->idAt(index)];
+            if (now == Status::Copying && before != Status::Copying)
+                ++tries[pathnames::fileNameOf(list->at(index).source)];
+            before = now;
+        }
         void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
     };
 
@@ -330,13 +332,13 @@ TEST_F(Run, AStopEndsTheRunAfterThePass) {
             EXPECT_EQ(run_.state(), RunState::Stopping);
         }
     };
-    int secondFileTries = 0;
-    window_.onFollow = [&](std::size_t index) { secondFileTries += index == 1; };
 
     run_.copyFiles();
 
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(secondFileTries, 2); // the second pass still tried its second file, no third
+    // The second pass still tried its second file; no third pass.
+    EXPECT_EQ(views_.tries["missing1"], 2);
+    EXPECT_EQ(views_.tries["missing2"], 2);
     EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
     EXPECT_EQ(window_.closes, 0);
     EXPECT_EQ(run_.state(), RunState::Idle);
@@ -360,6 +362,47 @@ TEST_F(Run, WithOnlyDeclinedFilesLeftTheRunEndsUnlessOverwriteWasTicked) {
     EXPECT_EQ(window_.questions.size(), 2u);
     EXPECT_EQ(readFile(target("f")), "new");
     EXPECT_EQ(list_.size(), 0u);
+}
+
+// With repeat, a "No" holds for that file until the run ends: the passes that retry another
+// file leave it "exists" without asking again. A new run asks again.
+TEST_F(Run, ADeclinedFileIsAskedAboutOncePerRun) {
+    window_.overwrite = false;
+    window_.repeat = true;
+    ASSERT_TRUE(writeFile(target("f"), "old"));
+    select({source("f", "new"), sources_.file("missing")});
+    window_.onFollow = [&](std::size_t) {
+        if (views_.tries["missing"] == 3 && run_.FRunning)
+            run_.stopOrExit(); // in the third pass, which still ends
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(views_.tries["f"], 3);
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(words(), (std::vector<std::string>{"exists", "error"}));
+    EXPECT_EQ(readFile(target("f")), "old");
+
+    window_.repeat = false;
+    window_.answers = {false};
+    run_.copyFiles();
+    EXPECT_EQ(window_.questions.size(), 2u);
+    EXPECT_EQ(words(), (std::vector<std::string>{"exists", "error"}));
+}
+
+// The check box of the question has an accelerator of its own: the letter after its "&" is
+// neither that of "&Yes" nor that of "&No".
+TEST(OverwriteQuestion, TheApplyToAllBoxHasItsOwnAccelerator) {
+    const std::string text = copyrun::kApplyToAllText;
+    const std::size_t mark = text.find('&');
+    ASSERT_NE(mark, std::string::npos);
+    ASSERT_LT(mark + 1, text.size());
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[mark + 1])));
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(letter)));
+    EXPECT_NE(letter, 'Y');
+    EXPECT_NE(letter, 'N');
+    EXPECT_EQ(text.substr(0, mark) + text.substr(mark + 1),
+              "Apply to all remaining files of this run");
 }
 
 TEST_F(Run, ACloseRequestEndsTheRunBeforeTheNextFileAndThenCloses) {
@@ -486,7 +529,9 @@ TEST(BackOff, GrowsFromAQuarterSecondToFourSeconds) {
 }
 
 // A repeated run into a folder that does not exist: without a pause between passes it would
-// retry its files as fast as the system answers, a whole processor core until Stop.
+// retry its files as fast as the system answers, a whole processor core until Stop. Each pause
+// lasts at least its back-off (a wait never ends early on a busy machine), and a Stop ends the
+// pause at once: the wait sees the run ending at its very next look.
 TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
     window_.repeat = true;
     window_.folder.path = target_.file("mistyped");
@@ -495,28 +540,42 @@ TEST_F(Run, ARepeatedRunThatCopiesNothingPausesBetweenPasses) {
         files.push_back(source("f" + std::to_string(i), "x"));
     select(files);
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const double processorStart = processorSeconds();
-    int passes = 0;
-    window_.onEvents = [&] { passes += window_.eventRounds % 20 == 1; };
-    bool stoppedInPause = false;
+    // A wait while no entry is being copied is the pause between two passes.
+    const auto copying = [&] {
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_.at(i).status == Status::Copying)
+                return true;
+        return false;
+    };
+    std::vector<Clock::time_point> pauseStarts;
+    std::vector<Clock::duration> pauses;
+    window_.onWait = [&] {
+        if (!copying())
+            pauseStarts.push_back(Clock::now());
+    };
+    // The pause ends where the next pass begins its first file.
+    window_.onEvents = [&] {
+        if (pauses.size() < pauseStarts.size())
+            pauses.push_back(Clock::now() - pauseStarts.back());
+    };
+    int ticksAfterStop = 0;
+    bool stopped = false;
     window_.onWaitTick = [&] {
-        // Stop during a pause ends it at once: the run is over long before the pause's end.
-        if (!stoppedInPause && Clock::now() - start >= std::chrono::seconds(2)) {
-            run_.stopOrExit();
-            stoppedInPause = true;
+        ticksAfterStop += stopped;
+        if (!stopped && pauseStarts.size() == 4 && !copying()) {
+            run_.stopOrExit(); // in the fourth pause, of two seconds
+            stopped = true;
         }
     };
 
     run_.copyFiles();
 
-    const double processorUsed = processorSeconds() - processorStart;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // Passes start at 0, 0.25, 0.75 and 1.75 s; the next would be at 3.75 s.
-    EXPECT_LE(passes, 5);
-    EXPECT_LT(processorUsed, 0.25 * seconds);
-    EXPECT_TRUE(stoppedInPause);
-    EXPECT_LT(seconds, 3.0); // the 2 s pause from 1.75 s was cut short by the Stop
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(ticksAfterStop, 0);
+    ASSERT_EQ(pauses.size(), 3u); // the fourth was ended by the Stop, and no pass followed
+    for (std::size_t i = 0; i < pauses.size(); ++i)
+        EXPECT_GE(pauses[i], std::chrono::milliseconds(CopyRun::backOffMs(int(i) + 1))) << i;
+    EXPECT_EQ(views_.tries["f0"], 4);
     EXPECT_EQ(words(), std::vector<std::string>(20, "error"));
 }
 

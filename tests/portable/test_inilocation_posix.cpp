@@ -1,8 +1,10 @@
-// Where Kestrin.ini lives: beside a portable copy the user can write, else in the user's
-// configuration folder. The permission cases run as an unprivileged user (root could write
-// anywhere). POSIX only: the rights are file modes, the configuration folder the XDG one.
+// Where Kestrin.ini lives: beside a portable copy the user can write, else (an installed
+// program, or a folder the user cannot write) in the user's configuration folder. The
+// permission cases run as an unprivileged user (root could write anywhere). POSIX only: the
+// rights are file modes, the configuration folder the XDG one.
 #include "childprocess.h"
 #include "core/inilocation.h"
+#include "core/installlayout.h"
 #include "posixfiles.h"
 #include "rows.h"
 #include "testfiles.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
@@ -60,12 +63,15 @@ bool chosenAsUser(const std::string& programFolder, const std::string& expected,
 }
 
 enum class BesideFile { None, Writable, ReadOnly };
+// Where the program's window module is: nowhere (a program of its own, such as this test),
+// beside it (a portable copy) or in the installed module folder (an installed program).
+enum class Module { None, Beside, Installed };
 
 struct Rights {
     const char* name;
     bool folderWritable;
     BesideFile besideFile;
-    bool marked; // by an installer (kInstalledMarkerName beside the program)
+    Module module;
     bool beside; // else the configuration folder
 };
 
@@ -85,8 +91,14 @@ TEST_P(WhatTheUserMayWrite, DecidesWhere) {
         }
         ASSERT_TRUE(setMode(ini, row.besideFile == BesideFile::Writable ? 0644 : 0444));
     }
-    if (row.marked) {
-        ASSERT_TRUE(writeFile(program + "/" + inilocation::kInstalledMarkerName, "installed"));
+    if (row.module == Module::Beside) {
+        ASSERT_TRUE(writeFile(program + "/" + installlayout::kWindowModuleName, "module"));
+    } else if (row.module == Module::Installed) {
+        const std::string moduleFolder = program + "/" + installlayout::installedModuleFolder();
+        std::error_code error;
+        std::filesystem::create_directories(moduleFolder, error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(writeFile(moduleFolder + installlayout::kWindowModuleName, "module"));
     }
     if (row.folderWritable) {
         ASSERT_TRUE(giveToUnprivileged(program));
@@ -102,16 +114,24 @@ TEST_P(WhatTheUserMayWrite, DecidesWhere) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, WhatTheUserMayWrite,
     ::testing::Values(
-        Rights{"portable copy", true, BesideFile::None, false, true},
-        Rights{"portable copy with its file", true, BesideFile::Writable, false, true},
+        Rights{"portable copy", true, BesideFile::None, Module::Beside, true},
+        Rights{"portable copy with its file", true, BesideFile::Writable, Module::Beside, true},
         // The store then fails and says so: the user's own file is not silently bypassed.
-        Rights{"portable copy, write-protected file", true, BesideFile::ReadOnly, false, true},
-        Rights{"installed", false, BesideFile::None, false, false},
-        Rights{"installed, a file the user may write", false, BesideFile::Writable, false, true},
-        Rights{"installed, a file left by someone else", false, BesideFile::ReadOnly, false, false},
-        Rights{"installed for the user", true, BesideFile::None, true, false},
-        Rights{"installed for the user, a file of the user", true, BesideFile::Writable, true,
-               true}),
+        Rights{"portable copy, write-protected file", true, BesideFile::ReadOnly, Module::Beside,
+               true},
+        Rights{"portable copy in a folder of someone else", false, BesideFile::None, Module::Beside,
+               false},
+        Rights{"program without a module, writable folder", true, BesideFile::None, Module::None,
+               true},
+        Rights{"installed", false, BesideFile::None, Module::Installed, false},
+        Rights{"installed, a file the user may write", false, BesideFile::Writable,
+               Module::Installed, true},
+        Rights{"installed, a file left by someone else", false, BesideFile::ReadOnly,
+               Module::Installed, false},
+        // cmake --install build --prefix ~/.local: the user may write ~/.local/bin.
+        Rights{"installed for the user", true, BesideFile::None, Module::Installed, false},
+        Rights{"installed for the user, a file of the user", true, BesideFile::Writable,
+               Module::Installed, true}),
     testfiles::rowName<Rights>);
 
 struct Xdg {
