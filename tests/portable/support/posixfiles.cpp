@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace testfiles {
@@ -36,6 +37,17 @@ bool makeSymlink(const std::string& linkText, const std::string& path) {
 
 bool makeHardLink(const std::string& existing, const std::string& path) {
     return ::link(existing.c_str(), path.c_str()) == 0;
+}
+
+bool keepsUserAttributes(const std::string& folder) {
+    const std::string probe = folder + "/.attribute-probe";
+    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool kept = ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return kept;
 }
 
 FifoWatch::FifoWatch(const std::string& path)

@@ -27,6 +27,10 @@ bool makeFifo(const std::string& path);
 bool makeSymlink(const std::string& linkText, const std::string& path);
 bool makeHardLink(const std::string& existing, const std::string& path);
 
+// True when the file system of `folder` keeps extended attributes of the user's namespace
+// ("user."); tried on a probe file made there and removed again.
+bool keepsUserAttributes(const std::string& folder);
+
 // Holds a FIFO open for reading without blocking, so that bytes written into it stay there
 // to be counted, and a reader is present for a writer that would wait for one.
 class FifoWatch {
