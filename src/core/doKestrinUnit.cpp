@@ -1,6 +1,7 @@
 #include "core/doKestrinUnit.h"
 
 #include "core/platform/files.h"
+#include "core/tornrewrite.h"
 
 #include <cstdint>
 
@@ -11,6 +12,12 @@ namespace {
 constexpr std::int32_t kBlockRequest = 65535;
 constexpr std::size_t kBufferSize = 65536;
 
+// How much new content the last failed in-place rewrite on this thread left at the start of
+// its target, before the old content that follows; -1 when the last copy left no such mix.
+// Told with its reason by LastCopyFailure, which every caller shows.
+thread_local std::int64_t tornRewriteBytes = -1;
+thread_local std::int64_t tornRewriteOldBytes = 0; // the target's length before
+
 } // namespace
 
 bool IsExistingFile(const std::string& path) {
@@ -18,6 +25,9 @@ bool IsExistingFile(const std::string& path) {
 }
 
 std::string LastCopyFailure() {
+    if (tornRewriteBytes > 0)
+        return tornrewrite::withNote(platform::lastFailure(), tornRewriteBytes,
+                                     tornRewriteOldBytes);
     return platform::lastFailure();
 }
 
@@ -29,16 +39,19 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress) {
+    tornRewriteBytes = -1;
     return platform::systemCopy(source, target, progress);
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress, const std::atomic<bool>& abandon) {
+    tornRewriteBytes = -1;
     return platform::systemCopy(source, target, progress, &abandon);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
+    tornRewriteBytes = -1;
     // A target that is gone since the caller looked is made like any new target: written
     // out of sight and named when complete, never replacing a file that came meanwhile.
     // Made here in place, a failed or killed copy would leave a torn file under its name.
@@ -64,6 +77,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
         return false;
     }
 
+    tornRewriteOldBytes = out.size();
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
@@ -101,6 +115,11 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     if (cut)
         report(copied);
     const bool sourceClosed = in.close();
+    const std::int64_t sent = copied - out.heldBack();
     const bool targetClosed = out.close();
+    // A source that failed midway leaves the new content's start over the old content (a
+    // failing write leaves it too, but where it stopped is the system's secret).
+    if (transferFailed && n < 0)
+        tornRewriteBytes = targetClosed ? copied : sent;
     return complete && cut && sourceClosed && targetClosed;
 }
