@@ -760,6 +760,48 @@ INSTANTIATE_TEST_SUITE_P(POSIX, DiskFullOnASmallFileSystem,
                                            FullDisk{"existing target", true, false}),
                          rowName<FullDisk>);
 
+// A nearly full copy-on-write disk: a small btrfs. Rewriting a block there takes a new one,
+// which a reservation does not promise for the blocks the file already has; a source longer
+// than the free space is refused before the first byte, and the old content stays whole.
+// A source that fits is still rewritten in place.
+TEST_F(Engine, RewriteOnANearlyFullCopyOnWriteDisk) {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting a btrfs image through a loop device needs root (CI runs as root)";
+    ASSERT_TRUE(makeFolder(file("btrfs")));
+    testfiles::LoopFileSystem disk("btrfs", file("btrfs.img"), file("btrfs"), 128 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.mountError();
+    const std::string target = file("btrfs", "target");
+    const std::string old(40 << 20, 'o');
+    ASSERT_TRUE(writeFile(target, old));
+    const std::string source(30 << 20, 'n');
+    ASSERT_TRUE(writeFile(file("source"), source));
+    ::sync();
+    // Less room than the source, yet some: a rewrite would get midway.
+    std::int64_t available = testfiles::availableBytes(file("btrfs"));
+    const std::int64_t room = 12 << 20;
+    if (available > room) {
+        const int filler =
+            ::open(file("btrfs", "filler").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        EXPECT_EQ(::fallocate(filler, 0, 0, available - room), 0) << std::strerror(errno);
+        ::close(filler);
+        ::sync();
+        available = testfiles::availableBytes(file("btrfs"));
+    }
+    ASSERT_GT(available, std::int64_t(1) << 20);
+    ASSERT_LT(available, static_cast<std::int64_t>(source.size()));
+
+    EXPECT_FALSE(BlockCopyFile(file("source"), target));
+    EXPECT_EQ(LastCopyFailure(), "not enough free space to rewrite it in place");
+    EXPECT_TRUE(readFile(target) == old);
+
+    const std::string fits(available / 2, 'f');
+    ASSERT_TRUE(writeFile(file("fits"), fits));
+    EXPECT_TRUE(BlockCopyFile(file("fits"), target));
+    EXPECT_TRUE(readFile(target) == fits);
+}
+
 // Lengths past 32 bits: the counts of the engine concern single blocks, the positions are
 // the files' own. Both copies write real zeros for the hole, so the files go at once. POSIX
 // only: the source is a sparse file, which Windows makes only when asked to.

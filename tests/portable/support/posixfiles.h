@@ -79,4 +79,27 @@ private:
     std::string error_;
 };
 
+// A file system of `type` made by `mkfs.<type>` in an image file of `bytes` and mounted on an
+// existing folder through a loop device, unmounted (and the device freed) when the object
+// goes. Needs root and a kernel that knows the type; mountError() says why it failed.
+class LoopFileSystem {
+public:
+    LoopFileSystem(const std::string& type, const std::string& image, const std::string& folder,
+                   std::int64_t bytes);
+    ~LoopFileSystem();
+    LoopFileSystem(const LoopFileSystem&) = delete;
+    LoopFileSystem& operator=(const LoopFileSystem&) = delete;
+    bool isMounted() const { return mounted_; }
+    const std::string& mountError() const { return error_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The bytes of the file system under `path` that an unprivileged user may still take; -1
+// when that cannot be told.
+std::int64_t availableBytes(const std::string& path);
+
 } // namespace testfiles
