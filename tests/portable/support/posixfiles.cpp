@@ -80,16 +80,17 @@ BoundSocket::~BoundSocket() {
         ::close(fd_);
 }
 
-SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes) : folder_(folder) {
+MountedFileSystem::~MountedFileSystem() {
+    if (mounted_)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes)
+    : MountedFileSystem(folder) {
     const std::string options = "size=" + std::to_string(bytes);
     mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_)
         error_ = std::string("mount of a small tmpfs failed: ") + std::strerror(errno);
-}
-
-SmallFileSystem::~SmallFileSystem() {
-    if (mounted_)
-        ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 namespace {
@@ -122,7 +123,7 @@ bool runQuietly(const std::vector<std::string>& command) {
 
 LoopFileSystem::LoopFileSystem(const std::string& type, const std::string& image,
                                const std::string& folder, std::int64_t bytes)
-    : folder_(folder) {
+    : MountedFileSystem(folder) {
     const std::string mkfs = "mkfs." + type;
     if (::truncate(image.c_str(), 0) != 0 && errno != ENOENT) {
         error_ = "cannot empty the image " + image;
@@ -147,12 +148,6 @@ LoopFileSystem::LoopFileSystem(const std::string& type, const std::string& image
     mounted_ = runQuietly({"mount", "-t", type, "-o", "loop", image, folder});
     if (!mounted_)
         error_ = "the kernel refused to mount the " + type + " image through a loop device";
-}
-
-LoopFileSystem::~LoopFileSystem() {
-    // mount(8) made the loop device free itself once the file system is let go.
-    if (mounted_)
-        ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 std::int64_t availableBytes(const std::string& path) {

@@ -62,40 +62,38 @@ private:
     bool bound_ = false;
 };
 
-// A tmpfs of `bytes` mounted on an existing folder, unmounted again when the object goes.
-// Mounting needs root (CI runs as root); mountError() says why it failed otherwise.
-class SmallFileSystem {
+// A file system mounted on an existing folder for as long as the object lives, detached
+// from it when the object goes. Mounting needs root (CI runs as root); mountError() says
+// why it failed otherwise.
+class MountedFileSystem {
 public:
-    SmallFileSystem(const std::string& folder, std::int64_t bytes);
-    ~SmallFileSystem();
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~MountedFileSystem();
+    MountedFileSystem(const MountedFileSystem&) = delete;
+    MountedFileSystem& operator=(const MountedFileSystem&) = delete;
     bool isMounted() const { return mounted_; }
     const std::string& mountError() const { return error_; }
 
-private:
+protected:
+    explicit MountedFileSystem(const std::string& folder) : folder_(folder) {}
+
     std::string folder_;
     bool mounted_ = false;
     std::string error_;
 };
 
-// A file system of `type` made by `mkfs.<type>` in an image file of `bytes` and mounted on an
-// existing folder through a loop device, unmounted (and the device freed) when the object
-// goes. Needs root and a kernel that knows the type; mountError() says why it failed.
-class LoopFileSystem {
+// A tmpfs of `bytes`.
+class SmallFileSystem : public MountedFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, std::int64_t bytes);
+};
+
+// A file system of `type` made by `mkfs.<type> -f` in an image file of `bytes`, through a
+// loop device that frees itself when the file system is let go. Needs a kernel that knows
+// the type as well.
+class LoopFileSystem : public MountedFileSystem {
 public:
     LoopFileSystem(const std::string& type, const std::string& image, const std::string& folder,
                    std::int64_t bytes);
-    ~LoopFileSystem();
-    LoopFileSystem(const LoopFileSystem&) = delete;
-    LoopFileSystem& operator=(const LoopFileSystem&) = delete;
-    bool isMounted() const { return mounted_; }
-    const std::string& mountError() const { return error_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    std::string error_;
 };
 
 // The bytes of the file system under `path` that an unprivileged user may still take; -1
