@@ -161,7 +161,12 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The controls go first, while the file list and the run they show still stand: a list box
+// leaves the file list's views as it goes, which after the list itself would be a write into
+// freed memory. (QWidget would delete them only after this class's members are gone.)
+TForm1::~TForm1() {
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 // While the field shows the remembered folder unchanged, the run uses its exact bytes.
 std::string TForm1::targetFolderPath() const {
