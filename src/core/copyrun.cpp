@@ -19,6 +19,12 @@ const char* const kAppTitle = "Kestrin";
 const char* const kApplyToAllText = "Apply to all remaining files of this run";
 const char* const kStoppingTip = "Stop requested: the run ends after the files of this pass";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
+const char* const kStalledStoppingTip =
+    "Stop requested: the file being copied has made no progress for 10 seconds. Close the "
+    "window twice to end the program now; the file keeps what was written so far";
+const char* const kStalledClosingTip =
+    "Closing: the file being copied has made no progress for 10 seconds. Close again to end "
+    "the program now; the file keeps what was written so far";
 
 namespace {
 
@@ -133,6 +139,13 @@ bool CopyRun::mayCloseNow() {
     if (copier_ && copier_->busy()) {
         if (newTargetCopy_) {
             // Written where no one sees it: dropped, and the window goes at once.
+            copier_->abandon();
+            closedByWindow_ = true;
+            return true;
+        }
+        // A second close while a rewrite in place has stalled: the user has been told that
+        // the file keeps what was written, and no wait would help.
+        if (state_ == RunState::Closing && rewriteStall_.stalled()) {
             copier_->abandon();
             closedByWindow_ = true;
             return true;
@@ -316,6 +329,8 @@ bool CopyRun::copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std:
             files_.setStatus(index, Status::Exists);
             return false;
         }
+        // A rewrite that stalls is told on the held Stop button (see mayCloseNow).
+        rewriteStall_.start();
         outcome = copier.run(
             [job](const CopyProgress& progress) {
                 if (BlockCopyFile(job->source, job->target, progress))
@@ -324,7 +339,12 @@ bool CopyRun::copyEntryTo(const TargetFolder& folder, FileList::EntryId id, std:
                     failureside::reasonWithSide(job->source, job->target, LastCopyFailure());
                 return false;
             },
-            showProgress);
+            [&](std::int64_t copied, std::int64_t total) {
+                showProgress(copied, total);
+                if (rewriteStall_.justStalled(copied) && state_ != RunState::Running)
+                    window_.showRunState(state_);
+            });
+        rewriteStall_.stop();
         if (outcome.abandoned || !stillThere())
             return false;
     }

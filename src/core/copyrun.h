@@ -6,6 +6,7 @@
 
 #include "core/filelist.h"
 #include "core/keepalivecopier.h"
+#include "core/stallwatch.h"
 
 #include <cstddef>
 #include <string>
@@ -40,6 +41,11 @@ extern const char* const kApplyToAllText; // "Apply to all remaining files of th
 // (Stopping), or the window closes after this file (Closing).
 extern const char* const kStoppingTip; // "Stop requested: the run ends after the files ..."
 extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
+// The same once the file rewritten in place has made no progress for kStallSeconds: a second
+// close ends the program at once, and the file keeps what was written.
+extern const char* const kStalledStoppingTip;
+extern const char* const kStalledClosingTip;
+constexpr int kStallSeconds = 10;
 
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
@@ -97,6 +103,8 @@ public:
     void clearFiles();
 
     RunState state() const { return state_; }
+    // The file being rewritten in place has made no progress for kStallSeconds.
+    bool rewriteStalled() const { return rewriteStall_.stalled(); }
     // The pause before the next pass once `failedPasses` passes in a row copied nothing.
     static int backOffMs(int failedPasses);
     bool inRun() const { return inRun_; }
@@ -130,6 +138,7 @@ private:
     KeepAliveCopier* copier_ = nullptr; // the run's copier, while a run goes on
     bool newTargetCopy_ = false; // the copier's job writes a new file, which may be abandoned
     bool eventsHandledDuringCopy_ = false; // the window's events were handled since the last file
+    StallWatch rewriteStall_{std::chrono::seconds(kStallSeconds)}; // the in-place rewrite's
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater_ = 0;
     std::size_t doneLaterIndex_ = 0;

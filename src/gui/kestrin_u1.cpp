@@ -336,10 +336,12 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const QString tip =
-        !held ? QString()
-              : QString::fromLatin1(state == copyrun::RunState::Closing ? copyrun::kClosingTip
-                                                                        : copyrun::kStoppingTip);
+    const bool closingTip = state == copyrun::RunState::Closing;
+    const char* heldTip =
+        run_.rewriteStalled()
+            ? (closingTip ? copyrun::kStalledClosingTip : copyrun::kStalledStoppingTip)
+            : (closingTip ? copyrun::kClosingTip : copyrun::kStoppingTip);
+    const QString tip = held ? QString::fromLatin1(heldTip) : QString();
     Button4->setToolTip(tip);
     // Told at once, not only when the pointer rests on the button.
     if (held && isVisible())
