@@ -2,8 +2,8 @@
 # Set-up, build, then every test through ctest. The suite always runs on a private X server
 # (xvfb-run), even on a desktop: its tests activate windows and move the pointer, and must
 # neither disturb the user nor meet the user's own windows. Tests that want Qt's offscreen
-# platform set it themselves. Then the core's portable tests in a build with the standard
-# library's checks, and the Windows build under Wine (scripts/test-windows.sh, on an X server
+# platform set it themselves. Then the core's and the Qt window's tests in a checked build
+# (sanitizers and the standard library's checks), and the Windows build under Wine (scripts/test-windows.sh, on an X server
 # of its own).
 #
 # Arguments are ctest's and pick tests, e.g. `scripts/test.sh -R core_engine`: only a suite
@@ -42,19 +42,12 @@ if [ "$linux" != 0 ]; then
             ctest --no-tests=error --output-on-failure --timeout 600 "$@"
     ) || status=$?
 fi
-# The whole suite only: the core and its portable tests once more with the standard library's
-# own checks, where an index past a vector's end aborts instead of quietly corrupting memory.
-# About a minute. (Inside `|| status=$?` errexit is off: each step must name its failure.)
+# The whole suite only: the core's tests and the Qt window's once more in a checked build
+# with AddressSanitizer, UndefinedBehaviorSanitizer and the standard library's own checks
+# (scripts/test-checked.sh, into build-checked/). From a cold compiler cache its build costs
+# about 13 CPU minutes, its tests about 2.5 minutes. (Inside `|| status=$?` errexit is off.)
 if [ $# -eq 0 ]; then
-    (
-        cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS >/dev/null &&
-            cd build-checked &&
-            # Every core test there is, by the names ctest knows (each test is its target).
-            core_tests=$(ctest -N -R '^core_' | sed -n 's/^ *Test *#[0-9]*: //p') &&
-            cmake --build . --target $core_tests &&
-            exec ctest --no-tests=error --output-on-failure --timeout 600 -R '^core_'
-    ) || status=$?
+    scripts/test-checked.sh || status=$?
 fi
 # A failure of either suite fails the run, but the Windows one runs even after a Linux failure.
 if [ "$windows" != 0 ]; then

@@ -24,6 +24,12 @@ const char* const kStoppingTip =
     "Stop requested: the run ends after this pass. Press again to stop "
     "now (a file rewritten in place is completed first)";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
+const char* const kStalledStoppingTip =
+    "Stop requested: the file being copied has made no progress for 10 seconds. Close the "
+    "window twice to end the program now; the file keeps what was written so far";
+const char* const kStalledClosingTip =
+    "Closing: the file being copied has made no progress for 10 seconds. Close again to end "
+    "the program now; the file keeps what was written so far";
 
 namespace {
 
@@ -217,6 +223,13 @@ bool CopyRun::mayCloseNow() {
     if (scope_ && scope_->copier.busy()) {
         if (scope_->inFlight == RunScope::InFlight::NewTarget) {
             // Written where no one sees it: dropped, and the window goes at once.
+            scope_->copier.abandon();
+            setPhase(Phase::ClosedByWindow);
+            return true;
+        }
+        // A second close while a rewrite in place has stalled: the user has been told that
+        // the file keeps what was written, and no wait would help.
+        if (shown_ == RunState::Closing && rewriteStall_.stalled()) {
             scope_->copier.abandon();
             setPhase(Phase::ClosedByWindow);
             return true;
@@ -425,11 +438,19 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     const std::shared_ptr<FileJob> job = attempt.job;
     scope_->inFlight = RunScope::InFlight::InPlace;
+    // A rewrite that stalls is told on the held Stop button (see mayCloseNow).
+    rewriteStall_.start();
+    const KeepAliveCopier::ProgressView showProgress = progressView(attempt);
     KeepAliveCopier::Outcome outcome = scope_->copier.run(
         [job](platform::CopyControl& control) {
             return runHalf(*job, control, filecopy::overwrite);
         },
-        progressView(attempt));
+        [&](std::int64_t copied, std::int64_t total) {
+            showProgress(copied, total);
+            if (rewriteStall_.justStalled(copied) && shown_ != RunState::Running)
+                window_.showRunState(shown_);
+        });
+    rewriteStall_.stop();
     scope_->inFlight = RunScope::InFlight::Nothing;
     return outcome;
 }

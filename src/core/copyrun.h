@@ -7,6 +7,7 @@
 #include "core/filelist.h"
 #include "core/keepalivecopier.h"
 #include "core/runoptions.h"
+#include "core/stallwatch.h"
 
 #include <cstddef>
 #include <map>
@@ -44,6 +45,11 @@ extern const char* const kApplyToAllText; // "&Apply to all remaining files of t
 // (Stopping), or the window closes after this file (Closing).
 extern const char* const kStoppingTip; // "Stop requested: the run ends after this pass. ..."
 extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
+// The same once the file rewritten in place has made no progress for kStallSeconds: a second
+// close ends the program at once, and the file keeps what was written.
+extern const char* const kStalledStoppingTip;
+extern const char* const kStalledClosingTip;
+constexpr int kStallSeconds = 10;
 
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
@@ -109,6 +115,8 @@ public:
     void clearFiles();
 
     RunState state() const { return shown_; }
+    // The file being rewritten in place has made no progress for kStallSeconds.
+    bool rewriteStalled() const { return rewriteStall_.stalled(); }
     // The pause before the next pass once `failedPasses` passes in a row copied nothing.
     static int backOffMs(int failedPasses);
     bool inRun() const { return phase_ != Phase::Idle; }
@@ -172,6 +180,7 @@ private:
     RunState shown_ = RunState::Idle;
     RunScope* scope_ = nullptr; // while a run goes on
     KeptCopies kept_;           // by entry, for as long as the entry stays
+    StallWatch rewriteStall_{std::chrono::seconds(kStallSeconds)}; // the rewrite in place's
 };
 
 } // namespace copyrun

@@ -2,6 +2,7 @@
 
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
+#include "core/tornrewrite.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     if (!out.reserve(sourceAsRead.size))
         return failOn(platform::FailedSide::Target);
 
+    const std::int64_t oldLength = out.size();
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
@@ -164,6 +166,13 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     const bool targetClosed = out.close();
     if (cut && sourceClosed && !targetClosed)
         failOn(platform::FailedSide::Target);
+    // A source that failed midway leaves the new content's start over the old content: the
+    // reason says so. (A failing write leaves it too, but where it stopped is the system's
+    // secret.)
+    if (transferFailed && n < 0)
+        control.fail(platform::FailedSide::Source,
+                     tornrewrite::withNote(control.failure().reason,
+                                           targetClosed ? copied : reached, oldLength));
     if (transferFailed && reached > 0)
         keepRewritten(control, target, reached, sourceAsRead);
     return complete && cut && sourceClosed && targetClosed;

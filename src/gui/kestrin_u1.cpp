@@ -200,7 +200,12 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The controls go first, while the file list and the run they show still stand: a list box
+// leaves the file list's views as it goes, which after the list itself would be a write into
+// freed memory. (QWidget would delete them only after this class's members are gone.)
+TForm1::~TForm1() {
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 // While the field shows the remembered folder unchanged, the run uses its exact bytes.
 std::string TForm1::targetFolderPath() const {
@@ -368,10 +373,12 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const QString tip =
-        !held ? QString()
-              : QString::fromLatin1(state == copyrun::RunState::Closing ? copyrun::kClosingTip
-                                                                        : copyrun::kStoppingTip);
+    const bool closingTip = state == copyrun::RunState::Closing;
+    const char* heldTip =
+        run_.rewriteStalled()
+            ? (closingTip ? copyrun::kStalledClosingTip : copyrun::kStalledStoppingTip)
+            : (closingTip ? copyrun::kClosingTip : copyrun::kStoppingTip);
+    const QString tip = held ? QString::fromLatin1(heldTip) : QString();
     // Told at once, not only when the pointer rests on the button; and gone with the held
     // state, rather than left on screen over a button that reads "Exit" again.
     if (!held && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())

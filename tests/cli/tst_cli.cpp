@@ -884,8 +884,9 @@ void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
 // The system calls of a copy misbehaving as the kernel may let them, through the fault seam
 // loaded into the real program: the answer and what is left must be those of a sound
 // program. "@" in the rules stands for the work folder. The target afterwards: "source",
-// "old", "none", "intruder" (what another program put there), or "torn" (the source's
-// first 131070 bytes, then the old target's tail).
+// "old", "none", "intruder" (what another program put there), "torn" (the source's first
+// 131070 bytes, then the old target's tail) or "new start" (those bytes alone, over an old
+// target shorter than them).
 void TestCli::systemCallFaults_data() {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("target");
@@ -901,10 +902,22 @@ void TestCli::systemCallFaults_data() {
     QTest::newRow("close reports an error, existing target")
         << "close:path=@/long.bin,errno=EIO"
         << "long.bin" << QByteArray("target: Input/output error") << "source";
-    // A pulled stick midway through an overwrite: the target is not cut to the torn part.
+    // A pulled stick midway through an overwrite: the target is not cut to the torn part,
+    // and the message tells what it now holds.
     QTest::newRow("read fails midway over a longer target")
         << "read:path=@/big.bin,after=131070,errno=EIO"
-        << "long.bin" << QByteArray("source: Input/output error") << "torn";
+        << "long.bin"
+        << QByteArray("source: Input/output error; the target now holds the first 131,070 bytes "
+                      "of the new content and the old content after them")
+        << "torn";
+    // The room reserved for the new content must not lengthen the target either: a torn copy
+    // over a shorter one holds what came, and nothing behind it.
+    QTest::newRow("read fails midway over a shorter target")
+        << "read:path=@/big.bin,after=131070,errno=EIO"
+        << "short.bin"
+        << QByteArray("source: Input/output error; the target now holds the first 131,070 bytes "
+                      "of the new content")
+        << "new start";
     QTest::newRow("read fails midway to a new target")
         << "read:path=@/big.bin,after=131070,errno=EIO;copy_file_range:errno=EXDEV"
         << "dst.bin" << QByteArray("source: Input/output error") << "none";
@@ -924,11 +937,6 @@ void TestCli::systemCallFaults_data() {
     QTest::newRow("... and the rename over the claimed name fails")
         << noHardLinks + ";rename:path=dst.bin,errno=EIO"
         << "dst.bin" << QByteArray("target folder: Input/output error") << "none";
-    // The room reserved for the new content must not lengthen the target: a torn copy over a
-    // shorter one holds what came, and nothing behind it.
-    QTest::newRow("read fails midway over a shorter target")
-        << "read:path=@/big.bin,after=131070,errno=EIO"
-        << "short.bin" << QByteArray("source: Input/output error") << "front";
     // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
     // answers them so. An empty first answer is confirmed by a read.
     QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"
@@ -947,7 +955,7 @@ void TestCli::systemCallFaults() {
     const QByteArray old = patternBytes(400000, 42);
     QVERIFY(writeFile(folder + QStringLiteral("/big.bin"), source));
     QVERIFY(writeFile(folder + QStringLiteral("/long.bin"), old));
-    QVERIFY(writeFile(folder + QStringLiteral("/short.bin"), patternBytes(100000, 44)));
+    QVERIFY(writeFile(folder + QStringLiteral("/short.bin"), old.left(100000)));
 
     const Outcome outcome = run(kestrinBinary(), {QStringLiteral("big.bin"), target}, folder,
                                 withFaults(rules.replace(QLatin1Char('@'), folder)));
@@ -967,7 +975,7 @@ void TestCli::systemCallFaults() {
         QCOMPARE(readFile(targetPath), QByteArray("came meanwhile"));
     else if (left == QLatin1String("torn"))
         QVERIFY(readFile(targetPath) == source.left(131070) + old.mid(131070));
-    else if (left == QLatin1String("front"))
+    else if (left == QLatin1String("new start"))
         QVERIFY(readFile(targetPath) == source.left(131070));
     else
         QVERIFY(readFile(targetPath) == source);

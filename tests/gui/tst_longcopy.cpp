@@ -366,6 +366,63 @@ private slots:
         QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
     }
 
+    // A source that stops answering while an existing target is rewritten in place (a hung
+    // share): once the file has made no progress for ten seconds the held Stop button says
+    // so, and a second close then ends the program at once, with the folders stored and the
+    // target holding what was written: the new content's start, then the old content.
+    void secondCloseEndsAStalledRewriteAtOnce() {
+        activate();
+        XClient x;
+        QVERIFY(x.isValid());
+        // Sixteen seconds at the rate set, far more than the few moments until the stall.
+        const QByteArray first = patternBytes(8 * 1024 * 1024, 2);
+        const QByteArray old = patternBytes(9 * 1024 * 1024, 3);
+        select({makeSource("first.bin", first, old)});
+        faults::setReadRate(512 * 1024);
+
+        QString stalledTip;
+        bool openAfterTheFirstClose = false;
+        bool closed = false;
+        // Once the rewrite has shown progress, the target is being overwritten: the first
+        // close stores the folders (at the full read rate), and then the source stalls.
+        connect(statusItems(), &QAbstractItemModel::dataChanged, form_.get(), [&] {
+            if (closed || !statusItems()->index(0, 0).data(ListItems::ProgressRole).isValid())
+                return;
+            closed = true;
+            x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+            auto* watch = new QTimer(form_.get());
+            connect(watch, &QTimer::timeout, form_.get(), [&, watch] {
+                const QString tip = form_->Button4->toolTip();
+                if (tip == QString::fromLatin1(copyrun::kClosingTip)) {
+                    faults::setReadRate(1); // the next read of a block never comes back
+                    return;
+                }
+                if (tip != QString::fromLatin1(copyrun::kStalledClosingTip))
+                    return;
+                watch->stop();
+                stalledTip = tip;
+                openAfterTheFirstClose = form_->isVisible() && form_->Button4->isDown();
+                x.sendProtocol(windowId(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+            });
+            watch->start(100);
+        });
+        form_->Button2Click(); // returns once the run has ended
+
+        QCOMPARE(stalledTip, QString::fromLatin1(copyrun::kStalledClosingTip));
+        QVERIFY(openAfterTheFirstClose);
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(readFile(program_ + "/Kestrin.ini"),
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
+                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+        const QByteArray left = readFile(target_ + "/first.bin");
+        QCOMPARE(left.size(), old.size());
+        qsizetype newBytes = 0;
+        while (newBytes < left.size() && left[newBytes] == first[newBytes])
+            ++newBytes;
+        QVERIFY(newBytes > 0 && newBytes < first.size());
+        QVERIFY(left.mid(newBytes) == old.mid(newBytes));
+    }
+
     void progressShowsBehindTheUnchangedText() {
         activate();
         const QByteArray content = patternBytes(1024 * 1024, 4);

@@ -490,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(POSIX, AbandonedNewCopy,
 // ---- POSIX only ----
 #ifndef _WIN32
 
+using testfiles::keepsUserAttributes;
 using testfiles::modeOf;
 using testfiles::setMode;
 using testfiles::statOf;
@@ -743,6 +744,48 @@ INSTANTIATE_TEST_SUITE_P(POSIX, DiskFullOnASmallFileSystem,
                                            FullDisk{"existing target", true, false}),
                          rowName<FullDisk>);
 
+// A nearly full copy-on-write disk: a small btrfs. Rewriting a block there takes a new one,
+// which a reservation does not promise for the blocks the file already has; a source longer
+// than the free space is refused before the first byte, and the old content stays whole.
+// A source that fits is still rewritten in place.
+TEST_F(Engine, RewriteOnANearlyFullCopyOnWriteDisk) {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting a btrfs image through a loop device needs root (CI runs as root)";
+    ASSERT_TRUE(makeFolder(file("btrfs")));
+    testfiles::LoopFileSystem disk("btrfs", file("btrfs.img"), file("btrfs"), 128 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.mountError();
+    const std::string target = file("btrfs", "target");
+    const std::string old(40 << 20, 'o');
+    ASSERT_TRUE(writeFile(target, old));
+    const std::string source(30 << 20, 'n');
+    ASSERT_TRUE(writeFile(file("source"), source));
+    ::sync();
+    // Less room than the source, yet some: a rewrite would get midway.
+    std::int64_t available = testfiles::availableBytes(file("btrfs"));
+    const std::int64_t room = 12 << 20;
+    if (available > room) {
+        const int filler =
+            ::open(file("btrfs", "filler").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        EXPECT_EQ(::fallocate(filler, 0, 0, available - room), 0) << std::strerror(errno);
+        ::close(filler);
+        ::sync();
+        available = testfiles::availableBytes(file("btrfs"));
+    }
+    ASSERT_GT(available, std::int64_t(1) << 20);
+    ASSERT_LT(available, static_cast<std::int64_t>(source.size()));
+
+    EXPECT_FALSE(BlockCopyFile(file("source"), target));
+    EXPECT_EQ(LastCopyFailure(), "not enough free space to rewrite it in place");
+    EXPECT_TRUE(readFile(target) == old);
+
+    const std::string fits(available / 2, 'f');
+    ASSERT_TRUE(writeFile(file("fits"), fits));
+    EXPECT_TRUE(BlockCopyFile(file("fits"), target));
+    EXPECT_TRUE(readFile(target) == fits);
+}
+
 // Lengths past 32 bits: the counts of the engine concern single blocks, the positions are
 // the files' own. Both copies write real zeros for the hole, so the files go at once. POSIX
 // only: the source is a sparse file, which Windows makes only when asked to.
@@ -926,87 +969,151 @@ INSTANTIATE_TEST_SUITE_P(
                              true, true}),
     rowName<Naming>);
 
+// A system copy in a forked child, on a file system without anonymous files (as the fault
+// seam makes it look), that stops for good after its first piece of data: its hidden file
+// written, open and locked. The child's id, or -1.
+pid_t startStuckHiddenCopy(const std::string& source, const std::string& target) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+        SystemCopyFile(source, target, [&](std::int64_t, std::int64_t) {
+            const char piece = 1;
+            if (::write(ends[1], &piece, 1) == 1)
+                for (;;)
+                    ::pause();
+        });
+        ::_exit(1);
+    }
+    ::close(ends[1]);
+    char piece = 0;
+    const bool written = ::read(ends[0], &piece, 1) == 1;
+    ::close(ends[0]);
+    return written ? pid : -1;
+}
+
+bool killAndReap(pid_t pid) {
+    int status = 0;
+    return ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, &status, 0) == pid;
+}
+
+// A system copy into `target` in a child, where the file system has no anonymous files.
+bool hiddenCopyInChild(const std::string& source, const std::string& target) {
+    return testsupport::runInChild({}, [&] {
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+        return SystemCopyFile(source, target);
+    });
+}
+
+// The names in `folder` that begin like a hidden partial file.
+Names hiddenFilesIn(const std::string& folder) {
+    Names names;
+    for (const std::string& name : entriesOf(folder)) {
+        if (name.rfind(".kestrin-", 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 // On a file system without anonymous files a copy killed midway leaves its hidden file.
 // A running copy holds its own locked; the next copy into the folder removes the unlocked
-// ones of that name pattern, and nothing else: not a running copy's file, nor a name that
-// only looks alike.
+// ones, and nothing else.
 TEST_F(Engine, LeftoversOfKilledCopiesAreRemoved) {
     const std::string folder = file("leftovers");
     ASSERT_TRUE(makeFolder(folder));
     const std::string source = file("source");
     ASSERT_TRUE(writeFile(source, patternBytes(5 * kBlock, 24)));
-    const Names lookAlikes = {".kestrin-abc", ".kestrin-abcdefg", "kestrin-abcdef",
-                              ".kestrin-abc.ef", ".Kestrin-abcdef"};
-    for (const std::string& name : lookAlikes)
-        ASSERT_TRUE(writeFile(folder + "/" + name, "not a leftover"));
-    const auto hiddenFiles = [&] {
-        Names names;
-        for (const std::string& name : entriesOf(folder)) {
-            if (name.find(".kestrin-") != std::string::npos &&
-                std::find(lookAlikes.begin(), lookAlikes.end(), name) == lookAlikes.end())
-                names.push_back(name);
-        }
-        return names;
-    };
 
-    // A copy in a child that stops for good after its first piece of data, its hidden file
-    // written and open.
-    const auto startStuckCopy = [&](const std::string& name) -> pid_t {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            return -1;
-        const std::string target = folder + "/" + name;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
-            SystemCopyFile(source, target, [&](std::int64_t, std::int64_t) {
-                const char piece = 1;
-                if (::write(ends[1], &piece, 1) == 1)
-                    for (;;)
-                        ::pause();
-            });
-            ::_exit(1);
-        }
-        ::close(ends[1]);
-        char piece = 0;
-        const bool written = ::read(ends[0], &piece, 1) == 1;
-        ::close(ends[0]);
-        return written ? pid : -1;
-    };
-    const auto end = [](pid_t pid) {
-        int status = 0;
-        return ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, &status, 0) == pid;
-    };
-    const auto copyInChild = [&](const std::string& name) {
-        const std::string target = folder + "/" + name;
-        return testsupport::runInChild({}, [&] {
-            platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
-            return SystemCopyFile(source, target);
-        });
-    };
-
-    const pid_t running = startStuckCopy("running");
+    const pid_t running = startStuckHiddenCopy(source, folder + "/running");
     ASSERT_GT(running, 0);
-    const Names runningFile = hiddenFiles();
+    const Names runningFile = hiddenFilesIn(folder);
     ASSERT_EQ(runningFile.size(), 1u);
-    const pid_t killed = startStuckCopy("killed");
+    const pid_t killed = startStuckHiddenCopy(source, folder + "/killed");
     ASSERT_GT(killed, 0);
-    ASSERT_TRUE(end(killed));
-    ASSERT_EQ(hiddenFiles().size(), 2u);
+    ASSERT_TRUE(killAndReap(killed));
+    ASSERT_EQ(hiddenFilesIn(folder).size(), 2u);
 
-    EXPECT_TRUE(copyInChild("next"));
-    EXPECT_EQ(hiddenFiles(), runningFile);
-    ASSERT_TRUE(end(running));
-    EXPECT_TRUE(copyInChild("last"));
-    EXPECT_EQ(hiddenFiles(), Names{});
-    Names expected = lookAlikes;
-    expected.push_back("last");
-    expected.push_back("next");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entriesOf(folder), expected);
-    for (const std::string& name : lookAlikes)
-        EXPECT_EQ(readFile(folder + "/" + name), "not a leftover");
+    EXPECT_TRUE(hiddenCopyInChild(source, folder + "/next"));
+    EXPECT_EQ(hiddenFilesIn(folder), runningFile);
+    ASSERT_TRUE(killAndReap(running));
+    EXPECT_TRUE(hiddenCopyInChild(source, folder + "/last"));
+    EXPECT_EQ(entriesOf(folder), (Names{"last", "next"}));
+}
+
+// What the clean-up of leftovers finds in a folder: a user's own file whose name merely looks
+// like one (the old six-letter form matched ".kestrin-backup") stays; only a file that a
+// killed copy left there goes.
+struct FoundInFolder {
+    const char* name;
+    const char* file; // the name of a user's file, or nullptr: a killed copy's leftover
+    bool removed;
+};
+
+class LeftoverCleanUp : public Engine, public ::testing::WithParamInterface<FoundInFolder> {};
+
+TEST_P(LeftoverCleanUp, RemovesOnlyKestrinsOwnFiles) {
+    const FoundInFolder& row = GetParam();
+    const std::string folder = file("target folder");
+    ASSERT_TRUE(makeFolder(folder));
+    const std::string source = file("source");
+    ASSERT_TRUE(writeFile(source, patternBytes(2 * kBlock, 25)));
+    std::string found;
+    if (row.file != nullptr) {
+        found = row.file;
+        ASSERT_TRUE(writeFile(folder + "/" + found, "the user's own"));
+    } else {
+        const pid_t killed = startStuckHiddenCopy(source, folder + "/killed");
+        ASSERT_GT(killed, 0);
+        ASSERT_TRUE(killAndReap(killed));
+        const Names left = hiddenFilesIn(folder);
+        ASSERT_EQ(left.size(), 1u);
+        found = left[0];
+    }
+
+    EXPECT_TRUE(hiddenCopyInChild(source, folder + "/copied"));
+
+    EXPECT_EQ(testfiles::exists(folder + "/" + found), !row.removed) << found;
+    if (row.file != nullptr) {
+        EXPECT_EQ(readFile(folder + "/" + found), "the user's own");
+    }
+    EXPECT_TRUE(readFile(folder + "/copied") == readFile(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, LeftoverCleanUp,
+    ::testing::Values(
+        FoundInFolder{"a killed copy's file", nullptr, true},
+        FoundInFolder{"backup", ".kestrin-backup", false},
+        FoundInFolder{"config", ".kestrin-config", false},
+        FoundInFolder{"capitals", ".kestrin-ABCDEF", false},
+        FoundInFolder{"the old six-letter form", ".kestrin-a1B2c3", false},
+        FoundInFolder{"shorter", ".kestrin-abc", false},
+        FoundInFolder{"longer", ".kestrin-abcdefg", false},
+        FoundInFolder{"no dot", "kestrin-abcdef", false},
+        FoundInFolder{"capital K", ".Kestrin-abcdef", false},
+        FoundInFolder{"the form in capitals", ".kestrin-partial-0123456789ABCDEF", false},
+        FoundInFolder{"the form one digit short", ".kestrin-partial-0123456789abcde", false}),
+    rowName<FoundInFolder>);
+
+// Where the file system keeps extended attributes, the name is not enough: a file of the
+// very form, made by someone else, lacks the mark and stays.
+TEST_F(Engine, LeftoverCleanUpKeepsAFileOfTheFormWithoutTheMark) {
+    const std::string folder = file("target folder");
+    ASSERT_TRUE(makeFolder(folder));
+    if (!keepsUserAttributes(folder))
+        GTEST_SKIP() << "this file system keeps no extended attributes: there the name's form "
+                        "is the whole mark";
+    const std::string lookAlike = folder + "/.kestrin-partial-0123456789abcdef";
+    ASSERT_TRUE(writeFile(lookAlike, "the user's own"));
+    const std::string source = file("source");
+    ASSERT_TRUE(writeFile(source, "new"));
+
+    EXPECT_TRUE(hiddenCopyInChild(source, folder + "/copied"));
+
+    EXPECT_EQ(readFile(lookAlike), "the user's own");
 }
 
 // A file under a lease, as a file server takes one, is no special file: the copy waits for

@@ -89,8 +89,10 @@ public:
     std::int64_t size() const;
     // Makes the disk hold room for the file's first `bytes` without changing its length or
     // content, so that a disk too full for them fails here, before anything is overwritten.
-    // False, with the reason kept, only when the disk (or the user's quota) has no room;
-    // true where the file system cannot reserve, and the writes then tell as before.
+    // False, with the reason kept, only when the disk (or the user's quota) has no room, or
+    // on a copy-on-write file system, which rewrites every block anew, when its free space
+    // is less than `bytes`; true where the file system cannot reserve, and the writes then
+    // tell as before.
     bool reserve(std::int64_t bytes);
     // Closes the file; false when the close failed. A second call does nothing and
     // returns true.

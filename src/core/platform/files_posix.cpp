@@ -5,6 +5,7 @@
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 #include "core/platform/posix_detail.h"
+#include "core/platform/rewriteroom.h"
 #include "core/platform/unnamedfile.h"
 
 #include <algorithm>
@@ -449,6 +450,10 @@ FileIdentity identityOfPath(const std::string& path) {
 bool File::reserve(std::int64_t bytes) {
     if (!isOpen() || bytes <= 0)
         return true;
+    // Where the reservation holds nothing for the blocks a rewrite replaces (copy-on-write),
+    // the free space must cover them.
+    if (!detail::roomToRewrite(handle_, bytes))
+        return false;
     int rc;
     do {
         rc = ::fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));

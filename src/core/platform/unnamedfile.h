@@ -11,8 +11,9 @@
 namespace platform::detail {
 
 // A new file in the target's folder without a name there (O_TMPFILE) or, where the file
-// system has no such files, under a hidden temporary name ".kestrin-XXXXXX", locked while
-// it is open; the first such file in a folder removes the unlocked ones that killed copies
+// system has no such files, under a hidden temporary name ".kestrin-partial-" and sixteen
+// random hexadecimal digits, marked as this program's (partialmark.h) and locked while it is
+// open; the first such file in a folder removes the unlocked marked ones that killed copies
 // left there. Only finish() gives it the target's name, and never in place of an entry that
 // has come under that name meanwhile. Destroyed before that, or when finish() fails, it
 // leaves nothing behind; a process killed meanwhile leaves nothing under the target's name

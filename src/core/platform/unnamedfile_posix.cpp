@@ -1,6 +1,7 @@
 #include "core/platform/unnamedfile.h"
 
 #include "core/platform/faults.h"
+#include "core/platform/partialmark.h"
 #include "core/platform/posix_detail.h"
 
 #include <atomic>
@@ -89,26 +90,6 @@ bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The hidden name of a file being written: this prefix and the six letters or digits that
-// mkostemp puts in place of the X.
-constexpr char kHiddenPrefix[] = ".kestrin-";
-constexpr char kHiddenPattern[] = ".kestrin-XXXXXX";
-constexpr std::size_t kHiddenRandomLength = 6;
-
-bool isHiddenPartialName(const char* name) {
-    const std::size_t prefixLength = sizeof kHiddenPrefix - 1;
-    if (std::strncmp(name, kHiddenPrefix, prefixLength) != 0)
-        return false;
-    const char* random = name + prefixLength;
-    std::size_t length = 0;
-    for (; random[length] != '\0'; ++length) {
-        const char c = random[length];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return length == kHiddenRandomLength;
-}
-
 enum class Lock { Taken, Busy, Unavailable };
 
 Lock lockWithoutWaiting(int fd) {
@@ -122,8 +103,9 @@ Lock lockWithoutWaiting(int fd) {
 }
 
 // Removes the hidden files that copies into `folder` left when they were killed: those of
-// this program's own name pattern that no running copy holds locked. Once per folder and
-// process, so that a batch into one folder reads the folder once, not once per file.
+// this program's own name form that carry its mark and that no running copy holds locked.
+// Once per folder and process, so that a batch into one folder reads the folder once, not
+// once per file.
 void removeLeftoversIn(const std::string& folder) {
     static std::mutex mutex;
     static std::set<std::string> cleaned;
@@ -137,15 +119,16 @@ void removeLeftoversIn(const std::string& folder) {
         return;
     const std::string prefix = folder + (folder.back() == '/' ? "" : "/");
     while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isHiddenPartialName(entry->d_name))
+        if (!hasPartialNameForm(entry->d_name))
             continue;
         const std::string path = prefix + entry->d_name;
         File file(openRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         struct stat held;
         struct stat named;
-        // Only a regular file whose lock we got, still under that name: a copy that is
-        // writing its file holds the lock, and one that failed to get it starts anew.
+        // Only a regular file of ours whose lock we got, still under that name: a copy that
+        // is writing its file holds the lock, and one that failed to get it starts anew.
         if (!file.isOpen() || ::fstat(file.handle(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            !carriesPartialMark(file.handle()) ||
             lockWithoutWaiting(file.handle()) != Lock::Taken ||
             ::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named))
             continue;
@@ -155,13 +138,16 @@ void removeLeftoversIn(const std::string& folder) {
 }
 
 // A new file under a hidden name in `folder`, locked for as long as it is open, so that a
-// later copy can tell it from what a killed copy left behind. Where the file system has no
-// locks it goes on without one, as before.
+// later copy can tell it from what a killed copy left behind, and marked as this program's.
+// Where the file system has no locks it goes on without one, as before.
 int openHiddenFile(const std::string& folder, std::string* path) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = folder + (folder.back() == '/' ? "" : "/") + kHiddenPattern;
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        std::string name = newPartialName(folder);
+        const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                                    S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
         if (fd < 0)
             return -1;
         const Lock lock = lockWithoutWaiting(fd);
@@ -175,6 +161,7 @@ int openHiddenFile(const std::string& folder, std::string* path) {
             closeIgnoringInterrupts(fd);
             continue;
         }
+        markAsPartial(fd);
         *path = std::move(name);
         return fd;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,6 +22,7 @@ namespace {
 constexpr int kNoLimit = 2;
 constexpr int kNoSwitch = 3;
 constexpr int kStillRoot = 4;
+constexpr int kOrphaned = 5;
 
 bool setFileSizeLimit(std::uint64_t bytes) {
     struct rlimit limit {};
@@ -51,6 +53,8 @@ std::string reasonOf(int status) {
             return "could not switch to the unprivileged user";
         case kStillRoot:
             return "the child still had root's rights: the case would prove nothing";
+        case kOrphaned:
+            return "the test ended before its child began";
         }
     }
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
@@ -62,6 +66,7 @@ std::string reasonOf(int status) {
 
 bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
                 std::string* error) {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         if (error)
@@ -70,10 +75,8 @@ bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
     }
     if (pid == 0) {
         // _exit: the child must not run the parent's test framework clean-up.
-        if (options.timeLimitSeconds) {
-            std::signal(SIGALRM, SIG_DFL);
-            ::alarm(*options.timeLimitSeconds);
-        }
+        std::signal(SIGALRM, SIG_DFL);
+        ::alarm(options.timeLimitSeconds);
         if (options.fileSizeLimit && !setFileSizeLimit(*options.fileSizeLimit))
             ::_exit(kNoLimit);
         if (options.unprivileged) {
@@ -82,6 +85,11 @@ bool runInChild(const ChildOptions& options, const std::function<bool()>& body,
             if (::geteuid() == 0)
                 ::_exit(kStillRoot);
         }
+        // Set last: a change of user clears it. A parent gone before this leaves no one to
+        // wait for the child either.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(kOrphaned);
         ::_exit(body() ? 0 : 1);
     }
     int status = 0;

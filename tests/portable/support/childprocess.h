@@ -20,12 +20,15 @@ struct ChildOptions {
     // up. SIGXFSZ does not end the child, as it does not end the program (which sets that
     // up at its start), so that a write past the limit fails with EFBIG as it would there.
     std::optional<std::uint64_t> fileSizeLimit;
-    // Ends the child after this many seconds (SIGALRM), so that a body that hangs fails
-    // the case in seconds instead of holding the suite until its time-out.
-    std::optional<unsigned> timeLimitSeconds = {};
+    // Ends the child after this many seconds (SIGALRM), so that a body that hangs (a child
+    // that talks to the X server over its parent's connection, say) fails the case in
+    // seconds instead of holding the suite until its time-out. Every child has a limit.
+    unsigned timeLimitSeconds = kDefaultTimeLimitSeconds;
+    static constexpr unsigned kDefaultTimeLimitSeconds = 60;
 };
 
-// Runs `body` in a forked child set up as `options` say and waits for it. Returns the
+// Runs `body` in a forked child set up as `options` say and waits for it. The child ends
+// with the thread that started it, so a test that is killed leaves no child behind. Returns the
 // child's answer; false with a reason in `*error` when the child could not run the body
 // or did not finish normally. Files the body should reach as the unprivileged user must be
 // accessible to that user (see giveToUnprivileged and TempFolder::Access::Everyone).

@@ -6,8 +6,12 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testfiles {
 
@@ -38,6 +42,17 @@ bool makeHardLink(const std::string& existing, const std::string& path) {
     return ::link(existing.c_str(), path.c_str()) == 0;
 }
 
+bool keepsUserAttributes(const std::string& folder) {
+    const std::string probe = folder + "/.attribute-probe";
+    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool kept = ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return kept;
+}
+
 FifoWatch::FifoWatch(const std::string& path)
     : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
 
@@ -65,16 +80,81 @@ BoundSocket::~BoundSocket() {
         ::close(fd_);
 }
 
-SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes) : folder_(folder) {
+MountedFileSystem::~MountedFileSystem() {
+    if (mounted_)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes)
+    : MountedFileSystem(folder) {
     const std::string options = "size=" + std::to_string(bytes);
     mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_)
         error_ = std::string("mount of a small tmpfs failed: ") + std::strerror(errno);
 }
 
-SmallFileSystem::~SmallFileSystem() {
-    if (mounted_)
-        ::umount2(folder_.c_str(), MNT_DETACH);
+namespace {
+
+// Runs a program with its output thrown away; true when it ended with status 0.
+bool runQuietly(const std::vector<std::string>& command) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+        }
+        std::vector<char*> arguments;
+        for (const std::string& word : command)
+            arguments.push_back(const_cast<char*>(word.c_str()));
+        arguments.push_back(nullptr);
+        ::execvp(arguments[0], arguments.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+LoopFileSystem::LoopFileSystem(const std::string& type, const std::string& image,
+                               const std::string& folder, std::int64_t bytes)
+    : MountedFileSystem(folder) {
+    const std::string mkfs = "mkfs." + type;
+    if (::truncate(image.c_str(), 0) != 0 && errno != ENOENT) {
+        error_ = "cannot empty the image " + image;
+        return;
+    }
+    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool sized = fd >= 0 && ::ftruncate(fd, bytes) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!sized) {
+        error_ = "cannot make the image " + image + ": " + std::strerror(errno);
+        return;
+    }
+    if (!runQuietly({mkfs, "-f", image})) {
+        error_ = mkfs + " failed or is missing (Debian: btrfs-progs for btrfs)";
+        return;
+    }
+    if (::geteuid() != 0) {
+        error_ = "mounting a loop device needs root";
+        return;
+    }
+    mounted_ = runQuietly({"mount", "-t", type, "-o", "loop", image, folder});
+    if (!mounted_)
+        error_ = "the kernel refused to mount the " + type + " image through a loop device";
+}
+
+std::int64_t availableBytes(const std::string& path) {
+    struct statvfs facts;
+    if (::statvfs(path.c_str(), &facts) != 0)
+        return -1;
+    return static_cast<std::int64_t>(facts.f_bavail) * static_cast<std::int64_t>(facts.f_frsize);
 }
 
 } // namespace testfiles

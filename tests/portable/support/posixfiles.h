@@ -27,6 +27,10 @@ bool makeFifo(const std::string& path);
 bool makeSymlink(const std::string& linkText, const std::string& path);
 bool makeHardLink(const std::string& existing, const std::string& path);
 
+// True when the file system of `folder` keeps extended attributes of the user's namespace
+// ("user."); tried on a probe file made there and removed again.
+bool keepsUserAttributes(const std::string& folder);
+
 // Holds a FIFO open for reading without blocking, so that bytes written into it stay there
 // to be counted, and a reader is present for a writer that would wait for one.
 class FifoWatch {
@@ -58,21 +62,42 @@ private:
     bool bound_ = false;
 };
 
-// A tmpfs of `bytes` mounted on an existing folder, unmounted again when the object goes.
-// Mounting needs root (CI runs as root); mountError() says why it failed otherwise.
-class SmallFileSystem {
+// A file system mounted on an existing folder for as long as the object lives, detached
+// from it when the object goes. Mounting needs root (CI runs as root); mountError() says
+// why it failed otherwise.
+class MountedFileSystem {
 public:
-    SmallFileSystem(const std::string& folder, std::int64_t bytes);
-    ~SmallFileSystem();
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~MountedFileSystem();
+    MountedFileSystem(const MountedFileSystem&) = delete;
+    MountedFileSystem& operator=(const MountedFileSystem&) = delete;
     bool isMounted() const { return mounted_; }
     const std::string& mountError() const { return error_; }
 
-private:
+protected:
+    explicit MountedFileSystem(const std::string& folder) : folder_(folder) {}
+
     std::string folder_;
     bool mounted_ = false;
     std::string error_;
 };
+
+// A tmpfs of `bytes`.
+class SmallFileSystem : public MountedFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, std::int64_t bytes);
+};
+
+// A file system of `type` made by `mkfs.<type> -f` in an image file of `bytes`, through a
+// loop device that frees itself when the file system is let go. Needs a kernel that knows
+// the type as well.
+class LoopFileSystem : public MountedFileSystem {
+public:
+    LoopFileSystem(const std::string& type, const std::string& image, const std::string& folder,
+                   std::int64_t bytes);
+};
+
+// The bytes of the file system under `path` that an unprivileged user may still take; -1
+// when that cannot be told.
+std::int64_t availableBytes(const std::string& path);
 
 } // namespace testfiles
