@@ -57,6 +57,7 @@ struct FileJob {
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
+    std::int64_t keptBefore = 0; // how much was kept when the attempt began
 };
 
 // Runs one half of a file's copy with what the file keeps going in and out.
@@ -94,6 +95,7 @@ struct CopyRun::RunScope {
     std::set<FileList::EntryId> declined;
     bool pausing = false;       // between two passes
     bool stopNow = false;       // a second Stop: the pass ends after this file
+    bool advanced = false;      // a file that failed kept more of itself than before
     bool eventsHandled = false; // the window's events were handled since the last file
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater = 0;
@@ -262,7 +264,10 @@ void CopyRun::runPasses() {
         // With the overwrite box ticked meanwhile, the next pass asks nothing and overwrites.
         if (onlyDeclined && !options.overwriteWithoutAsking && !scope_->overwriteAll)
             break;
-        failedPasses = anyCopied ? 0 : failedPasses + 1;
+        // A pass that got more of a file across than was kept before made headway too: a
+        // share that drops every few minutes must not slow the run down to its longest pause.
+        const bool advanced = std::exchange(scope_->advanced, false);
+        failedPasses = anyCopied || advanced ? 0 : failedPasses + 1;
         if (failedPasses > 0 && !files_.empty()) {
             pauseBeforeNextPass(backOffMs(failedPasses));
             if (ending())
@@ -400,6 +405,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);
+        job->keptBefore = job->kept->bytes;
         kept_.erase(kept);
     }
     attempt.job = job;
@@ -469,6 +475,7 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         reason = kStoppedReason;
     // What arrived stays with the entry for the next attempt, and the entry says so.
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
+        scope_->advanced |= kept->bytes > attempt.job->keptBefore;
         reason +=
             ". " + withThousands(kept->bytes) + " of " + withThousands(kept->total) +
             " bytes kept; the next " +

@@ -1108,7 +1108,32 @@ protected:
         makeLater(path);
     }
 
+    // Runs `action` once, as the first file first shows "error": between its two attempts,
+    // whatever comes next (a pause, or none after a pass that made headway).
+    void betweenAttempts(std::function<void()> action) {
+        between_.action = std::move(action);
+        list_.addView(&between_);
+    }
+    void TearDown() override {
+        list_.removeView(&between_);
+        Run::TearDown();
+    }
+
     std::string firstReason_;
+
+private:
+    struct FirstError : copyrun::FileListView {
+        explicit FirstError(const FileList* watched) : list(watched) {}
+        const FileList* list;
+        std::function<void()> action;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override {
+            if (action && index == 0 && list->at(0).status == Status::Error)
+                std::exchange(action, nullptr)();
+        }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    };
+    FirstError between_{&list_};
 };
 
 struct BreakOff {
@@ -1138,9 +1163,11 @@ TEST_P(BrokenOffCopies, GoOnWhereTheLastPassBrokeOff) {
 
     EXPECT_EQ(list_.size(), 0u);
     EXPECT_TRUE(readFile(target("f")) == content);
-    // Read once, but for what the broken attempt read past the point it kept: the block that
-    // failed and a page held back. Begun anew, it would read all it read before once more.
-    EXPECT_LE(platform::faults::bytesRead(), size + 2 * kBlock);
+    // Read once, but for what the broken attempt read past the point it kept (a block and a
+    // page held back) and the last bytes before that point, compared on both sides. Begun
+    // anew, it would read all that the broken attempt read once more.
+    EXPECT_LE(platform::faults::bytesRead(),
+              size + kBlock + 4096 + 2 * platform::kResumeCheckBytes);
     EXPECT_EQ(firstReason_.rfind(row.side, 0), 0u) << firstReason_;
     EXPECT_NE(firstReason_.find(" of " +
                                 [&] {
@@ -1172,6 +1199,23 @@ INSTANTIATE_TEST_SUITE_P(POSIX, BrokenOffCopies,
                          testfiles::rowName<BreakOff>);
 #endif
 
+// A pass that got more of a file across than before made headway: the next one follows at
+// once, without the pause after a pass that achieved nothing.
+TEST_F(Resume, APassThatKeptMoreIsFollowedWithoutAPause) {
+    const std::string content = testfiles::patternBytes(kInPlaceSize, 12);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), "old"));
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, 7, EIO);
+    int pauses = 0; // waits while the file shows "error": the pause between passes
+    window_.onWait = [&] { pauses += !list_.empty() && list_.at(0).status == Status::Error; };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(readFile(target("f")) == content);
+    EXPECT_EQ(pauses, 0);
+}
+
 // A source that changed between two attempts, though of the same size and with the same bytes
 // where the break was, makes the next attempt begin at byte 0: the result is the new source.
 class ChangedSource : public Resume, public ::testing::WithParamInterface<bool> {};
@@ -1187,12 +1231,10 @@ TEST_P(ChangedSource, IsCopiedFromTheStart) {
     window_.repeat = true;
     platform::faults::failCall(Call::Read, inPlace ? 7 : 2, EIO);
     bool changed = false;
-    window_.onWait = [&] { // the pause between the passes
-        if (!changed && !list_.empty() && list_.at(0).status == Status::Error) {
-            changed = true;
-            changeTheStartOf(path);
-        }
-    };
+    betweenAttempts([&] {
+        changed = true;
+        changeTheStartOf(path);
+    });
 
     run_.copyFiles();
 
@@ -1218,12 +1260,10 @@ TEST_F(Resume, AnInPlaceTargetChangedMeanwhileIsRewrittenFromTheStart) {
     window_.repeat = true;
     platform::faults::failCall(Call::Read, 7, EIO);
     bool changed = false;
-    window_.onWait = [&] { // the pause between the passes
-        if (!changed && !list_.empty() && list_.at(0).status == Status::Error) {
-            changed = true;
-            changeTheStartOf(target("f"));
-        }
-    };
+    betweenAttempts([&] {
+        changed = true;
+        changeTheStartOf(target("f"));
+    });
 
     run_.copyFiles();
 
@@ -1241,9 +1281,7 @@ TEST_F(Resume, AnInPlaceTargetChangedWhereItBrokeOffIsRewrittenFromTheStart) {
     window_.repeat = true;
     platform::faults::failCall(Call::Read, 7, EIO);
     bool changed = false;
-    window_.onWait = [&] { // the pause between the passes
-        if (changed || list_.empty() || list_.at(0).status != Status::Error)
-            return;
+    betweenAttempts([&] {
         changed = true;
         namespace fs = std::filesystem;
         const fs::file_time_type time = fs::last_write_time(target("f"));
@@ -1253,7 +1291,7 @@ TEST_F(Resume, AnInPlaceTargetChangedWhereItBrokeOffIsRewrittenFromTheStart) {
         file.write(std::string(kBlock / 2, 'x').data(), kBlock / 2);
         file.close();
         fs::last_write_time(target("f"), time);
-    };
+    });
 
     run_.copyFiles();
 
@@ -1273,9 +1311,7 @@ TEST_P(TouchedPartial, IsNotUsed) {
     platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
     platform::faults::failCall(Call::Read, 2, EIO);
     bool touched = false;
-    window_.onWait = [&] { // the pause between the passes
-        if (touched || list_.empty() || list_.at(0).status != Status::Error)
-            return;
+    betweenAttempts([&] {
         const std::vector<std::string> partials = partialsIn(target_.path());
         ASSERT_EQ(partials.size(), 1u);
         touched = true;
@@ -1289,7 +1325,7 @@ TEST_P(TouchedPartial, IsNotUsed) {
         const std::string beside = target("beside");
         ASSERT_TRUE(writeFile(beside, other));
         ASSERT_EQ(::rename(beside.c_str(), partials[0].c_str()), 0);
-    };
+    });
 
     run_.copyFiles();
 
@@ -1315,13 +1351,11 @@ TEST_F(Resume, AFolderChangedBetweenPassesBeginsAgainThereAndLeavesNothingBehind
     platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
     platform::faults::failCall(Call::Read, 2, EIO);
     bool moved = false;
-    window_.onWait = [&] { // the pause between the passes
-        if (!moved && !list_.empty() && list_.at(0).status == Status::Error) {
-            moved = true;
-            EXPECT_EQ(partialsIn(target_.path()).size(), 1u);
-            window_.folder.path = other.path();
-        }
-    };
+    betweenAttempts([&] {
+        moved = true;
+        EXPECT_EQ(partialsIn(target_.path()).size(), 1u);
+        window_.folder.path = other.path();
+    });
 
     run_.copyFiles();
 

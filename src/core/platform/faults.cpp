@@ -13,6 +13,7 @@ constexpr int kCalls = static_cast<int>(Call::Count);
 struct Pending {
     std::atomic<int> countdown{0}; // 0: nothing armed
     std::atomic<int> error{0};
+    std::atomic<int> period{0}; // armed again after each failure, when not 0
 };
 
 Pending pending[kCalls];
@@ -24,9 +25,15 @@ std::atomic<std::int64_t> readCount{0};
 
 void failCall(Call call, int nth, int error) {
     Pending& slot = pending[static_cast<int>(call)];
+    slot.period.store(0);
     slot.error.store(error);
     slot.countdown.store(nth > 0 ? nth : 1);
     anyArmed.store(true);
+}
+
+void failEvery(Call call, int nth, int error) {
+    failCall(call, nth, error);
+    pending[static_cast<int>(call)].period.store(nth > 0 ? nth : 1);
 }
 
 void setReadRate(std::int64_t bytesPerSecond) {
@@ -57,6 +64,8 @@ bool shouldFail(Call call, int* error) {
             if (left != 1)
                 return false;
             *error = slot.error.load();
+            if (const int period = slot.period.load())
+                slot.countdown.store(period);
             return true;
         }
     }

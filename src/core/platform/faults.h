@@ -27,6 +27,10 @@ enum class Call {
 // value) without reaching the system. Once; a later failCall for the same kind replaces it.
 void failCall(Call call, int nth, int error);
 
+// Every `nth` call of that kind from now on fails with `error`: a share that drops again and
+// again. Until reset() or a failCall for the same kind.
+void failEvery(Call call, int nth, int error);
+
 // File data arrives no faster than this many bytes per second (0: no limit), for every read
 // and every piece of a kernel copy: a slow source.
 void setReadRate(std::int64_t bytesPerSecond);

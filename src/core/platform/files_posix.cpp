@@ -407,6 +407,8 @@ std::int32_t File::readAt(std::int64_t offset, char* buffer, std::int32_t count)
     while (total < count) {
         const ssize_t n = ::pread(handle_, buffer + total, static_cast<size_t>(count - total),
                                   static_cast<off_t>(offset + total));
+        if (n > 0)
+            faults::detail::countRead(n);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

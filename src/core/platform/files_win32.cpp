@@ -339,6 +339,7 @@ std::int32_t File::readAt(std::int64_t offset, char* buffer, std::int32_t count)
             failedReading = true;
             return -1;
         }
+        faults::detail::countRead(delivered);
         if (delivered == 0)
             break;
         total += static_cast<std::int32_t>(delivered);
