@@ -1418,17 +1418,19 @@ INSTANTIATE_TEST_SUITE_P(, KeptGoesWithItsEntry,
 // A second Stop during a new file's copy stops it at once; what arrived is kept for a later
 // run, which goes on from there.
 TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
-    const std::string content = testfiles::patternBytes(16 << 20, 9);
+    // Eight pieces of half a second each: the copy is far from its end when it has shown its
+    // first piece, which is when the second Stop comes.
+    const std::string content = testfiles::patternBytes(64 << 20, 9);
     select({source("f", content), source("next", "n")});
     window_.repeat = true;
-    platform::faults::setReadRate(16 << 20); // half a second a piece
+    platform::faults::setReadRate(16 << 20);
     window_.onEvents = [&] {
         if (window_.eventRounds == 2) // as the first file's copy begins
             run_.stopOrExit();
     };
-    window_.onWait = [&] {
-        if (run_.state() == RunState::Stopping && list_.at(0).status == Status::Copying) {
-            window_.onWait = nullptr;
+    window_.onWaitTick = [&] {
+        if (run_.state() == RunState::Stopping && list_.at(0).copied > 0) {
+            window_.onWaitTick = nullptr;
             run_.stopOrExit();
         }
     };
@@ -1458,9 +1460,10 @@ TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
 
 // A file rewritten in place is never cut off by a second Stop: it is completed.
 TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
-    const std::string content = testfiles::patternBytes(2 << 20, 10);
+    // Two seconds of rewriting: long enough for both presses to come while it goes on.
+    const std::string content = testfiles::patternBytes(16 << 20, 10);
     select({source("f", content)});
-    ASSERT_TRUE(writeFile(target("f"), std::string(3 << 20, 'o')));
+    ASSERT_TRUE(writeFile(target("f"), std::string(17 << 20, 'o')));
     platform::faults::setReadRate(8 << 20);
     int presses = 0;
     window_.onWaitTick = [&] {
