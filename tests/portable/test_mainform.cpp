@@ -48,7 +48,7 @@ public:
             onClose();
     }
     void wakeFromCopy() override {}
-    void waitForCopy(const std::function<bool()>& ended,
+    void keepAliveUntil(const std::function<bool()>& ended,
                      const std::function<void()>& showProgress) override {
         while (!ended())
             showProgress();
