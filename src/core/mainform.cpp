@@ -98,7 +98,7 @@ bool FollowPolicy::follow(std::size_t index, std::chrono::milliseconds now, cons
     if (followed_ != copyrun::FileList::npos) {
         if (index == followed_ || now - lastLook_ < kInterval)
             return false;
-        following_ = inView(followed_) || inView(index);
+        following_ = inView(followed_);
     }
     followed_ = index;
     lastLook_ = now;

@@ -623,15 +623,14 @@ void TForm1::showPopupMenu(LPARAM where) {
         Button4Click();
 }
 
-// The field's browser starts at the folder in the field; with an empty field at the
-// remembered one, else at the root; at the root too when the text names no folder.
+// Where the browser starts is the form's rule (mainform::folderDialogStart); the texts go as
+// UTF-8, which holds every name the field can show.
 void TForm1::browseForFolder() {
-    const std::wstring text = fieldText();
-    std::wstring start = text.empty() ? folderInitialDir_ : text;
-    if (start.empty() || !isFolder(start))
-        start = L"\\";
+    const auto isFolderText = [](const std::string& path) { return isFolder(fromUtf8(path)); };
+    const std::string start = mainform::folderDialogStart(
+        widetext::toUtf8(fieldText()), widetext::toUtf8(folderInitialDir_), isFolderText, "\\");
     std::wstring chosen;
-    if (win32dialogs::selectFolder(window_, start, &chosen)) {
+    if (win32dialogs::selectFolder(window_, fromUtf8(start), &chosen)) {
         SetWindowTextW(DirectoryEdit1, chosen.c_str());
         folderInitialDir_ = chosen;
     }
