@@ -776,6 +776,8 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
+        // During a run the window goes at once when a new file is being written (it is
+        // abandoned); a file rewritten in place is finished first, then the run closes it.
         closeWindow();
         return 0;
     case WM_DESTROY:
