@@ -49,7 +49,7 @@ public:
     }
     void wakeFromCopy() override {}
     void keepAliveUntil(const std::function<bool()>& ended,
-                     const std::function<void()>& showProgress) override {
+                        const std::function<void()>& showProgress) override {
         while (!ended())
             showProgress();
     }
