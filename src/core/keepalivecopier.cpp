@@ -217,7 +217,8 @@ KeepAliveCopier::Outcome KeepAliveCopier::finish(const ProgressView& showProgres
                 showProgress(shared.copied.load(std::memory_order_relaxed),
                              shared.total.load(std::memory_order_relaxed));
         };
-        wait_.waitForCopy([&shared] { return shared.done() || shared.abandoned.load(); }, progress);
+        wait_.keepAliveUntil([&shared] { return shared.done() || shared.abandoned.load(); },
+                             progress);
     }
     busy_ = false;
     if (shared.abandoned.load())
