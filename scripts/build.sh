@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Release with debug info): everything, or only the
-# targets named, e.g. scripts/build.sh kestrin kestrin_window. --configure-only: no build.
+# Configures and builds into build/ (or $KESTRIN_BUILD; Release with debug info): everything,
+# or only the targets named, e.g. scripts/build.sh kestrin kestrin_window. --configure-only:
+# no build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/build-folders.sh
+cmake -S . -B "$kestrin_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ "${1:-}" = --configure-only ]; then
     exit 0
 fi
 if [ $# -gt 0 ]; then
     targets=()
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build build "${targets[@]}"
+    cmake --build "$kestrin_build" "${targets[@]}"
 else
-    cmake --build build
+    cmake --build "$kestrin_build"
 fi

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Starts build/kestrin under a window manager (openbox) in private X servers of 1280 x 800 and
+# Starts build/kestrin (or the one in $KESTRIN_BUILD) under a window manager (openbox) in private X servers of 1280 x 800 and
 # 1920 x 1080 pixels, at 100 % and 200 % (QT_SCALE_FACTOR), and checks that the window with
 # its frame (title bar included) lies inside the screen. The test suite runs without a window
 # manager, which draws no frame; this is the check with one. Saves a picture of each screen.
 # Usage: scripts/check-screen-fit.sh [picture folder]   (scripts/setup.sh --tests installs openbox)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pictures=${1:-build/screen-fit}
+source scripts/build-folders.sh
+pictures=${1:-$kestrin_build/screen-fit}
 mkdir -p "$pictures"
 pictures=$(cd "$pictures" && pwd)
 
@@ -27,7 +28,7 @@ work=$(mktemp -d)
 pids=()
 trap 'kill ${pids[*]} 2>/dev/null || true; rm -rf "$work"' EXIT
 # A copy of its own, so that the check neither reads nor writes build/Kestrin.ini.
-cp build/kestrin build/kestrin_window.so "$work/"
+cp "$kestrin_build/kestrin" "$kestrin_build/kestrin_window.so" "$work/"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts build-windows/kestrin.exe under Wine in a private X server and saves a picture of
+# Starts build-windows/kestrin.exe (or the one in $KESTRIN_WINDOWS_BUILD) under Wine in a private X server and saves a picture of
 # its window, title bar and frame included (drawn by Wine: no window manager runs).
 # Usage: scripts/screenshot-windows.sh [output.png]
 # KESTRIN_LOGPIXELS=144 (or 192): Wine's dots per inch, 150 % or 200 %, on a 1280x800 screen
@@ -22,7 +22,7 @@ trap 'kill "${app:-}" 2>/dev/null || true; DISPLAY=$display wineserver -k 2>/dev
       kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Kestrin.ini lives beside the program: run a copy of it in a scratch folder.
-cp build-windows/kestrin.exe "$work/"
+cp "$kestrin_windows_build/kestrin.exe" "$work/"
 
 Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -64,7 +64,7 @@ if [ -n "${KESTRIN_SHOW_NAMES:-}" ]; then
         echo "$name" >"$work/names/$name"
         paths+=("Z:${work//\//\\}\\names\\$name")
     done
-    wine build-windows/tests/windows/kestrin_dropnames.exe "${paths[@]}"
+    wine "$kestrin_windows_build/tests/windows/kestrin_dropnames.exe" "${paths[@]}"
 fi
 sleep 1 # let the first paint finish
 import -window root "$work/screen.png"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts build/kestrin in a private X server and saves a picture of its window.
+# Starts build/kestrin (or the one in $KESTRIN_BUILD) in a private X server and saves a picture of its window.
 # Usage: scripts/screenshot.sh [output.png] [whole-screen.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-folders.sh
 out=${1:-docs/kestrin-window.png}
 screen_out=${2:-}
 mkdir -p "$(dirname "$out")"
@@ -19,7 +20,7 @@ trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The program reads Kestrin.ini beside its own file: run a copy of it in a scratch folder so
 # the picture does not depend on (or change) the folders remembered in build/.
-cp build/kestrin build/kestrin_window.so "$work/"
+cp "$kestrin_build/kestrin" "$kestrin_build/kestrin_window.so" "$work/"
 
 DISPLAY=$display "$work/kestrin" &
 app=$!

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The core's tests and the Qt window's tests once more in a checked build (build-checked/):
+# The core's tests and the Qt window's tests once more in a checked build (build-checked/, or
+# $KESTRIN_CHECKED_BUILD):
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the standard library's own checks,
 # where an index past a vector's end aborts instead of quietly corrupting memory. A read or
 # write of freed memory, say in a window's destruction, then fails the test that closes the
@@ -7,13 +8,14 @@
 # those tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-folders.sh
 
-cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$kestrin_checked_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
     "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined" \
     "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
-cd build-checked
+cd "$kestrin_checked_build"
 # The core's tests and the window's: every test there is of those names, as ctest knows them
 # (each test is its target; tst_styles_200 runs tst_styles again).
 selection='^(core_|tst_(batchrun|mainwindow|rememberedfolders|filedrops|plaintext|longcopy|styles|styles_200|jlabel|accessibility)$)'

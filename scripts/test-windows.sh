@@ -88,7 +88,7 @@ else
 fi
 export KESTRIN_READONLY_PROGRAM_FOLDER="Z:$readonly_program"
 
-cd build-windows
+cd "$kestrin_windows_build"
 status=0
 ctest --no-tests=error --output-on-failure --timeout 120 "$@" || status=$?
 chmod 755 "$readonly_program"

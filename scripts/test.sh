@@ -9,8 +9,12 @@
 # Arguments are ctest's and pick tests, e.g. `scripts/test.sh -R core_engine`: only a suite
 # that has a test they pick is built and run, and a filter that picks no test in either
 # suite fails. Without arguments, both suites run whole.
+#
+# The builds go to build/, build-checked/ and build-windows/, or to the folders named by
+# KESTRIN_BUILD, KESTRIN_CHECKED_BUILD and KESTRIN_WINDOWS_BUILD (scripts/build-folders.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-folders.sh
 scripts/setup.sh --tests
 
 # How many tests of the suite configured in folder $1 the other arguments pick.
@@ -25,8 +29,8 @@ windows=all
 if [ $# -gt 0 ]; then
     scripts/build.sh --configure-only
     scripts/build-windows.sh --configure-only
-    linux=$(picked build "$@")
-    windows=$(picked build-windows "$@")
+    linux=$(picked "$kestrin_build" "$@")
+    windows=$(picked "$kestrin_windows_build" "$@")
     if [ "$linux" = 0 ] && [ "$windows" = 0 ]; then
         echo "scripts/test.sh: no test in either suite matches: $*" >&2
         exit 1
@@ -37,7 +41,7 @@ status=0
 if [ "$linux" != 0 ]; then
     scripts/build.sh
     (
-        cd build
+        cd "$kestrin_build"
         exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
             ctest --no-tests=error --output-on-failure --timeout 600 "$@"
     ) || status=$?

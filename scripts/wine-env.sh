@@ -3,8 +3,7 @@
 #  - no debug output, and no offer to download Mono or Gecko (nothing here needs them);
 #  - an unprivileged user with a prefix of its own for the read-only cases: Wine maps the
 #    read-only attribute to the file's write permission, and root ignores that.
-kestrin_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-kestrin_windows_build=${KESTRIN_WINDOWS_BUILD:-$kestrin_repo/build-windows}
+source "$(dirname "${BASH_SOURCE[0]}")/build-folders.sh"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=$kestrin_windows_build/wine

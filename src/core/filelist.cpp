@@ -25,16 +25,6 @@ const char* statusWord(Status status) {
     return "";
 }
 
-bool statusFromWord(const std::string& text, Status* status) {
-    for (const Word& word : kWords) {
-        if (text == word.text) {
-            *status = word.status;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::size_t FileList::find(EntryId id, std::size_t hint) const {
     if (hint < ids_.size() && ids_[hint] == id)
         return hint;
@@ -60,25 +50,6 @@ void FileList::clear() {
     replaced();
 }
 
-void FileList::assignSources(const std::vector<std::string>& sources) {
-    std::vector<Entry> entries(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        entries[i].source = sources[i];
-    assign(std::move(entries));
-}
-
-void FileList::assignStatuses(const std::vector<Status>& statuses) {
-    aboutToChange();
-    const std::size_t n = std::min(statuses.size(), entries_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        Entry& entry = entries_[i];
-        entry.status = statuses[i];
-        entry.reason.clear();
-        entry.showsProgress = false;
-    }
-    replaced();
-}
-
 void FileList::setStatus(std::size_t index, Status status) {
     Entry& entry = entries_[index];
     entry.status = status;
@@ -92,11 +63,6 @@ void FileList::setFailed(std::size_t index, std::string reason) {
     entry.status = Status::Error;
     entry.reason = std::move(reason);
     entry.showsProgress = false;
-    changed(index);
-}
-
-void FileList::setReason(std::size_t index, std::string reason) {
-    entries_[index].reason = std::move(reason);
     changed(index);
 }
 

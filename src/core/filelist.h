@@ -15,8 +15,6 @@ enum class Status { Waiting, Copying, Done, Error, Exists };
 // The word shown for each status: "waiting", "copy ...", "done", "error", "exists". These
 // are the only places the words are written.
 const char* statusWord(Status status);
-// The status a word stands for; false (and `status` untouched) for any other text.
-bool statusFromWord(const std::string& word, Status* status);
 
 struct Entry {
     std::string source; // the file's full path, as the file system's bytes
@@ -63,15 +61,10 @@ public:
     // A confirmed selection: the files replace the whole list, each "waiting".
     void assign(std::vector<Entry> entries);
     void clear();
-    // Shorter forms for those who set the two columns on their own: the sources make new
-    // entries, "waiting"; the statuses go to the entries in order, as far as both reach.
-    void assignSources(const std::vector<std::string>& sources);
-    void assignStatuses(const std::vector<Status>& statuses);
 
     // A new status drops the reason and the progress.
     void setStatus(std::size_t index, Status status);
     void setFailed(std::size_t index, std::string reason);
-    void setReason(std::size_t index, std::string reason);
     void setProgress(std::size_t index, std::int64_t copied, std::int64_t total);
 
     // Takes every entry showing "done" out and keeps the others in their order, in one sweep

@@ -2,7 +2,6 @@
 
 #include "core/mainform.h"
 #include "core/pathnames.h"
-#include "gui/pathtext.h"
 #include "gui/plaintext.h"
 
 #include <QCursor>
@@ -82,12 +81,6 @@ QString fromPath(const std::string& path) {
 
 } // namespace
 
-ListItems::ListItems(QObject* parent)
-    : QAbstractListModel(parent), own_(new copyrun::FileList), files_(own_.get()),
-      column_(Column::Sources) {
-    files_->addView(this);
-}
-
 ListItems::ListItems(copyrun::FileList* files, Column column, QObject* parent)
     : QAbstractListModel(parent), files_(files), column_(column) {
     files_->addView(this);
@@ -110,52 +103,6 @@ QStringList ListItems::toStringList() const {
     for (int i = 0; i < count(); ++i)
         list.append(at(i));
     return list;
-}
-
-void ListItems::replace(int index, const QString& text) {
-    const auto row = static_cast<std::size_t>(index);
-    if (column_ == Column::Sources) {
-        std::vector<copyrun::Entry> entries(files_->size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            entries[i] = files_->at(i);
-        entries[row].source = text.toLocal8Bit().toStdString();
-        entries[row].exact = isExactPathText(text);
-        files_->assign(std::move(entries));
-        return;
-    }
-    copyrun::Status status = copyrun::Status::Waiting;
-    copyrun::statusFromWord(text.toStdString(), &status);
-    files_->setStatus(row, status);
-}
-
-void ListItems::setNote(int index, const QString& note) {
-    files_->setReason(static_cast<std::size_t>(index), note.toLocal8Bit().toStdString());
-}
-
-void ListItems::setProgress(int index, std::int64_t copied, std::int64_t total) {
-    files_->setProgress(static_cast<std::size_t>(index), copied, total);
-}
-
-void ListItems::clear() {
-    files_->clear();
-}
-
-void ListItems::assign(const QStringList& texts) {
-    if (column_ == Column::Sources) {
-        std::vector<copyrun::Entry> entries(static_cast<std::size_t>(texts.size()));
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const QString& text = texts[static_cast<qsizetype>(i)];
-            entries[i].source = text.toLocal8Bit().toStdString();
-            entries[i].exact = isExactPathText(text);
-        }
-        files_->assign(std::move(entries));
-        return;
-    }
-    std::vector<copyrun::Status> statuses(static_cast<std::size_t>(texts.size()),
-                                          copyrun::Status::Waiting);
-    for (std::size_t i = 0; i < statuses.size(); ++i)
-        copyrun::statusFromWord(texts[static_cast<qsizetype>(i)].toStdString(), &statuses[i]);
-    files_->assignStatuses(statuses);
 }
 
 void ListItems::entriesAboutToChange() {
@@ -233,7 +180,6 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(nullptr) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new EntryDelegate(this, this));
-    useItems(new ListItems(this));
 }
 
 void TListBox::showColumn(copyrun::FileList* files, ListItems::Column column) {

@@ -1,5 +1,6 @@
-// A list box of texts: the view shows one line of fixed height per entry, and its entries
-// (Items) keep the list-box operations the copy run works with.
+// The window's two list boxes: each shows one column of the copy run's file list, one line
+// of fixed height per entry. The run changes the file list itself (core/filelist.h), never
+// the list boxes; they follow its changes as a view of it.
 #pragma once
 
 #include "core/filelist.h"
@@ -7,13 +8,11 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
-#include <cstdint>
-#include <memory>
 #include <vector>
 
 // One column of the copy run's file list as a Qt model: the sources, or their status words.
 // The two list boxes of the window show the two columns of one list, so a status can never
-// stand beside another file's name. A list box standing alone has a list of its own.
+// stand beside another file's name.
 class ListItems : public QAbstractListModel, private copyrun::FileListView {
     Q_OBJECT
 
@@ -23,8 +22,6 @@ public:
     // How far the copy of an entry has come, 0 to 1 (a double); empty for every other entry.
     static constexpr int ProgressRole = Qt::UserRole + 1;
 
-    // A list of its own, shown by its sources.
-    explicit ListItems(QObject* parent = nullptr);
     // A column of `files`, which must outlive this model.
     ListItems(copyrun::FileList* files, Column column, QObject* parent = nullptr);
     ~ListItems() override;
@@ -35,19 +32,6 @@ public:
     int count() const { return static_cast<int>(files_->size()); }
     QString at(int index) const;
     QStringList toStringList() const;
-
-    // Replacing an entry's text also drops its note and its progress. In the status column
-    // the text is a status word.
-    void replace(int index, const QString& text);
-    // A note on the entry, shown as its tooltip instead of its text (why its copy failed).
-    void setNote(int index, const QString& note);
-    // The entry whose file is being copied: a bar behind its text, the bytes in its tooltip.
-    // `total` 0 when unknown.
-    void setProgress(int index, std::int64_t copied, std::int64_t total);
-    void clear();
-    // The sources column makes new entries, each "waiting"; the status column sets the
-    // status words of the entries there are, in order.
-    void assign(const QStringList& texts);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -64,7 +48,6 @@ private:
     QString toolTipOf(const copyrun::Entry& entry) const;
     static QString fileNameText(const copyrun::Entry& entry);
 
-    std::unique_ptr<copyrun::FileList> own_;
     copyrun::FileList* files_;
     Column column_;
 };
@@ -76,8 +59,9 @@ class TListBox : public QListView {
 public:
     explicit TListBox(QWidget* parent = nullptr);
 
+    // Null until showColumn.
     ListItems* Items() const { return items_; }
-    // Shows a column of `files` (which must outlive the list box) instead of a list of its own.
+    // Shows a column of `files`, which must outlive the list box.
     void showColumn(copyrun::FileList* files, ListItems::Column column);
 
     int ItemHeight() const { return itemHeight_; }

@@ -1,6 +1,7 @@
 #include "win32/kestrin_u1.h"
 
 #include "win32/dialogs.h"
+#include "win32/formcontrols.h"
 #include "win32/formlayout.h"
 #include "win32/tooltip.h"
 #include "win32/widetext.h"
@@ -11,27 +12,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 namespace {
 
+using formcontrols::kLayoutDpi;
+using formcontrols::kLayoutTextHeight;
+using formcontrols::layoutOf;
+using formcontrols::textSize;
+
 constexpr const wchar_t* kWindowClass = L"TForm1";
-constexpr int kBrowseButtonId = 99;
-// The layout is given for a screen of 96 dots per inch with a window font 13 pixels high.
-constexpr int kLayoutDpi = 96;
-constexpr int kLayoutTextHeight = 13;
 constexpr int kWindowFontPixels = 11;
 constexpr int kFootFontPixels = 9;
 constexpr int kItemHeight = 13;
 constexpr DWORD kTaskbarIntervalMs = 50;
-
-const formlayout::Control& layoutOf(const char* name) {
-    for (std::size_t i = 0; i < formlayout::kControlCount; ++i)
-        if (std::strcmp(formlayout::kControls[i].name, name) == 0)
-            return formlayout::kControls[i];
-    return formlayout::kControls[0];
-}
 
 using widetext::fromUtf8;
 using widetext::toWide;
@@ -40,21 +34,6 @@ HFONT makeFont(int pixels, int dpi, const wchar_t* face, BYTE charset) {
     return CreateFontW(-MulDiv(pixels, dpi, kLayoutDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face);
-}
-
-// A label sizes itself to its text, as classic labels do.
-SIZE textSize(HFONT font, const char* text, bool prefix) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT box{};
-    const std::wstring shown = fromUtf8(text);
-    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &box,
-              DT_CALCRECT | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return SIZE{box.right, metrics.tmHeight};
 }
 
 // The text of a folder field in its long form, each component as the file system spells
@@ -166,177 +145,21 @@ bool TForm1::create(const char* icon) {
         return false;
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
-    createControls();
+    if (!createControls())
+        return false;
     FormCreate();
     return true;
 }
 
-HWND TForm1::createControl(const wchar_t* className, const char* text, DWORD style, DWORD exStyle,
-                           int left, int top, int width, int height, HFONT font) {
-    const std::wstring caption = text == nullptr ? std::wstring() : fromUtf8(text);
-    HWND control =
-        CreateWindowExW(exStyle, className, caption.c_str(), WS_CHILD | WS_VISIBLE | style,
-                        scaled(left), scaled(top), scaled(width), scaled(height), window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId_++)),
-                        GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
-}
-
-// A check box's square follows the screen's dots per inch, its text the window font: where
-// the window was made smaller to fit the screen, the text may need more than its place. The
-// box then grows to the right, up to the next control of its row or the window's edge.
-void TForm1::widenToFit(HWND box, const char* text) {
-    RECT place{};
-    GetWindowRect(box, &place);
-    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
-    const int square = MulDiv(12, dpi_, kLayoutDpi) + 1;
-    const int needed =
-        square + textSize(windowFont_, "0", false).cx + textSize(windowFont_, text, true).cx + 2;
-    RECT client{};
-    GetClientRect(window_, &client);
-    LONG limit = client.right - 2;
-    for (HWND other : {CheckBox1, CheckBox2}) {
-        RECT beside{};
-        GetWindowRect(other, &beside);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&beside), 2);
-        if (other != box && beside.left >= place.right && beside.top < place.bottom &&
-            beside.bottom > place.top)
-            limit = std::min(limit, beside.left - 2);
-    }
-    const LONG width = std::min<LONG>(needed, limit - place.left);
-    if (width > place.right - place.left)
-        SetWindowPos(box, nullptr, 0, 0, width, place.bottom - place.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TForm1::createControls() {
-    using formlayout::Kind;
-    std::vector<std::pair<int, HWND>> tabStops;
-    for (std::size_t i = 0; i < formlayout::kControlCount; ++i) {
-        const formlayout::Control& c = formlayout::kControls[i];
-        const std::string name = c.name;
-        HFONT font = c.footFont ? footFont_ : windowFont_;
-        HWND control = nullptr;
-        switch (c.kind) {
-        case Kind::Label:
-        case Kind::LinkLabel: {
-            const bool prefix = c.kind == Kind::Label && !c.footFont;
-            const SIZE size = textSize(font, c.text, prefix);
-            control = CreateWindowExW(0, L"STATIC", fromUtf8(c.text).c_str(),
-                                      WS_CHILD | WS_VISIBLE | SS_LEFT | (prefix ? 0 : SS_NOPREFIX) |
-                                          (c.kind == Kind::LinkLabel ? SS_NOTIFY : 0),
-                                      scaled(c.left), scaled(c.top), size.cx, size.cy, window_,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr);
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            break;
-        }
-        case Kind::ListBox: {
-            const bool statuses = name == "ListBox2";
-            // ListBox1 lies under ListBox2 where the two share a column.
-            control = createControl(L"LISTBOX", nullptr,
-                                    WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
-                                        LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                        (statuses ? 0 : WS_CLIPSIBLINGS),
-                                    WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
-            break;
-        }
-        case Kind::Button:
-            control = createControl(L"BUTTON", c.text, BS_PUSHBUTTON | WS_TABSTOP, 0, c.left, c.top,
-                                    c.width, c.height, font);
-            break;
-        case Kind::CheckBox:
-            control = createControl(L"BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP, 0, c.left,
-                                    c.top, c.width, c.height, font);
-            SendMessageW(control, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
-            break;
-        case Kind::FolderField:
-            // The browse button is a sibling on top of the field's right end: a child of the
-            // edit would be painted over by it.
-            control = createControl(L"EDIT", nullptr, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
-                                    WS_EX_CLIENTEDGE, c.left, c.top, c.width, c.height, font);
-            break;
-        }
-        if (c.tabOrder >= 0)
-            tabStops.emplace_back(c.tabOrder, control);
-
-        if (name == "Label2")
-            Label2 = control;
-        else if (name == "Label1")
-            Label1 = control;
-        else if (name == "JLabel1")
-            JLabel1.attach(control, footFont_, clBtnFace, static_cast<TColor>(c.textColour),
-                           c.hint);
-        else if (name == "JLabel2")
-            JLabel2.attach(control, footFont_, clBtnFace, static_cast<TColor>(c.textColour),
-                           c.hint);
-        else if (name == "ListBox1")
-            ListBox1 = control;
-        else if (name == "ListBox2")
-            ListBox2 = control;
-        else if (name == "Button1")
-            Button1 = control;
-        else if (name == "Button2")
-            Button2 = control;
-        else if (name == "Button3")
-            Button3 = control;
-        else if (name == "Button4")
-            Button4 = control;
-        else if (name == "CheckBox1")
-            CheckBox1 = control;
-        else if (name == "CheckBox2")
-            CheckBox2 = control;
-        else if (name == "DirectoryEdit1")
-            DirectoryEdit1 = control;
-    }
-    for (TJLabel* link : {&JLabel1, &JLabel2}) {
-        const formlayout::Control& c = layoutOf(link == &JLabel1 ? "JLabel1" : "JLabel2");
-        link->setOnMoveBColor(c.hover.onMoveBColor);
-        link->setOffMoveBColor(c.hover.offMoveBColor);
-        link->setOnMoveFColor(c.hover.onMoveFColor);
-        link->setOffMoveFColor(c.hover.offMoveFColor);
-        link->setOnStyles(c.hover.onStyles);
-        link->setOnEnabled(c.hover.onEnabled);
-    }
+bool TForm1::createControls() {
+    formcontrols::Made made;
+    if (!formcontrols::create(*this, {window_, windowFont_, footFont_, dpi_, scale_},
+                              &accelerators_, &made))
+        return false;
+    tabOrder_ = std::move(made.tabOrder);
+    browseButton_ = made.browseButton;
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
-    SetWindowPos(ListBox2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    if (scale_ != kLayoutTextHeight)
-        for (HWND box : {CheckBox1, CheckBox2})
-            widenToFit(box, layoutOf(box == CheckBox1 ? "CheckBox1" : "CheckBox2").text);
-
-    RECT field{};
-    GetWindowRect(DirectoryEdit1, &field);
-    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&field), 2);
-    const int side = field.bottom - field.top - 4;
-    browseButton_ = CreateWindowExW(0, L"BUTTON", L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                    field.right - 2 - side, field.top + 2, side, side, window_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)),
-                                    GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(browseButton_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-    SetWindowPos(browseButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SendMessageW(DirectoryEdit1, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
-
-    std::sort(tabStops.begin(), tabStops.end());
-    for (const auto& stop : tabStops)
-        tabOrder_.push_back(stop.second);
-
-    // Accelerators in creation order, labels first, as the layout lists them.
-    accelerators_.add(Label2, ClassicAccelerators::Kind::Label, DirectoryEdit1);
-    for (HWND button : {Button1, Button2, Button3, Button4})
-        accelerators_.add(button, ClassicAccelerators::Kind::Button);
-    accelerators_.add(CheckBox1, ClassicAccelerators::Kind::CheckBox);
-    accelerators_.add(CheckBox2, ClassicAccelerators::Kind::CheckBox);
-
-    PopupMenu1 = CreatePopupMenu();
-    for (std::size_t i = 0; i < formlayout::kPopupItemCount; ++i) {
-        const formlayout::MenuItem& item = formlayout::kPopupItems[i];
-        if (std::strcmp(item.text, "-") == 0)
-            AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuW(PopupMenu1, MF_STRING, i + 1, fromUtf8(item.text).c_str());
-    }
-
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
     files_.addView(lists_.get());
     SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -345,6 +168,7 @@ void TForm1::createControls() {
         DragAcceptFiles(dropTarget, TRUE);
         SetWindowSubclass(dropTarget, dropTargetProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
+    return true;
 }
 
 int TForm1::run(int showCommand) {
@@ -466,11 +290,10 @@ void TForm1::followEntry(std::size_t index) {
 }
 
 void TForm1::showTaskbarProgress(std::size_t index) {
-    static DWORD last = 0;
     const DWORD now = GetTickCount();
-    if (taskbar_ == nullptr || index >= files_.size() || now - last < kTaskbarIntervalMs)
+    if (taskbar_ == nullptr || index >= files_.size() || now - taskbarShown_ < kTaskbarIntervalMs)
         return;
-    last = now;
+    taskbarShown_ = now;
     // The pass's share done: the entries before this one, and this one's bytes.
     const copyrun::Entry& entry = files_.at(index);
     constexpr ULONGLONG kSteps = 1000;

@@ -91,11 +91,8 @@ private:
     static LRESULT CALLBACK stopExitProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void createControls();
-    HWND createControl(const wchar_t* className, const char* text, DWORD style, DWORD exStyle,
-                       int left, int top, int width, int height, HFONT font);
+    bool createControls();
     int scaled(int pixels) const;
-    void widenToFit(HWND box, const char* text);
     bool preTranslate(const MSG& message);
     void moveFocus(bool backwards);
     void command(HWND control, int code);
@@ -119,13 +116,13 @@ private:
     HWND lastFocus_ = nullptr;
     HFONT windowFont_ = nullptr;
     HFONT footFont_ = nullptr;
-    int nextControlId_ = 100; // the controls' ids, in creation order
     int dpi_ = 96;
     // The places' scale: the window font's text height against the layout's 13 pixels; 13
     // at 96 dots per inch, where the places are the layout's own.
     int scale_ = 13;
     bool busy_ = false;
     ITaskbarList3* taskbar_ = nullptr;
+    DWORD taskbarShown_ = 0;   // when the taskbar's progress was last set (GetTickCount)
     ShownTooltip stopExitTip_; // Button4's tooltip while it is held down
     // What Button4 showed when it was pressed (by the pointer or the space key), until the
     // press ends: the click acts as that.

@@ -5,6 +5,7 @@
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "listitems.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -163,8 +164,8 @@ private slots:
     void cleanup() { form_.reset(); }
 
     void controlsHaveNamesAndRoles() {
-        form_->ListBox2->Items()->replace(1, QStringLiteral("error"));
-        form_->ListBox2->Items()->setNote(1, QStringLiteral("source: No such file or directory"));
+        testsupport::setFailed(form_->ListBox2->Items(), 1,
+                               QStringLiteral("source: No such file or directory"));
         const QStringList tree = screenReadersView();
         const QString shown = tree.join(QLatin1Char('\n'));
         QVERIFY2(tree.size() > 10, qPrintable(shown));

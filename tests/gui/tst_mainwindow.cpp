@@ -6,6 +6,7 @@
 #include "gui/listbox.h"
 #include "gui/qtdialogs.h"
 #include "gui/resultbox.h"
+#include "listitems.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 
@@ -175,7 +176,7 @@ private slots:
         QStringList many;
         for (int i = 0; i < 2000; ++i)
             many << QStringLiteral("/f%1").arg(i);
-        form_->ListBox1->Items()->assign(many);
+        testsupport::assignItems(form_->ListBox1->Items(), many);
         QTRY_VERIFY(form_->ListBox1->verticalScrollBar()->maximum() > 0);
         TListBox* moved =
             how.startsWith(QLatin1String("files")) ? form_->ListBox1 : form_->ListBox2;
@@ -251,8 +252,8 @@ private slots:
         QFETCH(bool, alt);
         QFETCH(QString, focusOn);
         QFETCH(QString, effect);
-        form_->ListBox1->Items()->assign({"/a"});
-        form_->ListBox2->Items()->assign({"waiting"});
+        testsupport::assignItems(form_->ListBox1->Items(), {"/a"});
+        testsupport::assignItems(form_->ListBox2->Items(), {"waiting"});
         activate();
         auto* focus = form_->findChild<QWidget*>(focusOn);
         focus->setFocus();
@@ -283,8 +284,8 @@ private slots:
         const QString folder = root_.path() + "/target";
         QVERIFY(QDir().mkpath(folder));
         form_->DirectoryEdit1->setText(folder);
-        form_->ListBox1->Items()->assign({root_.path() + "/missing"});
-        form_->ListBox2->Items()->assign({"waiting"});
+        testsupport::assignItems(form_->ListBox1->Items(), {root_.path() + "/missing"});
+        testsupport::assignItems(form_->ListBox2->Items(), {"waiting"});
         activate();
         int attempts = 0;
         bool runningAfterS = false;
@@ -361,8 +362,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, focusOn);
         QFETCH(bool, opens);
-        form_->ListBox1->Items()->assign({"/a", "/b", "/c"});
-        form_->ListBox2->Items()->assign({"waiting", "waiting", "waiting"});
+        testsupport::assignItems(form_->ListBox1->Items(), {"/a", "/b", "/c"});
+        testsupport::assignItems(form_->ListBox2->Items(), {"waiting", "waiting", "waiting"});
         activate();
         auto* focus = form_->findChild<TListBox*>(focusOn);
         focus->setFocus();
@@ -403,8 +404,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, withEntries);
         if (withEntries) {
-            form_->ListBox1->Items()->assign({"/a", "/b"});
-            form_->ListBox2->Items()->assign({"waiting", "waiting"});
+            testsupport::assignItems(form_->ListBox1->Items(), {"/a", "/b"});
+            testsupport::assignItems(form_->ListBox2->Items(), {"waiting", "waiting"});
         }
         activate();
         auto* list = form_->findChild<TListBox*>(name);
@@ -421,11 +422,11 @@ private slots:
     // keys shows it for the row reached, and its accessible name carries it too.
     void statusListShowsTheReasonOfTheRowReachedByKey() {
         activate();
-        form_->ListBox1->Items()->assign({"/x/a.txt", "/x/b.txt"});
+        testsupport::assignItems(form_->ListBox1->Items(), {"/x/a.txt", "/x/b.txt"});
         ListItems* statuses = form_->ListBox2->Items();
-        statuses->assign({"error", "error"});
-        statuses->setNote(0, QStringLiteral("source: No such file or directory"));
-        statuses->setNote(1, QStringLiteral("target folder: Permission denied"));
+        testsupport::assignItems(statuses, {"error", "error"});
+        testsupport::setFailed(statuses, 0, QStringLiteral("source: No such file or directory"));
+        testsupport::setFailed(statuses, 1, QStringLiteral("target folder: Permission denied"));
         form_->ListBox2->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), form_->ListBox2);
         QVERIFY(!QToolTip::isVisible());

@@ -4,6 +4,7 @@
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
 #include "gui/qtdialogs.h"
+#include "listitems.h"
 #include "tempfiles.h"
 
 #include <QApplication>
@@ -102,8 +103,8 @@ private slots:
         form.DirectoryEdit1->setText(target);
         form.CheckBox1->setChecked(false);
         form.CheckBox2->setChecked(false);
-        form.ListBox1->Items()->assign({sources + "/" + kMarkupName});
-        form.ListBox2->Items()->assign({"waiting"});
+        testsupport::assignItems(form.ListBox1->Items(), {sources + "/" + kMarkupName});
+        testsupport::assignItems(form.ListBox2->Items(), {"waiting"});
         ShownBox shown;
         answerNextBox(&shown, QMessageBox::No);
 
@@ -117,9 +118,11 @@ private slots:
     }
 
     void listTooltipsShowEntriesAsTheyAre() {
+        copyrun::FileList files;
         TListBox list;
+        list.showColumn(&files, ListItems::Column::Sources);
         const QStringList entries{"/src/" + kMarkupName, "/src/a < b & <i>c</i>", "plain"};
-        list.Items()->assign(entries);
+        testsupport::assignItems(list.Items(), entries);
         list.resize(300, 200);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

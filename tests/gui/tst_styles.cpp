@@ -5,6 +5,7 @@
 // needs more room than the layout's place, the control has grown, and stays inside the window.
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "listitems.h"
 #include "scripteddialogs.h"
 
 #include <QAbstractButton>
@@ -75,8 +76,8 @@ private slots:
             QSKIP("style not installed (scripts/setup.sh --tests installs adwaita-qt6)");
         QVERIFY(root_.isValid());
         TForm1 form(&dialogs_, QFile::encodeName(root_.path() + "/").toStdString());
-        form.ListBox1->Items()->assign({"/a/one", "/a/two"});
-        form.ListBox2->Items()->assign({"error", "exists"});
+        testsupport::assignItems(form.ListBox1->Items(), {"/a/one", "/a/two"});
+        testsupport::assignItems(form.ListBox2->Items(), {"error", "exists"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.ListBox2->hasFocus());

@@ -6,6 +6,7 @@
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/keptcopy.h"
+#include "filelists.h"
 #include "rows.h"
 #include "testfiles.h"
 
@@ -865,14 +866,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
     FileList list;
-    list.assignSources({"a", "b", "c", "d"});
+    filelists::assignSources(list, {"a", "b", "c", "d"});
     const FileList::EntryId c = list.idAt(2);
     list.setStatus(0, Status::Done);
     list.setStatus(1, Status::Done);
     EXPECT_EQ(list.removeDone(), 2u);
     EXPECT_EQ(list.find(c, 2), 0u);
     EXPECT_EQ(list.at(list.find(c)).source, "c");
-    list.assignSources({"c"});
+    filelists::assignSources(list, {"c"});
     EXPECT_EQ(list.find(c), FileList::npos);
 }
 

@@ -4,6 +4,7 @@
 // the remembered folders. Needs a display (Wine's X11 driver; the tests run in Xvfb).
 #include "core/copyrun.h"
 #include "testfiles.h"
+#include "win32/formcontrols.h"
 #include "win32/formlayout.h"
 #include "windowdriver.h"
 
@@ -15,6 +16,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using windowdriver::KestrinWindow;
@@ -146,6 +148,12 @@ protected:
     const std::string target_ = folder_.file("target");
     std::unique_ptr<KestrinWindow> kestrin_;
 };
+
+// Each control of the form is made and held by its member of the window, and each member
+// has its control: otherwise the window would not open at all.
+TEST(FormControls, EachControlOfTheFormHasItsMember) {
+    EXPECT_EQ(formcontrols::mismatches(), std::vector<std::string>());
+}
 
 TEST_F(Window, StandsAtTheFormsPlacesWithItsTexts) {
     start();

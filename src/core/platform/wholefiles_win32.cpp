@@ -10,15 +10,11 @@ namespace platform {
 
 namespace {
 
-// Writes `content` to a new file beside `path`, flushed to the disk, and puts it in the
-// place of `path`. An existing file is replaced by ReplaceFileA, which keeps what Windows
-// keeps with a file's identity (its attributes, its access rights, its creation time). The
-// temporary file is removed again on every failure, so `path` is either the old or the new
-// file.
 // Rewrites an existing file where it stands, for a folder that takes no temporary file
 // (a portable copy in a folder the user may not write, with a Kestrin.ini the user may). The
-// new content is written whole over the old before the file is cut to its length, so that a
-// write failing midway leaves the file no shorter than it was: new bytes, then old ones.
+// new content is written whole over the old before the file is cut to its length and
+// flushed, so that a write failing midway leaves the file no shorter than it was: new bytes,
+// then old ones.
 bool rewriteInPlace(const std::string& path, const std::string& content) {
     File file(openExistingForReadWrite(path));
     const bool written =
@@ -27,6 +23,12 @@ bool rewriteInPlace(const std::string& path, const std::string& content) {
     return file.close() && written;
 }
 
+// Writes `content` to a new temporary file beside `path`, flushed to the disk, and puts it in
+// the place of `path`. An existing file is replaced by ReplaceFileA, which keeps what Windows
+// keeps with a file's identity (its attributes, its access rights, its creation time); a new
+// one is moved into place. The temporary file is removed again on every failure, so `path`
+// is either the old or the new file. Where the folder refuses the temporary file, an
+// existing file is rewritten in place instead (above).
 bool replaceFile(const std::string& path, const std::string& content, bool exists) {
     std::string temporary;
     win32::HeldTemporary held;
