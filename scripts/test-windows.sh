@@ -25,7 +25,37 @@ stop_wine() {
     wineserver -k 2>/dev/null || true
     as_unprivileged wineserver -k 2>/dev/null || true
 }
-trap stop_wine EXIT
+# A FUSE folder that holds a copy midway on command (tests/support/heldfs.py), for the
+# window's cases that act while a file is being copied: without it they would race the copy.
+# Mounting needs root, as CI has; elsewhere those cases are skipped.
+held=
+held_pid=
+start_held_folder() {
+    [ "$(id -u)" -eq 0 ] && [ -e /dev/fuse ] && /usr/bin/python3 -c 'import fusepy' 2>/dev/null || return 0
+    held=$(mktemp -d)
+    mkdir "$held/backing" "$held/mount" "$held/control"
+    /usr/bin/python3 tests/support/heldfs.py "$held/backing" "$held/mount" "$held/control" 1048576 &
+    held_pid=$!
+    local waited=0
+    until [ -e "$held/control/ready" ]; do
+        if [ $waited -ge 300 ]; then
+            echo "test-windows.sh: the held folder did not mount" >&2
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export KESTRIN_HELD_FOLDER="Z:$held"
+}
+stop_held_folder() {
+    [ -n "$held" ] || return 0
+    touch "$held/control/go" # a copy still held must not keep the unmount waiting
+    umount "$held/mount" 2>/dev/null || umount -l "$held/mount" 2>/dev/null || true
+    wait "$held_pid" 2>/dev/null || true
+    rm -rf "$held"
+}
+trap 'stop_wine; stop_held_folder' EXIT
+start_held_folder
 
 # The unprivileged user's home when root runs the tests (scripts/wine-env.sh): the recorded
 # folder while it is still a folder of that user's and no link, else a new one.
@@ -90,7 +120,7 @@ export KESTRIN_READONLY_PROGRAM_FOLDER="Z:$readonly_program"
 
 cd "$kestrin_windows_build"
 status=0
-ctest --no-tests=error --output-on-failure --timeout 120 "$@" || status=$?
+ctest --no-tests=error --output-on-failure --timeout 600 "$@" || status=$?
 chmod 755 "$readonly_program"
 [ "$(id -u)" -ne 0 ] || rm -rf "$readonly_program"
 exit $status

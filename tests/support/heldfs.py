@@ -4,8 +4,10 @@
     heldfs.py BACKING MOUNTPOINT CONTROL HOLD_AT
 
 Once mounted it creates CONTROL/ready. The first read that reaches past HOLD_AT bytes of a
-file creates CONTROL/held and then waits until CONTROL/go exists: a test can look at, change
-or kill the program copying from it at that moment, without guessing how long anything takes.
+file creates CONTROL/held and CONTROL/NAME.held (NAME: the file's name) and then waits until
+CONTROL/go or CONTROL/NAME.go exists: a test can look at, change or kill the program copying
+from it at that moment, without guessing how long anything takes. Each file is held once, so
+that several tests can share one mount, each with a file of its own name.
 Runs in the foreground until the mount point is unmounted. As root no fusermount is needed.
 """
 import errno
@@ -23,7 +25,7 @@ class HeldFs(Operations):
         self.control = control
         self.hold_at = hold_at
         self.hold_lock = threading.Lock()
-        self.held = False
+        self.held = set()
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -50,20 +52,21 @@ class HeldFs(Operations):
 
     def read(self, path, size, offset, fh):
         if offset + size > self.hold_at:
-            self._hold()
+            self._hold(os.path.basename(path))
         return os.pread(fh, size, offset)
 
     def release(self, path, fh):
         os.close(fh)
 
-    def _hold(self):
+    def _hold(self, name):
         with self.hold_lock:
-            if self.held:
+            if name in self.held:
                 return
-            self.held = True
-        open(os.path.join(self.control, "held"), "w").close()
-        go = os.path.join(self.control, "go")
-        while not os.path.exists(go):
+            self.held.add(name)
+        for marker in ("held", name + ".held"):
+            open(os.path.join(self.control, marker), "w").close()
+        gos = [os.path.join(self.control, marker) for marker in ("go", name + ".go")]
+        while not any(os.path.exists(go) for go in gos):
             time.sleep(0.01)
 
 

@@ -15,6 +15,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +96,43 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     FindClose(search);
     return names;
 }
+
+// A file served by the FUSE folder that scripts/test-windows.sh mounts (tests/support/
+// heldfs.py): its copy is held after its first MiB until the test lets it go, so that a case
+// can act while the file is being copied however fast or slow the machine is. Each case uses
+// a name of its own; the folder is shared.
+class HeldFile {
+public:
+    // False when there is no such folder (mounting it needs root).
+    bool make(const std::string& name, LONGLONG size) {
+        const char* folder = std::getenv("KESTRIN_HELD_FOLDER");
+        if (folder == nullptr || *folder == '\0')
+            return false;
+        root_ = folder;
+        std::replace(root_.begin(), root_.end(), '/', '\\');
+        name_ = name;
+        backing_ = root_ + "\\backing\\" + name;
+        return kestrinprocess::makeLargeFile(backing_, size);
+    }
+    ~HeldFile() {
+        if (name_.empty())
+            return;
+        letGo();
+        DeleteFileA(backing_.c_str());
+    }
+    // The path through which the copy reads it.
+    std::string path() const { return root_ + "\\mount\\" + name_; }
+    bool waitUntilHeld() const {
+        return waitUntil([&] { return testfiles::exists(control(".held")); });
+    }
+    void letGo() const { testfiles::writeFile(control(".go"), ""); }
+
+private:
+    std::string control(const char* suffix) const { return root_ + "\\control\\" + name_ + suffix; }
+    std::string root_;
+    std::string name_;
+    std::string backing_;
+};
 
 class Window : public ::testing::Test {
 protected:
@@ -635,20 +674,22 @@ TEST_F(Window, StopShowsItsTooltipAtOnceUntilTheButtonReadsExit) {
 // The caption's close button, clicked with real mouse input while a new target is written:
 // the window goes at once, the folders are stored, and the abandoned copy never names its file.
 TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
-    constexpr LONGLONG kSize = 768ll << 20;
-    const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
+    HeldFile big;
+    if (!big.make("closed-during-copy.bin", 64ll << 20))
+        GTEST_SKIP() << "no held folder (scripts/test-windows.sh mounts it as root)";
     start(windowdriver::iniWithTarget(""));
     SendMessageA(k().folderField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
-    list({big});
+    list({big.path()});
     ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
+    ASSERT_TRUE(big.waitUntilHeld());
     ASSERT_TRUE(k().clickCloseButton());
 
+    // Gone while the copy is still held: a window that waited for the file would wait for good.
     EXPECT_EQ(k().process().waitForExit(kPatience), 0);
-    // A window that waited for the file would have left it whole in the target. Nothing
-    // takes the target's name; the copy's own temporary name is all that may be left where
-    // the abandoned copy's thread ended with the program before it could remove it.
-    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), -1);
+    big.letGo();
+    // Nothing takes the target's name; the copy's own temporary name is all that may be left
+    // where the abandoned copy's thread ended with the program before it could remove it.
+    EXPECT_EQ(sizeOf(target_ + "\\closed-during-copy.bin"), -1);
     for (const std::string& name : entriesOf(target_))
         EXPECT_TRUE(name.rfind("~ks", 0) == 0 && name.size() == 11) << name;
     EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
@@ -663,25 +704,29 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
 // queue): "Select Files" opens its dialog at once, and the file being copied goes on to its
 // end.
 TEST_F(Window, AClickInTheMiddleOfAFileOpensSelectFilesAtOnce) {
-    constexpr LONGLONG kSize = 768ll << 20;
-    const std::string big = folder_.file("big.bin");
-    ASSERT_TRUE(kestrinprocess::makeLargeFile(big, kSize));
+    constexpr LONGLONG kSize = 64ll << 20;
+    HeldFile big;
+    if (!big.make("click-during-copy.bin", kSize))
+        GTEST_SKIP() << "no held folder (scripts/test-windows.sh mounts it as root)";
+    const std::string target = target_ + "\\click-during-copy.bin";
     // The dialog opens in a small folder, quickly (the user's Documents may hold many files).
     start("[Init]\r\nLastTargetPath=" + target_ + "\r\nLastSourcePath=" + program_ + "\\\r\n");
     untick("&repeat until all done");
-    list({big});
+    list({big.path()});
     ASSERT_NO_FATAL_FAILURE(copyUntilTheFirstFileIsBeingCopied());
+    ASSERT_TRUE(big.waitUntilHeld());
 
     ASSERT_TRUE(KestrinWindow::mouseClick(button("&Select Files")));
     HWND dialog = k().waitForDialog("Kestrin - Select Files");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), -1) << "the click waited for the file's end";
+    EXPECT_EQ(sizeOf(target), -1);
     EXPECT_EQ(k().caption(), kRunCaption);
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    big.letGo();
 
     ASSERT_TRUE(waitUntil([&] { return idle(); }, kPatience * 3));
     EXPECT_EQ(k().dialog("Kestrin - Select Files"), nullptr);
-    EXPECT_EQ(sizeOf(target_ + "\\big.bin"), kSize);
+    EXPECT_EQ(sizeOf(target), kSize);
     EXPECT_TRUE(k().items(k().sourceList()).empty());
     EXPECT_EQ(closeWindow(), 0);
 }
