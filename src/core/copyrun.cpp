@@ -115,7 +115,8 @@ OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::stri
     return answer;
 }
 
-CopyRun::CopyRun(FileList& files, RunWindow& window) : files_(files), window_(window) {
+CopyRun::CopyRun(FileList& files, RunWindow& window, int copiesAhead)
+    : files_(files), window_(window), copiesAhead_(copiesAhead < 1 ? 1 : copiesAhead) {
     files_.addView(this);
 }
 

@@ -86,9 +86,13 @@ public:
 // What a file's copy that broke off keeps for the next attempt (platform/keptcopy.h).
 using KeptCopies = std::map<FileList::EntryId, std::unique_ptr<platform::KeptCopy>>;
 
+// How many new files a run copies at once, ahead of the one it shows.
+constexpr int kCopiesAhead = 8;
+
 class CopyRun : private FileListView {
 public:
-    CopyRun(FileList& files, RunWindow& window);
+    // `copiesAhead`: at most that many new files are copied at once (1: one file at a time).
+    CopyRun(FileList& files, RunWindow& window, int copiesAhead = kCopiesAhead);
     ~CopyRun() override;
     CopyRun(const CopyRun&) = delete;
     CopyRun& operator=(const CopyRun&) = delete;
@@ -175,6 +179,7 @@ private:
 
     FileList& files_;
     RunWindow& window_;
+    const int copiesAhead_;
     Phase phase_ = Phase::Idle;
     bool running_ = false; // phase_ == Running, for FRunning
     RunState shown_ = RunState::Idle;
