@@ -625,6 +625,8 @@ KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
 }
 
 bool CopyRun::mayOverwrite(Attempt& attempt) {
+    // The entries before come first, their "done" too: the question is asked in list order.
+    showDoneLater();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
     const std::string fileName = pathnames::fileNameOf(attempt.job->source);
