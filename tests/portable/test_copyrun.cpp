@@ -1048,21 +1048,24 @@ TEST_F(Ahead, AnExistingTargetsQuestionComesInOrder) {
     EXPECT_EQ(list_.size(), 0u);
 }
 
-// A copy ahead that fails shows its failure in its turn, with its reason.
+// A copy ahead that fails shows its failure in its turn, with its reason: after the slower
+// copy before it (usually still under way when the run reaches the failed one), before the
+// one after it.
 TEST_F(Ahead, AFailureAheadIsShownInOrderWithItsReason) {
     const std::string missing = sources_.file("gone");
-    select({source("a", "1"), missing, source("c", "3")});
+    select({source("a", "1"), source("b", std::string(2 << 20, 'b')), missing, source("c", "3")});
+    platform::faults::setReadRate(8 << 20);
     Ahead::OutcomeOrder order(&list_);
     list_.addView(&order);
 
     run_.copyFiles();
 
     list_.removeView(&order);
-    EXPECT_EQ(order.names, (std::vector<std::string>{"a", "gone", "c"}));
+    EXPECT_EQ(order.names, (std::vector<std::string>{"a", "b", "gone", "c"}));
     ASSERT_EQ(list_.size(), 1u);
     EXPECT_EQ(list_.at(0).status, Status::Error);
     EXPECT_EQ(list_.at(0).reason.rfind("source: ", 0), 0u) << list_.at(0).reason;
-    EXPECT_EQ(target_.listing(), "a c");
+    EXPECT_EQ(target_.listing(), "a b c");
 }
 
 TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
