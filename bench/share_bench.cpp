@@ -6,7 +6,8 @@
 // the requests per file of both sides. The local cases copy into the file system of --dir.
 //
 // Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
-//                    [--rounds R] [--latency-ms L] [--ahead K,...] [--dir PARENT]
+//                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
+//                    [--dir PARENT]
 // --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
 // measured in the same run). Exit status 0, or 1 when a copy or the set-up failed.
 
@@ -48,6 +49,9 @@ struct Options {
     std::string parent = "/tmp";
 };
 
+// Copies ahead from the first file, not only once a copy has kept the run waiting.
+bool aheadAtOnce = false;
+
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> words;
     std::stringstream in(text);
@@ -86,6 +90,8 @@ double timeRun(const std::vector<std::string>& files, const std::string& target,
     window.repeat = false;
     copyrun::FileList list;
     copyrun::CopyRun run(list, window, ahead);
+    if (aheadAtOnce)
+        run.copyAheadFromTheStart();
     std::vector<copyrun::Entry> entries(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         entries[i].source = files[i];
@@ -292,6 +298,8 @@ int main(int argc, char** argv) {
             options.ahead = numbers(value);
         else if (option == "--dir")
             options.parent = value;
+        else if (option == "--ahead-at-once")
+            aheadAtOnce = value == "yes";
         else
             fail("unknown option " + option);
     }
