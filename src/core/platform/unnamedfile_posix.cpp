@@ -140,12 +140,13 @@ void removeLeftoversIn(const std::string& folder) {
 // A new file under a hidden name in `folder`, locked for as long as it is open, so that a
 // later copy can tell it from what a killed copy left behind, and marked as this program's.
 // Where the file system has no locks it goes on without one, as before.
-int openHiddenFile(const std::string& folder, std::string* path, struct stat* held) {
+int openHiddenFile(const std::string& folder, mode_t permissions, std::string* path,
+                   struct stat* held) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = newPartialName(folder);
         const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                                    S_IRUSR | S_IWUSR);
+                                    permissions);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -182,7 +183,13 @@ UnnamedFile::UnnamedFile(const std::string& target, mode_t permissions)
         fd = -1;
     } else if (fd < 0 && refusesAnonymousFiles(errno)) {
         removeLeftoversIn(folder);
-        fd = openHiddenFile(folder, &temporaryPath_, &made);
+        // With the final permissions where they let the owner read and write it (a file
+        // the complete copy shows to the same users anyway): on a share, changing them
+        // later costs requests. Anything narrower is set once the content is complete.
+        const mode_t ownerWrites = S_IRUSR | S_IWUSR;
+        fd = openHiddenFile(folder,
+                            (permissions & ownerWrites) == ownerWrites ? permissions : ownerWrites,
+                            &temporaryPath_, &made);
     }
     if (fd < 0) {
         recordFailure(errno);
