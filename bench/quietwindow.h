@@ -33,7 +33,7 @@ public:
         woken_ = true;
         wake_.notify_all();
     }
-    void waitForCopy(const std::function<bool()>& ended, const std::function<void()>&) override {
+    void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!ended()) {
             wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return woken_; });

@@ -76,7 +76,7 @@ int openWindow(const commandline::StartPlan& plan, const char* programName) {
     const bool usage = plan.action == commandline::StartAction::UsageThenWindow;
     WindowModule module;
     if (const auto run = module.find<RunWindowFunction>("kestrinRunWindow"))
-        return run(programName, usage, plan.silent);
+        return run(programName, usage);
 
     if (usage)
         writeTo(stderr, commandline::consoleText(commandline::usageText()));

@@ -82,8 +82,7 @@ __attribute__((visibility("default"))) void kestrinReportCopy(const char* progra
     box->exec();
 }
 
-__attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage,
-                                                            bool silent) {
+__attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage) {
     const DisplayProbe display = probeDisplay();
     if (!display.available) {
         if (usage)
@@ -96,7 +95,6 @@ __attribute__((visibility("default"))) int kestrinRunWindow(const char* programN
     GuiSession gui(programName, display.platform);
     QtDialogs dialogs;
     TForm1 form(&dialogs, pathnames::programFolder());
-    form.FSilent = silent;
     if (usage)
         dialogs.showMessage(nullptr, shownText(commandline::usageText()),
                             QString::fromLatin1(commandline::kUsageCaption));

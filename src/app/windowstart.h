@@ -14,12 +14,12 @@ extern "C" {
 using ReportCopyFunction = void (*)(const char* programName, const char* text, std::size_t length,
                                     bool copied, const char* reason, std::size_t reasonLength);
 
-// Opens the window, after the usage box when `usage` is set; `silent` is the command line's
-// silent switch. Without a display it explains that on standard error. Returns the exit
-// status.
-using RunWindowFunction = int (*)(const char* programName, bool usage, bool silent);
+// Opens the window, after the usage box when `usage` is set. (A silent start never gets
+// here: a lone switch ends the program and a copy ends before any window.) Without a
+// display it explains that on standard error. Returns the exit status.
+using RunWindowFunction = int (*)(const char* programName, bool usage);
 
 void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied,
                        const char* reason, std::size_t reasonLength);
-int kestrinRunWindow(const char* programName, bool usage, bool silent);
+int kestrinRunWindow(const char* programName, bool usage);
 }

@@ -387,7 +387,7 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     scope_->pausing = true;
-    window_.waitForCopy([&] { return ending() || Clock::now() >= end; }, [] {});
+    window_.keepAliveUntil([&] { return ending() || Clock::now() >= end; }, [] {});
     scope_->pausing = false;
 }
 

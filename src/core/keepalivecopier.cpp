@@ -65,7 +65,7 @@ void awaitEnd(std::atomic<int>& state, const std::atomic<std::int64_t>& copied,
             showProgress(copied.load(std::memory_order_relaxed),
                          total.load(std::memory_order_relaxed));
     };
-    wait.waitForCopy([&] { return done() || abandoned.load(); }, progress);
+    wait.keepAliveUntil([&] { return done() || abandoned.load(); }, progress);
     expected = Waiting;
     state.compare_exchange_strong(expected, Running, std::memory_order_acq_rel);
 }

@@ -1,5 +1,6 @@
 #include "gui/directoryedit.h"
 
+#include "core/mainform.h"
 #include "gui/dialogs.h"
 
 #include <QAction>
@@ -22,20 +23,14 @@ TDirectoryEdit::TDirectoryEdit(QWidget* parent) : QLineEdit(parent) {
             button->setAccessibleName(browseAction->text());
 }
 
-// The field's folder; where it does not exist (yet, or no longer), the nearest folder above
-// it that does, so that a mistyped last part still starts the dialog near the right place.
+// The rule is the form's (mainform::folderDialogStart). The dialog needs no exact bytes: the
+// texts go as UTF-8.
 QString TDirectoryEdit::dialogStartFolder() const {
-    QString start = text();
-    if (start.isEmpty())
-        start = initialDir_;
-    if (start.isEmpty() || QDir::isRelativePath(start))
-        return QDir::rootPath();
-    if (QFileInfo(start).isDir())
-        return start;
-    QFileInfo folder(QDir::cleanPath(start));
-    while (!folder.isDir() && !folder.isRoot())
-        folder.setFile(folder.absolutePath());
-    return folder.isDir() ? folder.absoluteFilePath() : QDir::rootPath();
+    const auto isFolder = [](const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).isDir();
+    };
+    return QString::fromStdString(mainform::folderDialogStart(
+        text().toStdString(), initialDir_.toStdString(), isFolder, QDir::rootPath().toStdString()));
 }
 
 void TDirectoryEdit::browse() {

@@ -1,6 +1,5 @@
 #include "gui/kestrin_u1.h"
 
-#include "core/pathnames.h"
 #include "gui/JLabel.h"
 #include "gui/accelerators.h"
 #include "gui/dialogs.h"
@@ -29,6 +28,8 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <QtMath>
+
+#include <chrono>
 
 namespace {
 
@@ -72,10 +73,14 @@ void setFontPixelSize(QWidget* widget, int pixels) {
     widget->setFont(font);
 }
 
-// The folder of a file as the file dialog takes it for its start: without the final
-// separator, except for the root.
-QString dialogFolderOf(const QString& file) {
-    return fromPath(pathnames::withoutFinalSeparator(pathnames::folderPartOf(toPath(file))));
+// The folder field's text as the form compares it: every text the field can hold.
+std::string fieldKey(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+std::chrono::milliseconds sinceStart() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 } // namespace
@@ -119,13 +124,9 @@ double layoutScaleFor(const QScreen* screen, const QSize& layout) {
 const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
 const char* const TForm1::kWebAddress = "http://kestrin.example.org";
 
-void TOpenDialog::setInitialDir(const QString& folder) {
-    InitialDir = fromPath(pathnames::withoutFinalSeparator(toPath(folder)));
-}
-
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TForm1), dialogs_(dialogs),
-      remembered_(std::move(programFolder)) {
+    : QWidget(parent), form_(std::move(programFolder), *this), ui(new Ui::TForm1),
+      dialogs_(dialogs) {
     loadKestrinResources();
     // The layout names the classic dialog fonts. Where the desktop lacks them, take
     // metric-compatible ones, so that every text fits the fixed places it was laid out for.
@@ -145,8 +146,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     setFontPixelSize(this, scaledPixels(kWindowFontPixels));
     ListBox1 = ui->ListBox1;
     ListBox2 = ui->ListBox2;
-    ListBox1->showColumn(&files_, ListItems::Column::Sources);
-    ListBox2->showColumn(&files_, ListItems::Column::Statuses);
+    ListBox1->showColumn(&form_.files(), ListItems::Column::Sources);
+    ListBox2->showColumn(&form_.files(), ListItems::Column::Statuses);
     Button1 = ui->Button1;
     Button2 = ui->Button2;
     Button3 = ui->Button3;
@@ -207,29 +208,17 @@ TForm1::~TForm1() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-// While the field shows the remembered folder unchanged, the run uses its exact bytes.
-std::string TForm1::targetFolderPath() const {
-    return pathOfFolderText(DirectoryEdit1->LongName());
-}
-
-std::string TForm1::pathOfFolderText(const QString& folder) const {
-    const std::string& loaded = remembered_.loaded().target;
-    if (folder == fromPath(loaded))
-        return loaded;
-    return toPath(folder);
-}
-
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
-    const rememberedfolders::Folders& folders = remembered_.load();
-    DirectoryEdit1->setInitialDir(fromPath(folders.target));
+    DirectoryEdit1->setInitialDir(fromPath(form_.loadFolders().target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
-    OpenDialog1.setInitialDir(fromPath(folders.source));
+    form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
+    OpenDialog1.InitialDir = fromPath(form_.fileDialogInitialDir());
 }
 
 void TForm1::FormClose() {
     std::string error;
-    if (!remembered_.store(targetFolderPath(), toPath(OpenDialog1.FileName), &error))
+    if (!form_.storeFolders(targetFolder(), &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
@@ -256,83 +245,58 @@ void TForm1::placeOnScreen() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (closing_) {
-        event->accept();
-        return;
-    }
-    if (!foldersStored_)
-        FormClose();
-    if (!run_.mayCloseNow()) {
-        // The run ends before its next file and then closes the window; the folders are
-        // stored already.
-        foldersStored_ = true;
-        event->ignore();
-        return;
-    }
-    closing_ = true;
-    event->accept();
+    event->setAccepted(form_.closeRequested([this] { FormClose(); }));
 }
 
 void TForm1::Button1Click() {
     QStringList files;
-    // InitialDir decides the first opening; after that the dialog reopens where the last
-    // selection was made, as the desktop's own file dialogs remember their last folder.
-    const QString start = OpenDialog1.FileName.isEmpty() ? OpenDialog1.InitialDir
-                                                         : dialogFolderOf(OpenDialog1.FileName);
-    FileSelectionRequest request{OpenDialog1.Title, start};
-    if (!dialogs_->selectFiles(this, request, &files))
-        return;
-    useSelectedFiles(files);
+    FileSelectionRequest request{OpenDialog1.Title, fromPath(form_.fileDialogStart())};
+    if (dialogs_->selectFiles(this, request, &files))
+        useSelectedFiles(files);
 }
 
 // A confirmed selection, from the file dialog or dropped on the list.
 void TForm1::useSelectedFiles(const QStringList& files) {
-    OpenDialog1.Files = files;
-    OpenDialog1.FileName = files.first();
     std::vector<copyrun::Entry> entries(static_cast<std::size_t>(files.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const QString& file = files[static_cast<qsizetype>(i)];
         entries[i].source = toPath(file);
         entries[i].exact = isExactPathText(file);
     }
-    run_.useSelectedFiles(std::move(entries));
+    if (!form_.takeSelection(std::move(entries)))
+        return;
+    OpenDialog1.Files = files;
+    OpenDialog1.FileName = files.first();
 }
 
 void TForm1::Button3Click() {
-    run_.clearFiles();
+    form_.run().clearFiles();
 }
 
 // A click acts as what the button showed when it went down: one that began on "Stop" never
 // closes the window, though the run may have ended before the button came up.
 void TForm1::Button4Click() {
     if (sender() == Button4)
-        run_.stopOrExit(pressedAs_);
+        form_.run().stopOrExit(pressedAs_);
     else
-        run_.stopOrExit();
+        form_.run().stopOrExit();
 }
 
 void TForm1::Button2Click() {
-    run_.copyFiles();
+    form_.run().copyFiles();
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    copyrun::RunOptions options;
-    options.overwriteWithoutAsking = CheckBox1->isChecked();
-    options.repeatUntilAllDone = CheckBox2->isChecked();
-    return options;
+    return mainform::MainForm::runOptions(CheckBox1->isChecked(), CheckBox2->isChecked());
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user
-// did not choose. The remembered target folder is exact: its bytes are known.
+// did not choose.
 copyrun::TargetFolder TForm1::targetFolder() {
-    // Asked once per file: the same text is converted once.
     const QString text = DirectoryEdit1->LongName();
-    if (text == folderText_ && !folderText_.isNull())
-        return folder_;
-    folder_.path = pathOfFolderText(text);
-    folder_.exact = folder_.path == remembered_.loaded().target || isExactPathText(text);
-    folderText_ = text;
-    return folder_;
+    return form_.targetFolder(fieldKey(text), [&text](bool*) {
+        return copyrun::TargetFolder{toPath(text), isExactPathText(text)};
+    });
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {
@@ -355,29 +319,28 @@ void TForm1::handlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
+// The status list scrolls with the file list (scrollListsTogether).
 void TForm1::followEntry(std::size_t index) {
-    ListBox1->followCopy(static_cast<int>(index));
-    ListBox2->followCopy(static_cast<int>(index));
+    const auto inView = [this](std::size_t row) {
+        return ListBox1->rowInView(static_cast<int>(row));
+    };
+    if (form_.follow().follow(index, sinceStart(), inView))
+        ListBox1->scrollToRow(static_cast<int>(index));
 }
 
 // The captions are fixed texts, and no control may be disabled: the Stop button pressed down
 // with a tooltip is what tells that the run will end after this pass.
 void TForm1::showRunState(copyrun::RunState state) {
     const bool idle = state == copyrun::RunState::Idle;
-    const bool held = state == copyrun::RunState::Stopping || state == copyrun::RunState::Closing;
+    const char* heldTip = mainform::heldStopTip(state, form_.run().rewriteStalled());
+    const bool held = heldTip != nullptr;
     if (state == copyrun::RunState::Running && shownState_ == copyrun::RunState::Idle) {
         setCursor(Qt::BusyCursor);
-        ListBox1->startFollowing();
-        ListBox2->startFollowing();
+        form_.follow().startRun();
     }
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const bool closingTip = state == copyrun::RunState::Closing;
-    const char* heldTip =
-        run_.rewriteStalled()
-            ? (closingTip ? copyrun::kStalledClosingTip : copyrun::kStalledStoppingTip)
-            : (closingTip ? copyrun::kClosingTip : copyrun::kStoppingTip);
     const QString tip = held ? QString::fromLatin1(heldTip) : QString();
     // Told at once, not only when the pointer rests on the button; and gone with the held
     // state, rather than left on screen over a button that reads "Exit" again.
@@ -390,14 +353,12 @@ void TForm1::showRunState(copyrun::RunState state) {
     Button4->setText(fromCore(idle ? copyrun::kExitCaption : copyrun::kStopCaption));
     // The end of a run in a window the user has turned away from: the desktop's request for
     // attention (a flashing taskbar entry), which ends when the window is activated.
-    if (idle && shownState_ != copyrun::RunState::Idle && isVisible() && !closing_)
+    if (idle && shownState_ != copyrun::RunState::Idle && isVisible() && !form_.closing())
         QApplication::alert(this);
     shownState_ = state;
 }
 
 void TForm1::closeWindow() {
-    // After a run that was asked to close, the close request has stored the folders.
-    closing_ = foldersStored_;
     close();
 }
 
@@ -405,9 +366,9 @@ void TForm1::wakeFromCopy() {
     copyWait_.wakeFromCopy();
 }
 
-void TForm1::waitForCopy(const std::function<bool()>& ended,
-                         const std::function<void()>& showProgress) {
-    copyWait_.waitForCopy(ended, showProgress);
+void TForm1::keepAliveUntil(const std::function<bool()>& ended,
+                            const std::function<void()>& showProgress) {
+    copyWait_.keepAliveUntil(ended, showProgress);
 }
 
 // The status list stands beside the file list: whichever is scrolled (wheel, keys, scroll

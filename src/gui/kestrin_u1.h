@@ -3,8 +3,7 @@
 #pragma once
 
 #include "core/copyrun.h"
-#include "core/filelist.h"
-#include "core/rememberedfolders.h"
+#include "core/mainform.h"
 #include "gui/qtcopywait.h"
 
 #include <QList>
@@ -46,21 +45,18 @@ double layoutScaleFor(const QScreen* screen, const QSize& layout);
 // The file selection dialog's settings and what it remembers between uses.
 struct TOpenDialog {
     QString Title;
-    QString InitialDir; // set through setInitialDir: one final separator dropped
+    QString InitialDir; // the remembered folder, without a final separator
     QString FileName;   // the first file of the last confirmed selection
     QStringList Files;  // the files of the last confirmed selection
-
-    void setInitialDir(const QString& folder);
 };
 
-// The window is a view of the core's copy run: the run's rules live there, the window shows
-// the file list and answers what the run asks of it (copyrun::RunWindow).
+// The window shows the core's form (mainform.h) and its copy run: their rules live there.
+// The window hands them its events and shows what they answer (copyrun::RunWindow).
 class TForm1 : public QWidget, private copyrun::RunWindow {
     Q_OBJECT
 
     // First, so that FRunning below can refer into the run.
-    copyrun::FileList files_;
-    copyrun::CopyRun run_{files_, *this};
+    mainform::MainForm form_;
 
 public:
     // `programFolder` is the running program's folder, ending in a separator; Kestrin.ini
@@ -90,11 +86,8 @@ public:
     QAction* Exit1 = nullptr;                 // its "Exit", as Button4
     TOpenDialog OpenDialog1;                  // the file selection dialog of Button1
 
-    const bool& FRunning = run_.FRunning; // a copy run is in progress and no stop was requested
-    // The command line's silent switch. Nothing in the window reads it: a silent start never
-    // opens the window (a lone switch ends the program, a copy ends before any window), so
-    // a window always has it false. Kept because the design names it.
-    bool FSilent = false;
+    // A copy run is in progress and no stop was requested.
+    const bool& FRunning = form_.run().FRunning;
 
     // The layout's factor on the screen the window opened on: below 1 where the desktop's
     // scale would make the window larger than the screen.
@@ -131,8 +124,8 @@ private:
     void showRunState(copyrun::RunState state) override;
     void closeWindow() override;
     void wakeFromCopy() override;
-    void waitForCopy(const std::function<bool()>& ended,
-                     const std::function<void()>& showProgress) override;
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override;
 
     void showPopupMenu(const QPoint& position);
     void scrollListsTogether();
@@ -142,23 +135,12 @@ private:
     void placeOnScreen();
     int scaledPixels(int pixels) const;
     void useSelectedFiles(const QStringList& files);
-    std::string targetFolderPath() const;
-    // The folder field's text as the path the run uses: the remembered bytes while unchanged.
-    std::string pathOfFolderText(const QString& folder) const;
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
     QtCopyWait copyWait_;
-    // The folders as Kestrin.ini held them, byte for byte. The window shows them as text,
-    // which cannot carry every byte string; while the user has not changed them, these
-    // bytes are what the run uses and the close stores.
-    rememberedfolders::RememberedFolders remembered_;
-    QString folderText_; // the folder field's text that folder_ was made from
-    copyrun::TargetFolder folder_;
-    bool foldersStored_ = false; // FormClose ran for a close that waits for the run's end
     copyrun::RunState shownState_ = copyrun::RunState::Idle;
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
     copyrun::RunState pressedAs_ = copyrun::RunState::Idle;
-    bool closing_ = false;
     double layoutScale_ = 1.0; // the layout's factor on this screen (layoutScaleFor)
 };

@@ -1,5 +1,6 @@
 #include "gui/listbox.h"
 
+#include "core/mainform.h"
 #include "core/pathnames.h"
 #include "gui/pathtext.h"
 #include "gui/plaintext.h"
@@ -77,15 +78,6 @@ namespace {
 // Paths are byte strings to the file system; the window shows them as local 8-bit text.
 QString fromPath(const std::string& path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
-
-QString progressText(const copyrun::Entry& entry) {
-    const QLocale locale;
-    if (entry.total <= 0)
-        return QStringLiteral("%1 bytes").arg(locale.toString(static_cast<qint64>(entry.copied)));
-    return QStringLiteral("%1 of %2 bytes")
-        .arg(locale.toString(static_cast<qint64>(entry.copied)),
-             locale.toString(static_cast<qint64>(entry.total)));
 }
 
 } // namespace
@@ -196,11 +188,8 @@ int ListItems::rowCount(const QModelIndex& parent) const {
 QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
     if (column_ == Column::Sources)
         return plainToolTip(fromPath(entry.source));
-    if (entry.showsProgress)
-        return progressText(entry);
-    if (!entry.reason.empty())
-        return plainToolTip(fromPath(entry.reason));
-    return plainToolTip(QString::fromLatin1(copyrun::statusWord(entry.status)));
+    return plainToolTip(fromPath(
+        mainform::statusTip(entry, QLocale().groupSeparator().toLocal8Bit().toStdString())));
 }
 
 QString ListItems::fileNameText(const copyrun::Entry& entry) {
@@ -260,13 +249,6 @@ void TListBox::useItems(ListItems* items) {
     delete oldSelection; // a view keeps the selection model of a model it no longer shows
     connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, &TListBox::rememberPlace);
     connect(items_, &ListItems::rowsCompacted, this, &TListBox::keepPlace);
-    connect(items_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        // Whether the user still follows the copy is known only while the rows are the
-        // ones the copy went over.
-        if (followed_ >= 0)
-            following_ = rowInView(followed_);
-        followed_ = -1;
-    });
 }
 
 void TListBox::setItemHeight(int height) {
@@ -371,23 +353,6 @@ bool TListBox::rowInView(int row) const {
     return viewport()->rect().contains(visualRect(items_->index(row)));
 }
 
-void TListBox::startFollowing() {
-    // A user who scrolled away from the first entry before the start looks at something
-    // else: the list stays put until the copy reaches what is in view.
-    following_ = items_->count() == 0 || rowInView(0);
-    followed_ = -1;
-}
-
-void TListBox::followCopy(int row) {
-    // Right after a start or a change of the rows there is nothing to compare with: the
-    // list follows at once if it followed before.
-    if (followed_ >= 0) {
-        if (sinceFollowed_.isValid() && sinceFollowed_.elapsed() < kFollowIntervalMs)
-            return;
-        following_ = rowInView(followed_);
-    }
-    followed_ = row;
-    sinceFollowed_.start();
-    if (following_ && !rowInView(row))
-        scrollTo(items_->index(row), QAbstractItemView::PositionAtTop);
+void TListBox::scrollToRow(int row) {
+    scrollTo(items_->index(row), QAbstractItemView::PositionAtTop);
 }

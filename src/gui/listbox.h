@@ -5,7 +5,6 @@
 #include "core/filelist.h"
 
 #include <QAbstractListModel>
-#include <QElapsedTimer>
 #include <QListView>
 #include <QStringList>
 #include <cstdint>
@@ -85,15 +84,10 @@ public:
 
     void setItemHeight(int height);
 
-    // Keeps the entry being copied in view while the user follows it along: once the user
-    // scrolls it out of view, the list stays where the user put it until the entry being
-    // copied is in view again. Called as the copy turns to `row` and while it copies; looks
-    // at most every kFollowIntervalMs, so that a run over many small files does not scroll
-    // and repaint for each of them.
-    void followCopy(int row);
-    // A new run: the list follows from its first entry on, if that entry is in view.
-    void startFollowing();
-    static constexpr int kFollowIntervalMs = 50;
+    // Whether the entry at `row` shows whole; the run's follow policy (core/mainform.h) asks.
+    bool rowInView(int row) const;
+    // Scrolls the entry being copied into view, at the top.
+    void scrollToRow(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,7 +101,6 @@ private:
     void useItems(ListItems* items);
     void rememberPlace();
     void keepPlace(const std::vector<int>& newRowOf);
-    bool rowInView(int row) const;
     void refreshShownToolTip(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     ListItems* items_;
@@ -116,9 +109,6 @@ private:
     int rowBeforeReset_ = -1;
     bool selectedBeforeReset_ = false;
     int scrollBeforeReset_ = 0;
-    int followed_ = -1; // the entry being copied when the list last looked
-    bool following_ = true;
-    QElapsedTimer sinceFollowed_;
     bool movedByKey_ = false;      // a key press is being handled
     bool tipAtKeyRelease_ = false; // a key made another entry current: show its tooltip
 };

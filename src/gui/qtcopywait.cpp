@@ -19,8 +19,8 @@ void QtCopyWait::wakeFromCopy() {
         Qt::QueuedConnection);
 }
 
-void QtCopyWait::waitForCopy(const std::function<bool()>& ended,
-                             const std::function<void()>& showProgress) {
+void QtCopyWait::keepAliveUntil(const std::function<bool()>& ended,
+                                const std::function<void()>& showProgress) {
     // A wait inside a handler that runs during another wait (a dialog opened meanwhile)
     // keeps the outer one to end later.
     QEventLoop* const outer = loop_;

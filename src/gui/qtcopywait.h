@@ -16,8 +16,8 @@ public:
     ~QtCopyWait() override;
 
     void wakeFromCopy() override;
-    void waitForCopy(const std::function<bool()>& ended,
-                     const std::function<void()>& showProgress) override;
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override;
 
 private:
     std::unique_ptr<QObject> waker_; // lives on the window's thread; ends the wait

@@ -1,5 +1,6 @@
 #include "win32/filelistboxes.h"
 
+#include "core/mainform.h"
 #include "win32/tooltip.h"
 #include "win32/widetext.h"
 
@@ -10,20 +11,23 @@
 
 namespace {
 
-constexpr DWORD kFollowIntervalMs = 50;
-
-std::string withThousands(std::int64_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+// The digit grouping separator of the user's locale, in the code page the core's texts use;
+// a comma where the locale gives none or the code page cannot hold it.
+std::string localeGroupSeparator() {
+    wchar_t separator[8] = {};
+    std::string text;
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8) > 1 &&
+        widetext::toCodePage(separator, &text))
+        return text;
+    return ",";
 }
 
 } // namespace
 
 FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND statuses,
                              int itemHeight)
-    : files_(files), sources_(sources), statuses_(statuses), itemHeight_(itemHeight) {
+    : files_(files), sources_(sources), statuses_(statuses), itemHeight_(itemHeight),
+      groupSeparator_(localeGroupSeparator()) {
     for (HWND list : {sources_, statuses_}) {
         SendMessageW(list, LB_SETITEMHEIGHT, 0, itemHeight_);
         SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -63,7 +67,6 @@ void FileListBoxes::fill() {
 
 void FileListBoxes::entriesReplaced() {
     fill();
-    followed_ = copyrun::FileList::npos;
 }
 
 void FileListBoxes::entryChanged(std::size_t index) {
@@ -83,10 +86,6 @@ void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf
     if (selected >= 0 && static_cast<std::size_t>(selected) < newIndexOf.size() &&
         newIndexOf[static_cast<std::size_t>(selected)] >= 0)
         SendMessageW(sources_, LB_SETCURSEL, newIndexOf[static_cast<std::size_t>(selected)], 0);
-    if (followed_ != copyrun::FileList::npos)
-        followed_ = followed_ < newIndexOf.size() && newIndexOf[followed_] >= 0
-                        ? static_cast<std::size_t>(newIndexOf[followed_])
-                        : copyrun::FileList::npos;
 }
 
 // Both lists draw their entries from the file list: a path cut in its middle, so that the
@@ -132,22 +131,14 @@ bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
     return true;
 }
 
-// A source shows its whole path; a status the reason of its failure or the bytes of its copy.
+// A source shows its whole path; a status what mainform::statusTip says of it.
 std::wstring FileListBoxes::tipFor(HWND list, int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= files_.size())
         return std::wstring();
     const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
     if (list == sources_)
         return widetext::showable(entry.source, entry.exact);
-    if (!entry.reason.empty())
-        return widetext::toWide(entry.reason);
-    if (entry.showsProgress) {
-        if (entry.total <= 0)
-            return widetext::toWide(withThousands(entry.copied) + " bytes");
-        return widetext::toWide(withThousands(entry.copied) + " of " + withThousands(entry.total) +
-                                " bytes");
-    }
-    return std::wstring();
+    return widetext::toWide(mainform::statusTip(entry, groupSeparator_));
 }
 
 bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {
@@ -177,11 +168,6 @@ void FileListBoxes::trackTip(HWND list, int index) {
     SendMessageW(tip.tooltip, text.empty() ? TTM_POP : TTM_UPDATE, 0, 0);
 }
 
-void FileListBoxes::startFollowing() {
-    following_ = true;
-    followed_ = copyrun::FileList::npos;
-}
-
 bool FileListBoxes::inView(std::size_t index) const {
     RECT client{};
     GetClientRect(sources_, &client);
@@ -190,19 +176,7 @@ bool FileListBoxes::inView(std::size_t index) const {
     return static_cast<LRESULT>(index) >= top && static_cast<LRESULT>(index) < top + rows;
 }
 
-// Once the user scrolls the entry being copied out of view, the lists stay where the user
-// put them until that entry is in view again. Looks at most every kFollowIntervalMs, so that
-// a run over many small files does not scroll for each of them.
-void FileListBoxes::follow(std::size_t index) {
-    const DWORD now = GetTickCount();
-    if (index == followed_ || now - lastFollow_ < kFollowIntervalMs)
-        return;
-    lastFollow_ = now;
-    if (followed_ != copyrun::FileList::npos)
-        following_ = inView(followed_) || inView(index);
-    followed_ = index;
-    if (!following_ || inView(index))
-        return;
+void FileListBoxes::scrollTo(std::size_t index) {
     RECT client{};
     GetClientRect(sources_, &client);
     const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);

@@ -1,7 +1,8 @@
 // The file list shown as the window's two owner-drawn list boxes side by side: the sources in
 // ListBox1 (the whole path as tooltip), the status words in ListBox2 with a bar behind
 // "copy ..." and the reason of an "error" or the bytes of a copy as tooltip. The two scroll
-// together, and the entry being copied stays in view while the user follows it.
+// together; the window scrolls the entry being copied into view as the run's follow policy
+// asks (core/mainform.h).
 #pragma once
 
 #include "core/filelist.h"
@@ -25,9 +26,9 @@ public:
     bool drawItem(const DRAWITEMSTRUCT& item);
     bool notify(const NMHDR& header, LRESULT* result);
 
-    // A new run: the lists follow the entry being copied from its first one on.
-    void startFollowing();
-    void follow(std::size_t index);
+    // Whether the entry shows in the lists; scrolls it into view, at the bottom.
+    bool inView(std::size_t index) const;
+    void scrollTo(std::size_t index);
 
 private:
     static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
@@ -35,7 +36,6 @@ private:
     void fill();
     bool statusText(UINT message, WPARAM index, LPARAM buffer, LRESULT* result) const;
     void scrollTogether(HWND moved);
-    bool inView(std::size_t index) const;
     std::wstring tipFor(HWND list, int index) const;
     void trackTip(HWND list, int index);
 
@@ -51,7 +51,5 @@ private:
 
     int itemHeight_;
     bool syncing_ = false;
-    std::size_t followed_ = copyrun::FileList::npos;
-    bool following_ = true;
-    DWORD lastFollow_ = 0;
+    std::string groupSeparator_; // the user's locale's, for byte counts
 };

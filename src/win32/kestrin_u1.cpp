@@ -1,6 +1,5 @@
 #include "win32/kestrin_u1.h"
 
-#include "core/pathnames.h"
 #include "win32/dialogs.h"
 #include "win32/formlayout.h"
 #include "win32/tooltip.h"
@@ -11,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -94,7 +94,7 @@ std::vector<std::wstring> droppedPaths(HDROP drop) {
 } // namespace
 
 TForm1::TForm1(std::string programFolder)
-    : programFolder_(std::move(programFolder)), folders_(programFolder_), copyRun_(files_, *this),
+    : form_(std::move(programFolder), *this),
       pump_([this](const MSG& message) { return preTranslate(message); }) {
     OpenDialog1.Title = "Kestrin - Select Files";
 }
@@ -343,7 +343,7 @@ void TForm1::createControls() {
     stopExitTip_.create(Button4);
     for (HWND dropTarget : {ListBox1, DirectoryEdit1}) {
         DragAcceptFiles(dropTarget, TRUE);
-        SetWindowSubclass(dropTarget, fieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(dropTarget, dropTargetProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
 }
 
@@ -355,16 +355,15 @@ int TForm1::run(int showCommand) {
 
 void TForm1::FormCreate() {
     SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
-    const rememberedfolders::Folders& loaded = folders_.load();
-    folderInitialDir_ = toWide(loaded.target);
+    folderInitialDir_ = toWide(form_.loadFolders().target);
     SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
-    shownTarget_ = fieldText();
-    OpenDialog1.InitialDir = pathnames::withoutFinalSeparator(loaded.source);
+    form_.targetShownAs(widetext::toUtf8(fieldText()));
+    OpenDialog1.InitialDir = form_.fileDialogInitialDir();
 }
 
 void TForm1::FormClose() {
     std::string error;
-    if (!folders_.store(targetFolder().path, OpenDialog1.FileName, &error))
+    if (!form_.storeFolders(targetFolder(), &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -377,13 +376,9 @@ std::wstring TForm1::fieldText() const {
 }
 
 void TForm1::Button1Click() {
-    // InitialDir decides the first opening; after that the dialog reopens where the last
-    // selection was made. Without a remembered folder (or when it has gone), the user's
-    // Documents: never the program's folder, where the system's dialog would start.
-    std::wstring start = toWide(
-        OpenDialog1.FileName.empty()
-            ? OpenDialog1.InitialDir
-            : pathnames::withoutFinalSeparator(pathnames::folderPartOf(OpenDialog1.FileName)));
+    // Without a folder to start in (or when it has gone), the user's Documents: never the
+    // program's folder, where the system's dialog would start.
+    std::wstring start = toWide(form_.fileDialogStart());
     if (start.empty() || !isFolder(start))
         start = win32dialogs::documentsFolder();
     std::vector<std::wstring> files;
@@ -393,8 +388,6 @@ void TForm1::Button1Click() {
 
 // A confirmed selection, from the file dialog or dropped on the list.
 void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
-    if (files.empty())
-        return;
     std::vector<copyrun::Entry> entries;
     entries.reserve(files.size());
     for (const std::wstring& file : files) {
@@ -403,22 +396,21 @@ void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
         entry.exact = widetext::toCodePage(file, &entry.source);
         entries.push_back(std::move(entry));
     }
-    // Remembered only as the system's name: a stand-in would name another folder later.
-    if (entries.front().exact)
-        OpenDialog1.FileName = entries.front().source;
-    copyRun_.useSelectedFiles(std::move(entries));
+    form_.takeSelection(std::move(entries));
 }
 
 void TForm1::Button3Click() {
-    copyRun_.clearFiles();
+    form_.run().clearFiles();
 }
 
+// As what the button showed when it was pressed: a press on "Stop" released after the run's
+// end must not close the window. The pop-up menu's Exit acts as the button shows now.
 void TForm1::Button4Click() {
-    copyRun_.stopOrExit();
+    form_.run().stopOrExit(pressedAs_.value_or(form_.run().state()));
 }
 
 void TForm1::Button2Click() {
-    copyRun_.copyFiles();
+    form_.run().copyFiles();
 }
 
 // The addresses are the layout's: the same as the links' tooltips.
@@ -431,29 +423,20 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    copyrun::RunOptions options;
-    options.overwriteWithoutAsking = SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    options.repeatUntilAllDone = SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    return options;
+    return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) ==
+                                              BST_CHECKED);
 }
 
+// The long form of a folder that exists is looked up once per text; one that does not may
+// exist by the next question.
 copyrun::TargetFolder TForm1::targetFolder() {
     const std::wstring text = fieldText();
-    // The loaded folder keeps its exact bytes for as long as the field shows it unchanged.
-    if (!text.empty() && text == shownTarget_)
-        return copyrun::TargetFolder{folders_.loaded().target, true};
-    // A run asks twice per file: the long form of a folder that exists is looked up once per
-    // text. One that does not may exist by the next question.
-    if (typedFolder_ && text == typedText_)
-        return *typedFolder_;
-    bool found = false;
-    copyrun::TargetFolder folder;
-    folder.exact = widetext::toCodePage(longForm(text, &found), &folder.path);
-    typedText_ = text;
-    typedFolder_.reset();
-    if (found)
-        typedFolder_ = folder;
-    return folder;
+    return form_.targetFolder(widetext::toUtf8(text), [&text](bool* lasting) {
+        copyrun::TargetFolder folder;
+        folder.exact = widetext::toCodePage(longForm(text, lasting), &folder.path);
+        return folder;
+    });
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {
@@ -476,7 +459,9 @@ void TForm1::handlePendingEvents() {
 }
 
 void TForm1::followEntry(std::size_t index) {
-    lists_->follow(index);
+    const std::chrono::milliseconds now(GetTickCount64());
+    if (form_.follow().follow(index, now, [this](std::size_t i) { return lists_->inView(i); }))
+        lists_->scrollTo(index);
     showTaskbarProgress(index);
 }
 
@@ -501,10 +486,11 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!IsWindow(window_))
         return; // closed during the run, which now ends by itself
     const bool idle = state == copyrun::RunState::Idle;
-    const bool held = state == copyrun::RunState::Stopping || state == copyrun::RunState::Closing;
+    const char* heldTip = mainform::heldStopTip(state, form_.run().rewriteStalled());
+    const bool held = heldTip != nullptr;
     const bool runEnded = busy_ && idle;
     if (!busy_ && !idle) {
-        lists_->startFollowing();
+        form_.follow().startRun();
         if (taskbar_ == nullptr &&
             SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar_))) &&
@@ -519,9 +505,7 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!pressing_)
         SendMessageW(Button4, BM_SETSTATE, held, 0);
     // At once, where the user looks, and gone with the hold.
-    stopExitTip_.show(!held                                 ? ""
-                      : state == copyrun::RunState::Closing ? copyrun::kClosingTip
-                                                            : copyrun::kStoppingTip);
+    stopExitTip_.show(held ? heldTip : "");
     if (taskbar_ != nullptr)
         taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
     if (busy_ != !idle) {
@@ -545,18 +529,16 @@ void TForm1::showRunState(copyrun::RunState state) {
 }
 
 void TForm1::closeWindow() {
-    if (!stored_)
-        FormClose();
-    stored_ = true;
-    DestroyWindow(window_);
+    if (form_.closeRequested([this] { FormClose(); }))
+        DestroyWindow(window_);
 }
 
 void TForm1::wakeFromCopy() {
     pump_.wake();
 }
 
-void TForm1::waitForCopy(const std::function<bool()>& ended,
-                         const std::function<void()>& showProgress) {
+void TForm1::keepAliveUntil(const std::function<bool()>& ended,
+                            const std::function<void()>& showProgress) {
     pump_.waitUntil(ended, showProgress, copyrun::KeepAliveCopier::kProgressIntervalMs);
 }
 
@@ -602,12 +584,6 @@ bool TForm1::preTranslate(const MSG& message) {
 void TForm1::command(HWND control, int code) {
     if (code != BN_CLICKED)
         return;
-    if (control == Button4) {
-        // As what the button showed when it was pressed: a press on "Stop" released after
-        // the run's end must not close the window.
-        copyRun_.stopOrExit(pressedAs_.value_or(copyRun_.state()));
-        return;
-    }
     if (control == Button1)
         Button1Click();
     else if (control == Button2)
@@ -647,15 +623,14 @@ void TForm1::showPopupMenu(LPARAM where) {
         Button4Click();
 }
 
-// The field's browser starts at the folder in the field; with an empty field at the
-// remembered one, else at the root; at the root too when the text names no folder.
+// Where the browser starts is the form's rule (mainform::folderDialogStart); the texts go as
+// UTF-8, which holds every name the field can show.
 void TForm1::browseForFolder() {
-    const std::wstring text = fieldText();
-    std::wstring start = text.empty() ? folderInitialDir_ : text;
-    if (start.empty() || !isFolder(start))
-        start = L"\\";
+    const auto isFolderText = [](const std::string& path) { return isFolder(fromUtf8(path)); };
+    const std::string start = mainform::folderDialogStart(
+        widetext::toUtf8(fieldText()), widetext::toUtf8(folderInitialDir_), isFolderText, "\\");
     std::wstring chosen;
-    if (win32dialogs::selectFolder(window_, start, &chosen)) {
+    if (win32dialogs::selectFolder(window_, fromUtf8(start), &chosen)) {
         SetWindowTextW(DirectoryEdit1, chosen.c_str());
         folderInitialDir_ = chosen;
     }
@@ -684,8 +659,9 @@ void TForm1::dropFolder(HDROP drop) {
     }
 }
 
-LRESULT CALLBACK TForm1::fieldProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT_PTR, DWORD_PTR data) {
+// The file list and the folder field take what is dropped on them.
+LRESULT CALLBACK TForm1::dropTargetProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<TForm1*>(data);
     if (message == WM_DROPFILES) {
         if (control == self->ListBox1)
@@ -705,12 +681,12 @@ LRESULT CALLBACK TForm1::stopExitProc(HWND control, UINT message, WPARAM wParam,
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        self->pressedAs_ = self->copyRun_.state();
+        self->pressedAs_ = self->form_.run().state();
         self->pressing_ = true;
         break;
     case WM_KEYDOWN:
         if (spaceKey && (lParam & (1 << 30)) == 0) { // not the key's repeat
-            self->pressedAs_ = self->copyRun_.state();
+            self->pressedAs_ = self->form_.run().state();
             self->pressing_ = true;
         }
         break;
@@ -800,14 +776,9 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
-        // The folders are stored at once. During a run the window goes at once when a new
-        // file is being written (it is abandoned); a file rewritten in place is finished
-        // first, and the run then closes the window.
-        // A second request while a file is finished is not stored again.
-        if (!std::exchange(stored_, true))
-            FormClose();
-        if (copyRun_.mayCloseNow())
-            DestroyWindow(window_);
+        // During a run the window goes at once when a new file is being written (it is
+        // abandoned); a file rewritten in place is finished first, then the run closes it.
+        closeWindow();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

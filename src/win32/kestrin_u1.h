@@ -1,12 +1,13 @@
 // The program's window on Windows, TForm1: standard Windows controls at the places of the
 // stored layout (formlayout.h, from the same form as the Qt window), over the same core run
 // as the Qt window. It shows the file list, answers the run's questions and stays alive
-// while a file copies; every rule of the run lives in the core (copyrun.h).
+// while a file copies; the rules of the run and of the form live in the core (copyrun.h,
+// mainform.h).
 #pragma once
 
 #include "core/copyrun.h"
 #include "core/filelist.h"
-#include "core/rememberedfolders.h"
+#include "core/mainform.h"
 #include "win32/JLabel.h"
 #include "win32/accelerators.h"
 #include "win32/filelistboxes.h"
@@ -23,11 +24,10 @@
 
 struct ITaskbarList3;
 
-// The file selection dialog's settings that the window keeps between its uses.
+// The file selection dialog's settings (where it starts: mainform::MainForm).
 struct TOpenDialog {
     std::string Title;
-    std::string InitialDir; // without a final separator, except a drive's root
-    std::string FileName;   // the first file of the last confirmed selection
+    std::string InitialDir; // the remembered folder, without a final separator
 };
 
 class TForm1 : public copyrun::RunWindow {
@@ -81,13 +81,13 @@ public:
     void showRunState(copyrun::RunState state) override;
     void closeWindow() override;
     void wakeFromCopy() override;
-    void waitForCopy(const std::function<bool()>& ended,
-                     const std::function<void()>& showProgress) override;
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK fieldProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR, DWORD_PTR self);
+    static LRESULT CALLBACK dropTargetProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR self);
     static LRESULT CALLBACK stopExitProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -107,14 +107,9 @@ private:
     void showTaskbarProgress(std::size_t index);
     std::wstring fieldText() const;
 
-    std::string programFolder_;
-    rememberedfolders::RememberedFolders folders_;
-    std::wstring shownTarget_; // the field's text as it showed the loaded target folder
-    std::wstring typedText_;   // another text of the field, and the folder it names
-    std::optional<copyrun::TargetFolder> typedFolder_;
+    mainform::MainForm form_;
+    copyrun::FileList& files_ = form_.files();
     std::wstring folderInitialDir_; // where the folder browser starts while the field is empty
-    copyrun::FileList files_;
-    copyrun::CopyRun copyRun_;
     MessagePump pump_;
     ClassicAccelerators accelerators_;
     std::unique_ptr<FileListBoxes> lists_;
@@ -130,7 +125,6 @@ private:
     // at 96 dots per inch, where the places are the layout's own.
     int scale_ = 13;
     bool busy_ = false;
-    bool stored_ = false; // the folders were stored for this close
     ITaskbarList3* taskbar_ = nullptr;
     ShownTooltip stopExitTip_; // Button4's tooltip while it is held down
     // What Button4 showed when it was pressed (by the pointer or the space key), until the

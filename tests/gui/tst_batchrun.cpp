@@ -568,14 +568,23 @@ private slots:
             list->selectionModel()->setCurrentIndex(row11, selected
                                                                ? QItemSelectionModel::ClearAndSelect
                                                                : QItemSelectionModel::NoUpdate);
-            // At the end of the list, far from the current entry: the files being copied
-            // come into view only at the end of the pass, so following the copy never
-            // scrolls, and only the removal step could move the list.
             QTRY_VERIFY(list->verticalScrollBar()->maximum() > 100);
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         }
+        // The run follows its first file; the user then scrolls to the end of the list, far
+        // from the current entry. The files being copied come into view again only at the
+        // end of the pass, so following the copy scrolls no more, and only the removal step
+        // could move the list.
+        bool scrolledAway = false;
+        onStatus("copy ...", [&](int row) {
+            if (row == 0 || std::exchange(scrolledAway, true))
+                return;
+            for (TListBox* list : {form_->ListBox1, form_->ListBox2})
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        });
 
         form_->Button2Click();
+
+        QVERIFY(scrolledAway);
 
         QCOMPARE(sourceItems()->count(), 100);
         for (TListBox* list : {form_->ListBox1, form_->ListBox2}) {

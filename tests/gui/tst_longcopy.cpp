@@ -463,9 +463,10 @@ private slots:
         QVERIFY2(part > 0.1 && part < 0.9, qPrintable(QString::number(part)));
         const qint64 total = content.size();
         const QLocale locale;
-        QCOMPARE(toolTip, QStringLiteral("%1 of %2 bytes")
-                              .arg(locale.toString(qRound64(part * static_cast<double>(total))),
-                                   locale.toString(total)));
+        QCOMPARE(toolTip,
+                 plainToolTip(QStringLiteral("%1 of %2 bytes")
+                                  .arg(locale.toString(qRound64(part * static_cast<double>(total))),
+                                       locale.toString(total))));
         QVERIFY(barColour != restColour);
         QCOMPARE(cursor, Qt::BusyCursor);
         QVERIFY(stopPressedDown);
@@ -480,13 +481,18 @@ private slots:
         QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // The copy is followed from the run's first file on, wherever the lists stood before;
+    // once the user scrolls away during the run, the lists stay where the user put them.
     void listsKeepTheEntryBeingCopiedInView_data() {
         QTest::addColumn<bool>("userScrollsAway");
-        QTest::newRow("followed") << false;
-        QTest::newRow("user scrolled away") << true;
+        QTest::addColumn<bool>("scrolledBeforeStart");
+        QTest::newRow("followed") << false << false;
+        QTest::newRow("user scrolled away") << true << false;
+        QTest::newRow("scrolled to the end before the start") << false << true;
     }
     void listsKeepTheEntryBeingCopiedInView() {
         QFETCH(bool, userScrollsAway);
+        QFETCH(bool, scrolledBeforeStart);
         activate();
         QStringList files;
         for (int i = 0; i < 100; ++i)
@@ -497,6 +503,13 @@ private slots:
         select(files);
 
         TListBox* lists[] = {form_->ListBox1, form_->ListBox2};
+        if (scrolledBeforeStart) {
+            for (TListBox* list : lists) {
+                QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            }
+            QVERIFY(!rowInView(form_->ListBox1, 0) && !rowInView(form_->ListBox1, slow));
+        }
         asCopyBegins(2, [&] {
             if (userScrollsAway) {
                 for (TListBox* list : lists)

@@ -108,8 +108,8 @@ public:
         woken_ = true;
         wake_.notify_one();
     }
-    void waitForCopy(const std::function<bool()>& ended,
-                     const std::function<void()>& showProgress) override {
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override {
         ++waits;
         waitEnded = &ended;
         if (onWait)
@@ -1227,7 +1227,7 @@ public:
         woken = true;
         wake_.notify_all();
     }
-    void waitForCopy(const std::function<bool()>& ended, const std::function<void()>&) override {
+    void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
         ++waits;
         std::unique_lock<std::mutex> lock(mutex);
         while (!ended()) {

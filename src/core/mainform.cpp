@@ -1,0 +1,195 @@
+#include "core/mainform.h"
+
+#include "core/pathnames.h"
+#include "core/platform/files.h"
+
+#include <cstring>
+#include <utility>
+
+namespace mainform {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == platform::kFolderSeparator;
+}
+
+// How much of `path` is its root: "/" (or "\\"), or a drive's "C:\\"; 0 for a path that does
+// not begin at a root, which names no folder a dialog could start in.
+std::size_t rootLengthOf(const std::string& path) {
+    if (platform::kHasDriveLetters && path.size() >= 3 && path[1] == ':' && isSeparator(path[2]))
+        return 3;
+    return !path.empty() && isSeparator(path[0]) ? 1 : 0;
+}
+
+// The folder that holds `path` (separators repeated or at the end skipped), or empty at the
+// root. Cut at the separator's byte: the field's texts come as UTF-8 or in an encoding that
+// never uses that byte inside a character.
+std::string folderAbove(const std::string& path) {
+    const std::size_t root = rootLengthOf(path);
+    std::size_t end = path.size();
+    while (end > root && isSeparator(path[end - 1]))
+        --end;
+    if (end <= root)
+        return std::string();
+    std::size_t cut = end - 1;
+    while (cut > root && !isSeparator(path[cut]))
+        --cut;
+    while (cut > root && isSeparator(path[cut - 1]))
+        --cut;
+    return path.substr(0, std::max(cut, root));
+}
+
+} // namespace
+
+std::string groupedDigits(std::int64_t value, const std::string& separator) {
+    std::string digits = std::to_string(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    for (std::size_t at = digits.size(); at > first + 3;) {
+        at -= 3;
+        digits.insert(at, separator);
+    }
+    return digits;
+}
+
+std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator) {
+    if (!entry.reason.empty())
+        return entry.reason;
+    if (entry.showsProgress) {
+        std::string text = groupedDigits(entry.copied, groupSeparator);
+        if (entry.total > 0)
+            text += " of " + groupedDigits(entry.total, groupSeparator);
+        return text + " bytes";
+    }
+    return copyrun::statusWord(entry.status);
+}
+
+const char* heldStopTip(copyrun::RunState state, bool rewriteStalled) {
+    switch (state) {
+    case copyrun::RunState::Stopping:
+        return rewriteStalled ? copyrun::kStalledStoppingTip : copyrun::kStoppingTip;
+    case copyrun::RunState::Closing:
+        return rewriteStalled ? copyrun::kStalledClosingTip : copyrun::kClosingTip;
+    default:
+        return nullptr;
+    }
+}
+
+std::string folderDialogStart(const std::string& fieldText, const std::string& initialDir,
+                              const std::function<bool(const std::string&)>& isFolder,
+                              const std::string& root) {
+    std::string folder = fieldText.empty() ? initialDir : fieldText;
+    if (rootLengthOf(folder) == 0)
+        return root;
+    // A mistyped last part, or a folder gone since, still starts the dialog near it.
+    while (!folder.empty() && !isFolder(folder))
+        folder = folderAbove(folder);
+    return folder.empty() ? root : folder;
+}
+
+void FollowPolicy::startRun() {
+    following_ = true;
+    followed_ = copyrun::FileList::npos;
+}
+
+bool FollowPolicy::follow(std::size_t index, std::chrono::milliseconds now, const InView& inView) {
+    // Right after a start or a new list there is nothing to compare with: the list follows
+    // if it followed before.
+    if (followed_ != copyrun::FileList::npos) {
+        if (index == followed_ || now - lastLook_ < kInterval)
+            return false;
+        following_ = inView(followed_);
+    }
+    followed_ = index;
+    lastLook_ = now;
+    return following_ && !inView(index);
+}
+
+void FollowPolicy::entriesReplaced() {
+    followed_ = copyrun::FileList::npos;
+}
+
+void FollowPolicy::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
+    if (followed_ == copyrun::FileList::npos)
+        return;
+    followed_ = followed_ < newIndexOf.size() && newIndexOf[followed_] >= 0
+                    ? static_cast<std::size_t>(newIndexOf[followed_])
+                    : copyrun::FileList::npos;
+}
+
+MainForm::MainForm(std::string programFolder, copyrun::RunWindow& window)
+    : run_(files_, window), remembered_(std::move(programFolder)) {
+    files_.addView(&follow_);
+}
+
+MainForm::~MainForm() {
+    files_.removeView(&follow_);
+}
+
+const rememberedfolders::Folders& MainForm::loadFolders() {
+    return remembered_.load();
+}
+
+void MainForm::targetShownAs(std::string fieldText) {
+    shownTarget_ = std::move(fieldText);
+    targetShown_ = true;
+}
+
+copyrun::TargetFolder MainForm::targetFolder(const std::string& fieldText, const PathOf& pathOf) {
+    const std::string& loaded = remembered_.loaded().target;
+    if (targetShown_ && !fieldText.empty() && fieldText == shownTarget_)
+        return copyrun::TargetFolder{loaded, true};
+    // The run asks for every file: a text is turned into its folder once.
+    if (typedKept_ && fieldText == typedText_)
+        return typedFolder_;
+    bool lasting = true;
+    copyrun::TargetFolder folder = pathOf(&lasting);
+    if (!folder.path.empty() && folder.path == loaded)
+        folder.exact = true;
+    typedText_ = fieldText;
+    typedFolder_ = folder;
+    typedKept_ = lasting;
+    return folder;
+}
+
+bool MainForm::takeSelection(std::vector<copyrun::Entry> files) {
+    if (files.empty())
+        return false;
+    if (files.front().exact)
+        lastSelected_ = files.front().source;
+    run_.useSelectedFiles(std::move(files));
+    return true;
+}
+
+std::string MainForm::fileDialogInitialDir() const {
+    return pathnames::withoutFinalSeparator(remembered_.loaded().source);
+}
+
+std::string MainForm::fileDialogStart() const {
+    if (lastSelected_.empty())
+        return fileDialogInitialDir();
+    return pathnames::withoutFinalSeparator(pathnames::folderPartOf(lastSelected_));
+}
+
+bool MainForm::closeRequested(const std::function<void()>& storeFolders) {
+    // A second request while the run finishes a file must not store again.
+    if (!std::exchange(stored_, true))
+        storeFolders();
+    if (!run_.mayCloseNow())
+        return false;
+    closing_ = true;
+    return true;
+}
+
+bool MainForm::storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const {
+    return remembered_.store(target.path, lastSelected_, errorText);
+}
+
+copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked) {
+    copyrun::RunOptions options;
+    options.overwriteWithoutAsking = overwriteTicked;
+    options.repeatUntilAllDone = repeatTicked;
+    return options;
+}
+
+} // namespace mainform

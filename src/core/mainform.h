@@ -1,0 +1,130 @@
+// The main window's rules, free of any toolkit: the file list and its run, the remembered
+// folders and where each dialog starts, taking a selection, the close sequence, which entry
+// stays in view during a run, and the tooltip texts. Each window tells the form what
+// happened and shows what it answers; what the two windows show alike is decided here once.
+#pragma once
+
+#include "core/copyrun.h"
+#include "core/filelist.h"
+#include "core/rememberedfolders.h"
+#include "core/runoptions.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mainform {
+
+// A byte count with its digits grouped by three, `separator` between the groups: the
+// window passes its locale's (",", ".", a narrow space, ...).
+std::string groupedDigits(std::int64_t value, const std::string& separator);
+
+// The status list's tooltip of an entry: why its last copy failed, else the bytes of the
+// copy under way ("1,024 of 4,096 bytes"), else its status word. The file list's tooltip is
+// the entry's whole path.
+std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator);
+
+// The Stop button's tooltip in a run state: what the button held down means, or nullptr
+// when the state does not hold it down. `rewriteStalled`: the file rewritten in place has
+// made no progress for a while (a second close then ends the program).
+const char* heldStopTip(copyrun::RunState state, bool rewriteStalled);
+
+// Where a folder dialog starts: the folder the field names, else `initialDir`; where that
+// does not exist, the nearest folder above it that does; `root` when there is none, or when
+// the text is not a path from a root. `isFolder` asks the file system.
+std::string folderDialogStart(const std::string& fieldText, const std::string& initialDir,
+                              const std::function<bool(const std::string&)>& isFolder,
+                              const std::string& root);
+
+// Which entry stays in view during a run: the one being copied, from the run's first entry
+// on. Once the user scrolls it out of view the list stays where the user put it, until the
+// entry being copied is in view again. The list looks at most every kInterval, so that a
+// run over many small files does not scroll for each of them.
+class FollowPolicy : public copyrun::FileListView {
+public:
+    static constexpr std::chrono::milliseconds kInterval{50};
+    using InView = std::function<bool(std::size_t index)>;
+
+    void startRun();
+    // The copy is at `index` at the time `now`; `inView` tells whether an entry shows. True
+    // when the list must scroll `index` into view.
+    bool follow(std::size_t index, std::chrono::milliseconds now, const InView& inView);
+
+private:
+    void entriesReplaced() override;
+    void entryChanged(std::size_t) override {}
+    void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+
+    std::size_t followed_ = copyrun::FileList::npos;
+    bool following_ = true;
+    std::chrono::milliseconds lastLook_{0};
+};
+
+class MainForm {
+public:
+    // `programFolder`: where Kestrin.ini is looked for first (rememberedfolders).
+    MainForm(std::string programFolder, copyrun::RunWindow& window);
+    ~MainForm();
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
+
+    copyrun::FileList& files() { return files_; }
+    copyrun::CopyRun& run() { return run_; }
+    FollowPolicy& follow() { return follow_; }
+
+    // The remembered folders, read as the window is made.
+    const rememberedfolders::Folders& loadFolders();
+    // The folder field now shows the loaded target folder as `fieldText` (in whatever form
+    // the window compares its texts, the same every time).
+    void targetShownAs(std::string fieldText);
+
+    // The folder the field names. A field that still shows the loaded folder unchanged names
+    // it by its exact bytes: the window's text cannot carry every byte string, and the
+    // folder must not become another one by being shown. Any other text is `pathOf(text,
+    // &lasting)`; its answer is kept for the same text while `lasting` (a folder that does
+    // not exist yet may exist by the next question). A path that equals the loaded bytes is
+    // exact whatever the text was.
+    using PathOf = std::function<copyrun::TargetFolder(bool* lasting)>;
+    copyrun::TargetFolder targetFolder(const std::string& fieldText, const PathOf& pathOf);
+
+    // A confirmed selection, from the file dialog or dropped: it replaces the list. False,
+    // and nothing changes, when it holds no file. The first file is remembered for the next
+    // start only when its name is exact: a stand-in would name another folder later.
+    bool takeSelection(std::vector<copyrun::Entry> files);
+    // Where the file dialog starts: the remembered source folder at first, then the folder
+    // of the last selection, as the desktop's dialogs remember their last folder.
+    std::string fileDialogStart() const;
+    // The remembered source folder as the dialog keeps it (without a final separator).
+    std::string fileDialogInitialDir() const;
+
+    // The desktop, or Exit, asks the window to close. The folders are stored at the first
+    // request only (`storeFolders`, the window's FormClose); then the run decides. True:
+    // close now. False: the run ends first and then asks again through closeWindow.
+    bool closeRequested(const std::function<void()>& storeFolders);
+    // The window was let go: its run's end must not ask for the user's attention.
+    bool closing() const { return closing_; }
+    // The folders to store: the target as targetFolder names it, the last exact selection.
+    bool storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const;
+
+    // The run's options from the window's check boxes, asked anew for every file.
+    static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked);
+
+private:
+    copyrun::FileList files_;
+    copyrun::CopyRun run_;
+    FollowPolicy follow_;
+    rememberedfolders::RememberedFolders remembered_;
+    std::string shownTarget_; // the field's text that shows the loaded target folder
+    bool targetShown_ = false;
+    std::string typedText_; // another text of the field, and the folder it names
+    copyrun::TargetFolder typedFolder_;
+    bool typedKept_ = false;
+    std::string lastSelected_; // the first file of the last selection with an exact name
+    bool stored_ = false;      // the folders were stored for this close
+    bool closing_ = false;
+};
+
+} // namespace mainform
