@@ -537,7 +537,9 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         copy.job->target =
             pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
         copy.folder = folder;
-        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), copiesAhead_);
+        // One thread fewer than copies: the copier's own thread makes the last one, so that
+        // no more than copiesAhead_ files' buffers are ever in use.
+        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), copiesAhead_ - 1);
     }
 }
 
