@@ -52,9 +52,10 @@ const char* const kStoppedReason = "Stopped before the copy was complete";
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
-// A copy that kept the run waiting this long says that copies here take time (a share, a slow
-// disk): from then on the run copies new files ahead of the one it shows.
+// Copies that kept the run waiting this long, several in a row, say that copies here take time
+// (a share, a slow disk): from then on the run copies new files ahead of the one it shows.
 constexpr auto kSlowCopy = std::chrono::milliseconds(2);
+constexpr int kSlowCopiesToCopyAhead = 3;
 // How far past the entry it shows the run looks for files to copy ahead, in copies: entries
 // skipped (a name taken, a kept copy) must not make it walk a long list at every file.
 constexpr std::size_t kLookAheadPerCopy = 4;
@@ -160,6 +161,7 @@ struct CopyRun::RunScope {
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
+    int slowCopiesInARow = 0;
     std::map<FileList::EntryId, CopyAhead> ahead;
     std::deque<PendingCopy> pending;
 };
@@ -621,8 +623,14 @@ KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
     const auto start = std::chrono::steady_clock::now();
     KeepAliveCopier::Outcome outcome = scope_->copier.finish(progressView(attempt));
     scope_->inFlight = RunScope::InFlight::Nothing;
-    if (std::chrono::steady_clock::now() - start >= kSlowCopy)
-        scope_->copyingAhead = true;
+    // Only copies that got their files across say how long copies take here (one that failed
+    // may have waited for a busy machine, not for the target), and only several in a row: a
+    // single pause of a busy machine is no share.
+    if (outcome.succeeded) {
+        const bool slow = std::chrono::steady_clock::now() - start >= kSlowCopy;
+        scope_->slowCopiesInARow = slow ? scope_->slowCopiesInARow + 1 : 0;
+        scope_->copyingAhead |= scope_->slowCopiesInARow >= kSlowCopiesToCopyAhead;
+    }
     return outcome;
 }
 
