@@ -37,4 +37,17 @@ void writeWholeFile(const std::string& path, const char* data, std::size_t size)
 // a chunk at a time, so that a file larger than memory can be made; gives up on any failure.
 void writePatternFile(const std::string& path, std::uint64_t size, std::uint32_t seed);
 
+// `rm -rf -- path`; gives up when it fails.
+void removeTree(const std::string& path);
+// The entries of a folder but for those whose names begin with a dot; gives up when it cannot
+// be read.
+std::size_t filesIn(const std::string& folder);
+// `cp -t folder files...`, split into batches that stay well inside the argument limit
+// (environment included), run one after the other.
+std::vector<std::vector<std::string>> cpCommands(const std::vector<std::string>& files,
+                                                 const std::string& folder);
+// Runs those commands and returns their wall time; gives up when one fails or when the folder
+// then does not hold as many files as were copied.
+double timeCp(const std::vector<std::string>& files, const std::string& target);
+
 } // namespace benchtools

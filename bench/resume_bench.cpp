@@ -12,13 +12,11 @@
 #include "benchtools.h"
 #include "core/copyrun.h"
 #include "core/platform/faults.h"
+#include "quietwindow.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,41 +27,6 @@ namespace {
 namespace faults = platform::faults;
 using benchtools::die;
 using benchtools::fail;
-
-// A window that shows nothing and waits for the copy without a tick of its own.
-class QuietWindow : public copyrun::RunWindow {
-public:
-    std::string folder;
-    int passesStarted = 0;
-
-    copyrun::RunOptions runOptions() override { return {true, true}; }
-    copyrun::TargetFolder targetFolder() override { return {folder, true}; }
-    void showMessage(const std::string& text, const std::string&) override {
-        fail("the run showed a message: " + text);
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return true; }
-    void handlePendingEvents() override { ++passesStarted; }
-    void followEntry(std::size_t) override {}
-    void showRunState(copyrun::RunState) override {}
-    void closeWindow() override {}
-    void wakeFromCopy() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        woken_ = true;
-        wake_.notify_all();
-    }
-    void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!ended()) {
-            wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return woken_; });
-            woken_ = false;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool woken_ = false;
-};
 
 struct Result {
     double seconds = 0;
@@ -91,7 +54,7 @@ Result copyByTheRun(const std::string& source, const std::string& folder, faults
     faults::reset();
     if (dropEvery > 0)
         faults::failEvery(call, dropEvery, EIO);
-    QuietWindow window;
+    benchtools::QuietWindow window;
     window.folder = folder;
     copyrun::FileList list;
     copyrun::CopyRun run(list, window);
@@ -101,7 +64,7 @@ Result copyByTheRun(const std::string& source, const std::string& folder, faults
     Result result;
     result.seconds = benchtools::secondsOf([&] { run.copyFiles(); });
     result.bytesRead = faults::bytesRead();
-    result.events = window.passesStarted;
+    result.events = window.eventRounds;
     faults::reset();
     if (!list.empty())
         fail("the file did not arrive: " + list.at(0).reason);

@@ -42,10 +42,13 @@ namespace {
 
 using benchtools::die;
 using benchtools::fail;
+using benchtools::filesIn;
 using benchtools::fillPattern;
 using benchtools::median;
+using benchtools::removeTree;
 using benchtools::runCommand;
 using benchtools::secondsOf;
+using benchtools::timeCp;
 using benchtools::writeWholeFile;
 
 using Clock = std::chrono::steady_clock;
@@ -66,48 +69,6 @@ void writeSource(const std::string& path, std::uint32_t seed) {
     std::uint32_t state = seed * 2654435761u | 1u;
     fillPattern(bytes, state);
     writeWholeFile(path, bytes.data(), bytes.size());
-}
-
-void removeTree(const std::string& path) {
-    if (runCommand({"rm", "-rf", "--", path}) != 0)
-        fail("could not remove " + path);
-}
-
-std::size_t filesIn(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        die("open " + folder);
-    std::size_t n = 0;
-    while (const dirent* entry = ::readdir(dir))
-        n += entry->d_name[0] != '.' ? 1 : 0;
-    ::closedir(dir);
-    return n;
-}
-
-// `cp -t folder files...`, split into batches that stay well inside the argument limit
-// (environment included), run one after the other.
-std::vector<std::vector<std::string>> cpCommands(const std::vector<std::string>& files,
-                                                 const std::string& folder) {
-    long limit = ::sysconf(_SC_ARG_MAX);
-    if (limit <= 0)
-        limit = 128 * 1024;
-    std::size_t environment = 0;
-    for (char** e = environ; *e; ++e)
-        environment += std::strlen(*e) + 1 + sizeof(char*);
-    const std::size_t budget = static_cast<std::size_t>(limit) / 2 - environment;
-
-    std::vector<std::vector<std::string>> commands;
-    std::size_t used = budget; // forces a first batch
-    for (const std::string& file : files) {
-        const std::size_t cost = file.size() + 1 + sizeof(char*);
-        if (used + cost > budget) {
-            commands.push_back({"cp", "-t", folder});
-            used = 64 + folder.size();
-        }
-        commands.back().push_back(file);
-        used += cost;
-    }
-    return commands;
 }
 
 // Resident set size and its peak, in KiB, from /proc/self/status.
@@ -191,19 +152,6 @@ RunDetail timeRun(TForm1& form, int count, const std::string& target) {
     if (filesIn(target) != static_cast<std::size_t>(count))
         fail("the run did not copy every file into " + target);
     return detail;
-}
-
-double timeCp(const std::vector<std::string>& files, const std::string& target) {
-    const std::vector<std::vector<std::string>> commands = cpCommands(files, target);
-    const double seconds = secondsOf([&] {
-        for (const std::vector<std::string>& command : commands) {
-            if (runCommand(command) != 0)
-                fail("cp failed");
-        }
-    });
-    if (filesIn(target) != files.size())
-        fail("cp did not copy every file into " + target);
-    return seconds;
 }
 
 double medianSecondsOf(int times, const std::function<void()>& work) {

@@ -4,10 +4,13 @@
 #include "core/filecopy.h"
 #include "core/pathnames.h"
 #include "core/platform/keptcopy.h"
+#include "core/platform/names.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -49,6 +52,14 @@ const char* const kStoppedReason = "Stopped before the copy was complete";
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
+// Copies that kept the run waiting this long, several in a row, say that copies here take time
+// (a share, a slow disk): from then on the run copies new files ahead of the one it shows.
+constexpr auto kSlowCopy = std::chrono::milliseconds(2);
+constexpr int kSlowCopiesToCopyAhead = 3;
+// How far past the entry it shows the run looks for files to copy ahead, in copies: entries
+// skipped (a name taken, a kept copy) must not make it walk a long list at every file.
+constexpr std::size_t kLookAheadPerCopy = 4;
+
 // A file's paths and what its copy found out on the copy's thread. Held by the jobs
 // themselves: an abandoned job may outlive the run's frame.
 struct FileJob {
@@ -58,7 +69,15 @@ struct FileJob {
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
     std::int64_t keptBefore = 0; // how much was kept when the attempt began
+    // Set by a copy begun ahead once it has looked at the target: `exists` is valid when
+    // `checked` is seen true.
+    std::atomic<bool> checked{false};
+    bool exists = false;
 };
+
+std::string targetNameKey(const std::string& source) {
+    return platform::nameKey(pathnames::fileNameOf(source));
+}
 
 // Runs one half of a file's copy with what the file keeps going in and out.
 template <typename Half>
@@ -67,6 +86,23 @@ bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     job.result = half(job.source, job.target, control);
     job.kept = control.takeKept();
     return job.result.outcome == filecopy::Outcome::Copied;
+}
+
+// The first half of a file's copy as a job for the copier; tells the job what the existence
+// test found.
+KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
+    return [job](platform::CopyControl& control) {
+        return runHalf(*job, control,
+                       [&job](const std::string& source, const std::string& target,
+                              platform::CopyControl& copyControl) {
+                           return filecopy::copyIfNew(
+                               source, target, copyControl, [&](bool exists) {
+                                   job->exists = exists;
+                                   job->checked.store(true, std::memory_order_release);
+                                   copyControl.reportTargetChecked();
+                               });
+                       });
+    };
 }
 
 // "16,777,216"
@@ -83,9 +119,31 @@ bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
 
 } // namespace
 
+struct CopyRun::Attempt {
+    FileList::EntryId id;
+    std::size_t index; // where the entry stood when last seen
+    TargetFolder folder;
+    std::shared_ptr<FileJob> job;
+};
+
+// A new file's copy begun before the run reached its entry.
+struct CopyRun::CopyAhead {
+    std::shared_ptr<FileJob> job;
+    KeepAliveCopier::AheadCopy copy;
+    TargetFolder folder;
+};
+
+// A copy begun ahead whose entry the run has reached and confirmed; its outcome is shown once
+// every earlier entry's is.
+struct CopyRun::PendingCopy {
+    Attempt attempt;
+    KeepAliveCopier::AheadCopy copy;
+};
+
 struct CopyRun::RunScope {
     explicit RunScope(CopyWait& wait) : copier(wait) {}
 
+    // First, so that it goes last: it gives up every copy begun ahead that is still under way.
     KeepAliveCopier copier;
     // What the copier's job is doing: a new file may be dropped, a rewrite in place may not.
     enum class InFlight { Nothing, NewTarget, InPlace } inFlight = InFlight::Nothing;
@@ -100,13 +158,12 @@ struct CopyRun::RunScope {
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater = 0;
     std::size_t doneLaterIndex = 0;
-};
-
-struct CopyRun::Attempt {
-    FileList::EntryId id;
-    std::size_t index; // where the entry stood when last seen
-    TargetFolder folder;
-    std::shared_ptr<FileJob> job;
+    bool copiedInPass = false;
+    // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
+    bool copyingAhead = false;
+    int slowCopiesInARow = 0;
+    std::map<FileList::EntryId, CopyAhead> ahead;
+    std::deque<PendingCopy> pending;
 };
 
 OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
@@ -115,7 +172,8 @@ OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::stri
     return answer;
 }
 
-CopyRun::CopyRun(FileList& files, RunWindow& window) : files_(files), window_(window) {
+CopyRun::CopyRun(FileList& files, RunWindow& window, int copiesAhead)
+    : files_(files), window_(window), copiesAhead_(copiesAhead < 1 ? 1 : copiesAhead) {
     files_.addView(this);
 }
 
@@ -123,13 +181,29 @@ CopyRun::~CopyRun() {
     files_.removeView(this);
 }
 
+// A copy begun ahead for an entry that has gone is dropped at once: it is never named.
 void CopyRun::entriesReplaced() {
     kept_.clear();
+    dropCopiesAhead(false);
 }
 
 void CopyRun::entriesRemoved(const std::vector<std::ptrdiff_t>&) {
     for (auto it = kept_.begin(); it != kept_.end();)
         it = files_.find(it->first) == FileList::npos ? kept_.erase(it) : std::next(it);
+    dropCopiesAhead(true);
+}
+
+void CopyRun::dropCopiesAhead(bool onlyOfGoneEntries) {
+    if (!scope_)
+        return;
+    for (auto it = scope_->ahead.begin(); it != scope_->ahead.end();) {
+        if (onlyOfGoneEntries && files_.find(it->first) != FileList::npos) {
+            ++it;
+            continue;
+        }
+        scope_->copier.drop(it->second.copy);
+        it = scope_->ahead.erase(it);
+    }
 }
 
 int CopyRun::backOffMs(int failedPasses) {
@@ -278,7 +352,7 @@ void CopyRun::runPasses() {
 
 bool CopyRun::runPass() {
     const std::size_t n = files_.size();
-    bool anyCopied = false;
+    scope_->copiedInPass = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::exchange(scope_->eventsHandled, false))
             window_.handlePendingEvents();
@@ -286,10 +360,15 @@ bool CopyRun::runPass() {
         // its end, and a close request ends it before the next file.
         if (closeRequested() || scope_->stopNow || i >= files_.size())
             break;
-        anyCopied |= copyEntry(files_.idAt(i), i);
+        // What has ended is shown at once, and its place goes to the next copy ahead.
+        settlePending(0, true);
+        beginCopiesAhead(i);
+        copyEntry(files_.idAt(i), i);
     }
+    settlePending();
+    dropCopiesAhead(false);
     showDoneLater();
-    return anyCopied;
+    return scope_->copiedInPass;
 }
 
 // A file's "done" waits for the next file's copy to be under way: shown in its shadow, it
@@ -329,14 +408,11 @@ bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
 
 // A folder changed as a copy began is the one the file goes to: that copy is dropped and the
 // file is begun again.
-bool CopyRun::copyEntry(FileList::EntryId id, std::size_t index) {
+void CopyRun::copyEntry(FileList::EntryId id, std::size_t index) {
     Attempt attempt{id, index, {}, nullptr};
-    for (;;) {
+    do
         attempt.folder = window_.targetFolder();
-        const AttemptEnd end = attemptCopy(attempt);
-        if (end != AttemptEnd::BeginAgain)
-            return end == AttemptEnd::Copied;
-    }
+    while (attemptCopy(attempt) == AttemptEnd::BeginAgain);
 }
 
 // Every call into the window may change the list (a drop, a dialog, a message sent to the
@@ -352,6 +428,16 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         showDoneLater();
         return AttemptEnd::NotCopied;
     }
+    // An entry without a copy of its own under way waits for the outcomes of the entries
+    // before it: its question, its failure or its own copy come after theirs.
+    const KeepAliveCopier::AheadCopy ahead = takeCopyAhead(attempt);
+    if (!ahead) {
+        settlePending();
+        if (!locate(attempt)) {
+            showDoneLater();
+            return AttemptEnd::NotCopied;
+        }
+    }
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     const Entry& entry = files_.at(attempt.index);
@@ -362,13 +448,38 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
                               (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
                                   std::string(kInexactName));
 
-    beginNewTargetCopy(attempt);
+    if (ahead)
+        scope_->inFlight = RunScope::InFlight::NewTarget;
+    else
+        beginNewTargetCopy(attempt);
     showCopyUnderWay(attempt);
+    // Whether the target exists decides whether the run may go on before this file is done;
+    // a copy begun ahead has usually found out long before.
+    if (ahead && !attempt.job->checked.load(std::memory_order_acquire) &&
+        !scope_->copier.awaitTargetChecked(ahead))
+        return AttemptEnd::NotCopied;
     // What the window's events did comes first: a file taken off the list, a close, or a
     // folder changed meanwhile drops the copy before its file gets its name.
     const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
-    scope_->copier.confirm(folderKept && !closeRequested() && locate(attempt));
-    KeepAliveCopier::Outcome outcome = awaitCopy(attempt);
+    const bool keep = folderKept && !closeRequested() && locate(attempt);
+    KeepAliveCopier::Outcome outcome;
+    if (ahead) {
+        scope_->copier.confirm(ahead, keep);
+        // A new file confirmed names itself while the run goes on to the next entries.
+        if (keep && mayGoOnWithout(attempt)) {
+            scope_->inFlight = RunScope::InFlight::Nothing;
+            settlePending(static_cast<std::size_t>(copiesAhead_) - 1);
+            scope_->pending.push_back({attempt, ahead});
+            return AttemptEnd::Pending;
+        }
+        settlePending();
+        scope_->inFlight = RunScope::InFlight::NewTarget;
+        outcome = scope_->copier.finish(ahead, progressView(attempt));
+        scope_->inFlight = RunScope::InFlight::Nothing;
+    } else {
+        scope_->copier.confirm(keep);
+        outcome = awaitCopy(attempt);
+    }
     if (outcome.abandoned || !locate(attempt))
         return AttemptEnd::NotCopied;
     if (!folderKept)
@@ -396,6 +507,89 @@ CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason
     return AttemptEnd::NotCopied;
 }
 
+// Begins copies of the new files after the entry at `index`, so that they are under way while
+// the run shows that entry: each is written where no one sees it and named only once the run
+// reaches its entry and confirms it. Skipped: an entry whose file name an earlier entry, or a
+// copy still naming its file, shares (it would race for the same target: it waits for its
+// turn), an entry that keeps part of its copy (it goes on from there when reached), and an
+// entry whose overwrite was declined.
+void CopyRun::beginCopiesAhead(std::size_t index) {
+    RunScope& scope = *scope_;
+    const auto limit = static_cast<std::size_t>(copiesAhead_);
+    const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
+    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || inFlight() >= limit)
+        return;
+    const TargetFolder folder = window_.targetFolder();
+    if (folder.path.empty() || !folder.exact)
+        return;
+    std::set<std::string> names;
+    for (const PendingCopy& pending : scope.pending)
+        names.insert(targetNameKey(pending.attempt.job->source));
+    const std::size_t end = std::min(files_.size(), index + 1 + kLookAheadPerCopy * limit);
+    for (std::size_t j = index; j < end && inFlight() < limit; ++j) {
+        const Entry& entry = files_.at(j);
+        const FileList::EntryId id = files_.idAt(j);
+        const bool nameTaken = !names.insert(targetNameKey(entry.source)).second;
+        if (j == index || nameTaken || !entry.exact || scope.ahead.count(id) != 0 ||
+            kept_.count(id) != 0 || scope.declined.count(id) != 0)
+            continue;
+        CopyAhead& copy = scope.ahead[id];
+        copy.job = std::make_shared<FileJob>();
+        copy.job->source = entry.source;
+        copy.job->target =
+            pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
+        copy.folder = folder;
+        // One thread fewer than copies: the copier's own thread makes the last one, so that
+        // no more than copiesAhead_ files' buffers are ever in use.
+        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), copiesAhead_ - 1);
+    }
+}
+
+// The copy begun ahead for this entry, when it still applies: the same source, into the folder
+// the run copies to now. One that does not is dropped, never named.
+KeepAliveCopier::AheadCopy CopyRun::takeCopyAhead(Attempt& attempt) {
+    const auto found = scope_->ahead.find(attempt.id);
+    if (found == scope_->ahead.end())
+        return nullptr;
+    CopyAhead copy = std::move(found->second);
+    scope_->ahead.erase(found);
+    if (!sameFolder(copy.folder, attempt.folder) ||
+        copy.job->source != files_.at(attempt.index).source) {
+        scope_->copier.drop(copy.copy);
+        return nullptr;
+    }
+    attempt.job = copy.job;
+    return copy.copy;
+}
+
+// A confirmed copy may name its file while the run goes on only when its target was found not
+// to exist: else the overwrite question comes first, before any later entry.
+bool CopyRun::mayGoOnWithout(const Attempt& attempt) const {
+    return attempt.job->checked.load(std::memory_order_acquire) && !attempt.job->exists;
+}
+
+// Shows the outcomes of the confirmed copies in list order, waiting for each as for any copy,
+// until `keep` are left; `onlyEnded`: only those that have ended, without waiting.
+void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
+    while (scope_->pending.size() > keep &&
+           (!onlyEnded || KeepAliveCopier::ended(scope_->pending.front().copy))) {
+        PendingCopy pending = std::move(scope_->pending.front());
+        scope_->pending.pop_front();
+        scope_->inFlight = RunScope::InFlight::NewTarget;
+        const KeepAliveCopier::Outcome outcome =
+            scope_->copier.finish(pending.copy, progressView(pending.attempt));
+        scope_->inFlight = RunScope::InFlight::Nothing;
+        if (outcome.abandoned) {
+            scope_->pending.clear();
+            return;
+        }
+        if (!locate(pending.attempt))
+            continue;
+        showDoneLater();
+        recordOutcome(pending.attempt, outcome);
+    }
+}
+
 // The existence test goes to the copy's thread with the copy: on a stalled share it can block
 // as long as a read.
 void CopyRun::beginNewTargetCopy(Attempt& attempt) {
@@ -410,9 +604,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     }
     attempt.job = job;
     scope_->inFlight = RunScope::InFlight::NewTarget;
-    scope_->copier.start([job](platform::CopyControl& control) {
-        return runHalf(*job, control, filecopy::copyIfNew);
-    });
+    scope_->copier.start(newTargetJob(job));
 }
 
 // The window handles its events and shows the copy while it runs, instead of before the
@@ -428,12 +620,23 @@ void CopyRun::showCopyUnderWay(Attempt& attempt) {
 }
 
 KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
+    const auto start = std::chrono::steady_clock::now();
     KeepAliveCopier::Outcome outcome = scope_->copier.finish(progressView(attempt));
     scope_->inFlight = RunScope::InFlight::Nothing;
+    // Only copies that got their files across say how long copies take here (one that failed
+    // may have waited for a busy machine, not for the target), and only several in a row: a
+    // single pause of a busy machine is no share.
+    if (outcome.succeeded) {
+        const bool slow = std::chrono::steady_clock::now() - start >= kSlowCopy;
+        scope_->slowCopiesInARow = slow ? scope_->slowCopiesInARow + 1 : 0;
+        scope_->copyingAhead |= scope_->slowCopiesInARow >= kSlowCopiesToCopyAhead;
+    }
     return outcome;
 }
 
 bool CopyRun::mayOverwrite(Attempt& attempt) {
+    // The entries before come first, their "done" too: the question is asked in list order.
+    showDoneLater();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
     const std::string fileName = pathnames::fileNameOf(attempt.job->source);
@@ -464,6 +667,7 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
+        scope_->copiedInPass = true;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;

@@ -86,9 +86,13 @@ public:
 // What a file's copy that broke off keeps for the next attempt (platform/keptcopy.h).
 using KeptCopies = std::map<FileList::EntryId, std::unique_ptr<platform::KeptCopy>>;
 
+// How many new files a run copies at once, ahead of the one it shows.
+constexpr int kCopiesAhead = 8;
+
 class CopyRun : private FileListView {
 public:
-    CopyRun(FileList& files, RunWindow& window);
+    // `copiesAhead`: at most that many new files are copied at once (1: one file at a time).
+    CopyRun(FileList& files, RunWindow& window, int copiesAhead = kCopiesAhead);
     ~CopyRun() override;
     CopyRun(const CopyRun&) = delete;
     CopyRun& operator=(const CopyRun&) = delete;
@@ -114,6 +118,11 @@ public:
     // "Clear Files".
     void clearFiles();
 
+    // New files are copied ahead only once a copy has made the run wait (on a share, say):
+    // where files copy in microseconds, handing them to other threads costs more than it saves.
+    // From the start instead, for the tests and the benchmarks.
+    void copyAheadFromTheStart() { aheadFromStart_ = true; }
+
     RunState state() const { return shown_; }
     // The file being rewritten in place has made no progress for kStallSeconds.
     bool rewriteStalled() const { return rewriteStall_.stalled(); }
@@ -138,7 +147,11 @@ private:
     struct RunScope;
     // One try at copying one entry into one target folder.
     struct Attempt;
-    enum class AttemptEnd { Copied, NotCopied, BeginAgain };
+    // Pending: confirmed and left to name its file while the run goes on; its outcome is
+    // shown, in list order, by settlePending().
+    enum class AttemptEnd { Copied, NotCopied, BeginAgain, Pending };
+    struct CopyAhead;
+    struct PendingCopy;
 
     void setPhase(Phase phase);
     bool ending() const { return phase_ != Phase::Running; }
@@ -150,11 +163,16 @@ private:
     void runPasses();
     // One pass over the list; true when a file was copied.
     bool runPass();
-    // Copies one entry; true when it was copied.
-    bool copyEntry(FileList::EntryId id, std::size_t index);
+    // Copies one entry.
+    void copyEntry(FileList::EntryId id, std::size_t index);
     // The steps of one attempt.
     AttemptEnd attemptCopy(Attempt& attempt);
     bool locate(Attempt& attempt) const;
+    void beginCopiesAhead(std::size_t index);
+    KeepAliveCopier::AheadCopy takeCopyAhead(Attempt& attempt);
+    bool mayGoOnWithout(const Attempt& attempt) const;
+    void settlePending(std::size_t keep = 0, bool onlyEnded = false);
+    void dropCopiesAhead(bool onlyOfGoneEntries);
     AttemptEnd failBeforeCopy(Attempt& attempt, std::string reason);
     void beginNewTargetCopy(Attempt& attempt);
     void showCopyUnderWay(Attempt& attempt);
@@ -175,6 +193,8 @@ private:
 
     FileList& files_;
     RunWindow& window_;
+    const int copiesAhead_;
+    bool aheadFromStart_ = false;
     Phase phase_ = Phase::Idle;
     bool running_ = false; // phase_ == Running, for FRunning
     RunState shown_ = RunState::Idle;

@@ -18,10 +18,13 @@ Result resultOf(bool copied, const platform::CopyControl& control) {
 } // namespace
 
 Result copyIfNew(const std::string& source, const std::string& target,
-                 platform::CopyControl& control) {
+                 platform::CopyControl& control, const std::function<void(bool exists)>& checked) {
     // On a stalled share the existence test can block as long as a read: it belongs to the
     // copy, on whatever thread that runs.
-    if (IsExistingFile(target)) {
+    const bool exists = IsExistingFile(target);
+    if (checked)
+        checked(exists);
+    if (exists) {
         Result result;
         result.outcome = Outcome::TargetExists;
         return result;

@@ -6,6 +6,7 @@
 #include "core/platform/copycontrol.h"
 #include "core/runoptions.h"
 
+#include <functional>
 #include <string>
 
 namespace filecopy {
@@ -23,8 +24,11 @@ struct Result {
 
 // The first half, which needs no one's leave: the existence test, then the system copy when the
 // target is new. An existing target is left alone (TargetExists).
+// `checked`, when given, hears the existence test's answer as soon as it is known (true: the
+// target exists), on the copying thread.
 Result copyIfNew(const std::string& source, const std::string& target,
-                 platform::CopyControl& control);
+                 platform::CopyControl& control,
+                 const std::function<void(bool exists)>& checked = nullptr);
 // The second half, once an existing target may be rewritten: the block copy in place.
 Result overwrite(const std::string& source, const std::string& target,
                  platform::CopyControl& control);

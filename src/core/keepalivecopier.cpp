@@ -2,12 +2,15 @@
 
 #include "core/platform/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace copyrun {
 
@@ -41,7 +44,44 @@ template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready
     return true;
 }
 
+// On the window's thread: waits, the window alive, until the copy whose `state` this is has
+// ended or the copier was abandoned. The copying thread wakes the wait when it finds the state
+// Waiting as it ends.
+// `enough`, when given, ends the wait before the copy's end; the state is then Running again
+// (or Done), so that a later wait works the same.
+void awaitEnd(std::atomic<int>& state, const std::atomic<std::int64_t>& copied,
+              const std::atomic<std::int64_t>& total, const std::atomic<bool>& abandoned,
+              CopyWait& wait, const KeepAliveCopier::ProgressView& showProgress,
+              const std::function<bool()>& enough = nullptr) {
+    const auto done = [&state, &enough] {
+        return state.load(std::memory_order_acquire) == Done || (enough && enough());
+    };
+    const bool quick = watchFor(kWindowWatch, done);
+    int expected = Running;
+    if (quick || !state.compare_exchange_strong(expected, Waiting, std::memory_order_acq_rel))
+        return;
+    const std::function<void()> progress = [&] {
+        if (showProgress)
+            showProgress(copied.load(std::memory_order_relaxed),
+                         total.load(std::memory_order_relaxed));
+    };
+    wait.keepAliveUntil([&] { return done() || abandoned.load(); }, progress);
+    expected = Waiting;
+    state.compare_exchange_strong(expected, Running, std::memory_order_acq_rel);
+}
+
 } // namespace
+
+// A copy begun ahead: its job, its control and what it reports, apart from every other copy.
+struct KeepAliveCopier::Ahead {
+    Job job;
+    std::shared_ptr<platform::CopyControl> control;
+    std::atomic<int> state{Running};
+    std::atomic<std::int64_t> copied{0};
+    std::atomic<std::int64_t> total{0};
+    std::atomic<bool> targetChecked{false};
+    Outcome outcome; // written before state becomes Done
+};
 
 // A job with the control its copies report to, kept together for as long as the thread may
 // run it.
@@ -74,6 +114,54 @@ struct KeepAliveCopier::Shared {
 
     std::thread thread;
 
+    // The pool of the copies begun ahead: the copies not yet begun, and every copy that has not
+    // yet ended, so that an abandon, an interrupt or the copier's end reaches it.
+    std::mutex aheadMutex;
+    std::condition_variable aheadWake;
+    std::deque<std::shared_ptr<Ahead>> aheadQueue;
+    std::vector<std::weak_ptr<Ahead>> aheadLive;
+    std::vector<std::thread> aheadThreads;
+    std::atomic<int> aheadRunning{0}; // pool threads that have not left their loop
+
+    // The copy's end, on whichever thread ran it: wakes the window when it waits for it.
+    void ended(std::atomic<int>& copyState, CopyWait* waiter) {
+        if (copyState.exchange(Done, std::memory_order_acq_rel) == Waiting) {
+            std::lock_guard<std::mutex> lock(wakeMutex);
+            if (!abandoned.load())
+                waiter->wakeFromCopy();
+        }
+    }
+
+    void serveAhead(CopyWait* waiter) {
+        for (;;) {
+            std::shared_ptr<Ahead> copy;
+            {
+                std::unique_lock<std::mutex> lock(aheadMutex);
+                aheadWake.wait(lock, [this] { return quit.load() || !aheadQueue.empty(); });
+                if (aheadQueue.empty())
+                    break;
+                copy = std::move(aheadQueue.front());
+                aheadQueue.pop_front();
+            }
+            Outcome result;
+            result.succeeded = copy->job(*copy->control);
+            if (!result.succeeded)
+                result.failure = copy->control->failure();
+            copy->job = nullptr; // its captures go now, not with the last look at the copy
+            copy->outcome = std::move(result);
+            ended(copy->state, waiter);
+        }
+        aheadRunning.fetch_sub(1);
+    }
+
+    // Calls `act` with the control of every copy begun ahead that may still run.
+    template <typename Act> void forEachAhead(const Act& act) {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        for (const std::weak_ptr<Ahead>& weak : aheadLive)
+            if (const std::shared_ptr<Ahead> copy = weak.lock())
+                act(*copy->control);
+    }
+
     // On the copy's thread: watches for `ready` a while, then sleeps until woken to it.
     template <typename Ready> void await(const Ready& ready) {
         if (watchFor(kCopierWatch, ready))
@@ -103,8 +191,6 @@ struct KeepAliveCopier::Shared {
             wake.notify_one();
         }
     }
-
-    bool done() const { return state.load(std::memory_order_acquire) == Done; }
 };
 
 KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
@@ -118,11 +204,7 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
             if (!outcome.succeeded)
                 outcome.failure = task->control->failure();
             shared->outcome = std::move(outcome);
-            if (shared->state.exchange(Done, std::memory_order_acq_rel) == Waiting) {
-                std::lock_guard<std::mutex> lock(shared->wakeMutex);
-                if (!shared->abandoned.load())
-                    waiter->wakeFromCopy();
-            }
+            shared->ended(shared->state, waiter);
         }
         shared->finished.store(true);
     });
@@ -134,7 +216,9 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->quit.store(true);
     }
     shared_->wake.notify_one();
-    if (!shared_->abandoned.load()) {
+    const bool abandoned = shared_->abandoned.load();
+    endAheadCopies();
+    if (!abandoned) {
         shared_->thread.join();
         return;
     }
@@ -151,6 +235,31 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->thread.detach();
 }
 
+// The copies begun ahead that are still under way were not confirmed in time: they are given
+// up, never named, and their threads get the same moment as an abandoned job to clean up.
+void KeepAliveCopier::endAheadCopies() {
+    Shared& shared = *shared_;
+    {
+        std::lock_guard<std::mutex> lock(shared.aheadMutex);
+        shared.aheadQueue.clear();
+    }
+    shared.aheadWake.notify_all();
+    shared.forEachAhead([](platform::CopyControl& control) { control.abandon(); });
+    if (shared.aheadThreads.empty())
+        return;
+    const Clock::time_point end = Clock::now() + kAbandonedGrace;
+    while (shared.aheadRunning.load() > 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        // No thread left running wakes a window that may be gone.
+        std::lock_guard<std::mutex> lock(shared.wakeMutex);
+        shared.abandoned.store(true);
+    }
+    const bool allEnded = shared.aheadRunning.load() == 0;
+    for (std::thread& thread : shared.aheadThreads)
+        allEnded ? thread.join() : thread.detach();
+}
+
 void KeepAliveCopier::abandon() {
     {
         std::lock_guard<std::mutex> lock(shared_->wakeMutex);
@@ -158,6 +267,7 @@ void KeepAliveCopier::abandon() {
     }
     if (control_)
         control_->abandon(); // its copy may wait for a verdict that never comes
+    shared_->forEachAhead([](platform::CopyControl& control) { control.abandon(); });
     wait_.wakeFromCopy();
 }
 
@@ -170,6 +280,7 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
 void KeepAliveCopier::interrupt() {
     if (control_ && busy_)
         control_->interrupt();
+    shared_->forEachAhead([](platform::CopyControl& control) { control.interrupt(); });
 }
 
 void KeepAliveCopier::confirm(bool keep) {
@@ -208,18 +319,7 @@ KeepAliveCopier::Outcome KeepAliveCopier::finish(const ProgressView& showProgres
         busy_ = false;
         return abandoned;
     }
-    const bool quick = watchFor(kWindowWatch, [&shared] { return shared.done(); });
-    int expected = Running;
-    if (!quick &&
-        shared.state.compare_exchange_strong(expected, Waiting, std::memory_order_acq_rel)) {
-        const std::function<void()> progress = [&shared, &showProgress] {
-            if (showProgress)
-                showProgress(shared.copied.load(std::memory_order_relaxed),
-                             shared.total.load(std::memory_order_relaxed));
-        };
-        wait_.keepAliveUntil([&shared] { return shared.done() || shared.abandoned.load(); },
-                             progress);
-    }
+    awaitEnd(shared.state, shared.copied, shared.total, shared.abandoned, wait_, showProgress);
     busy_ = false;
     if (shared.abandoned.load())
         return abandoned;
@@ -227,6 +327,85 @@ KeepAliveCopier::Outcome KeepAliveCopier::finish(const ProgressView& showProgres
     Outcome outcome = std::move(shared.outcome);
     shared.state.store(Idle, std::memory_order_relaxed);
     return outcome;
+}
+
+KeepAliveCopier::AheadCopy KeepAliveCopier::startAhead(Job job, int threads) {
+    Shared& shared = *shared_;
+    auto copy = std::make_shared<Ahead>();
+    copy->job = std::move(job);
+    copy->control = std::make_shared<platform::CopyControl>(
+        [raw = copy.get()](std::int64_t copied, std::int64_t total) {
+            raw->total.store(total, std::memory_order_relaxed);
+            raw->copied.store(copied, std::memory_order_relaxed);
+        });
+    copy->control->awaitNamingDecision(false);
+    // Sequentially consistent with the wait's state: either the wait sees the news before it
+    // sleeps, or this sees it waiting and wakes it.
+    copy->control->onTargetChecked([raw = copy.get(), shared = shared_.get(), waiter = &wait_] {
+        raw->targetChecked.store(true);
+        if (raw->state.load() == Waiting) {
+            std::lock_guard<std::mutex> lock(shared->wakeMutex);
+            if (!shared->abandoned.load())
+                waiter->wakeFromCopy();
+        }
+    });
+    if (shared.abandoned.load())
+        copy->control->abandon();
+    {
+        std::lock_guard<std::mutex> lock(shared.aheadMutex);
+        // Copies that have ended need no reach any more.
+        shared.aheadLive.erase(std::remove_if(shared.aheadLive.begin(), shared.aheadLive.end(),
+                                              [](const std::weak_ptr<Ahead>& weak) {
+                                                  const auto live = weak.lock();
+                                                  return !live || live->state.load() == Done;
+                                              }),
+                               shared.aheadLive.end());
+        shared.aheadLive.push_back(copy);
+        shared.aheadQueue.push_back(copy);
+        if (static_cast<int>(shared.aheadThreads.size()) < threads) {
+            shared.aheadRunning.fetch_add(1);
+            shared.aheadThreads.emplace_back(
+                [shared = shared_, waiter = &wait_] { shared->serveAhead(waiter); });
+        }
+    }
+    shared.aheadWake.notify_one();
+    return copy;
+}
+
+void KeepAliveCopier::confirm(const AheadCopy& copy, bool keep) {
+    copy->control->decideNaming(keep);
+}
+
+bool KeepAliveCopier::awaitTargetChecked(const AheadCopy& copy) {
+    if (shared_->abandoned.load())
+        return false;
+    busy_ = true;
+    awaitEnd(copy->state, copy->copied, copy->total, shared_->abandoned, wait_, nullptr,
+             [raw = copy.get()] { return raw->targetChecked.load(); });
+    busy_ = false;
+    return !shared_->abandoned.load();
+}
+
+bool KeepAliveCopier::ended(const AheadCopy& copy) {
+    return copy->state.load(std::memory_order_acquire) == Done;
+}
+
+void KeepAliveCopier::drop(const AheadCopy& copy) {
+    copy->control->abandon();
+}
+
+KeepAliveCopier::Outcome KeepAliveCopier::finish(const AheadCopy& copy,
+                                                 const ProgressView& showProgress) {
+    Outcome abandoned;
+    abandoned.abandoned = true;
+    if (shared_->abandoned.load())
+        return abandoned;
+    busy_ = true;
+    awaitEnd(copy->state, copy->copied, copy->total, shared_->abandoned, wait_, showProgress);
+    busy_ = false;
+    if (shared_->abandoned.load())
+        return abandoned;
+    return std::move(copy->outcome);
 }
 
 } // namespace copyrun

@@ -80,8 +80,27 @@ public:
     // end it now.
     bool busy() const { return busy_; }
 
+    // Copies begun ahead of the one the window's thread waits for, each on a thread of a small
+    // pool of its own (at most `threads` threads, made as needed). A new file such a job makes
+    // waits for confirm() before it gets its name; a copy dropped, abandoned, or still
+    // unconfirmed when the copier goes never names its file and leaves nothing behind.
+    // interrupt() and abandon() reach these copies too.
+    struct Ahead;
+    using AheadCopy = std::shared_ptr<Ahead>;
+    AheadCopy startAhead(Job job, int threads);
+    void confirm(const AheadCopy& copy, bool keep);
+    void drop(const AheadCopy& copy);
+    // Waits as finish() does, but only until the copy has looked at its target (its job calls
+    // the control's reportTargetChecked()) or has ended. False when the copier was abandoned.
+    bool awaitTargetChecked(const AheadCopy& copy);
+    // True once the copy has ended: finish() then returns at once.
+    static bool ended(const AheadCopy& copy);
+    // Waits for the copy's end as finish() does.
+    Outcome finish(const AheadCopy& copy, const ProgressView& showProgress = nullptr);
+
 private:
     struct Shared;
+    void endAheadCopies();
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<platform::CopyControl> control_; // the job's that was started last
     CopyWait& wait_;

@@ -864,6 +864,211 @@ INSTANTIATE_TEST_SUITE_P(
                       ListChange{"ReplacedDuringTheQuestion", ChangeAt::Question, 2, 2}),
     [](const ::testing::TestParamInfo<ListChange>& row) { return row.param.name; });
 
+// Copies ahead: the run copies the next new files while it shows one, each written where no
+// one sees it and named only once the run reaches its entry.
+class Ahead : public Run {
+protected:
+    void SetUp() override {
+        Run::SetUp();
+        run_.copyAheadFromTheStart();
+        // Hidden files instead of anonymous ones, so that whatever a copy leaves is seen.
+        platform::faults::failEvery(platform::faults::Call::AnonymousFile, 1, EOPNOTSUPP);
+    }
+    // Waits until the folder holds `count` entries (the copies under way, none named yet).
+    static bool waitForEntries(const testfiles::TempFolder& folder, std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (testfiles::entriesOf(folder.path()).size() < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // The hidden name of a copy under way (POSIX) or its temporary beside the target (Windows).
+    static bool isCopysOwnName(const std::string& name) {
+        return name.rfind(".kestrin-", 0) == 0 || name.rfind("~ks", 0) == 0;
+    }
+    // The order in which entries got their outcome ("done" or "error"), by file name.
+    struct OutcomeOrder : copyrun::FileListView {
+        explicit OutcomeOrder(const FileList* watched) : list(watched) {}
+        const FileList* list;
+        std::vector<std::string> names;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override {
+            const Entry& entry = list->at(index);
+            if (entry.status == Status::Done || entry.status == Status::Error)
+                names.push_back(pathnames::fileNameOf(entry.source));
+        }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    };
+};
+
+// While the first file's copy begins, the three after it are under way too; then the list or
+// the window changes. Nothing is named that no longer applies, and nothing is left behind.
+enum class InFlightChange { Removed, Replaced, Closed, FolderChanged };
+
+class ChangesWhileAhead : public Ahead, public ::testing::WithParamInterface<InFlightChange> {};
+
+TEST_P(ChangesWhileAhead, NameNothingThatNoLongerApplies) {
+    testfiles::TempFolder other;
+    select({source("a", "1"), source("b", "2"), source("c", "3"), source("d", "4")});
+    bool changed = false;
+    bool allInFlight = false;
+    window_.onEvents = [&] {
+        if (window_.eventRounds != 2) // the round as the first file's copy begins
+            return;
+        allInFlight = waitForEntries(target_, 4);
+        changed = true;
+        switch (GetParam()) {
+        case InFlightChange::Removed:
+            list_.setStatus(2, Status::Done); // "c" taken off the list
+            list_.removeDone();
+            break;
+        case InFlightChange::Replaced:
+            select({source("e", "5")});
+            break;
+        case InFlightChange::Closed:
+            EXPECT_TRUE(run_.mayCloseNow());
+            break;
+        case InFlightChange::FolderChanged:
+            window_.folder.path = other.path();
+            break;
+        }
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(allInFlight) << target_.listing();
+    switch (GetParam()) {
+    case InFlightChange::Removed:
+        EXPECT_EQ(target_.listing(), "a b d");
+        EXPECT_EQ(list_.size(), 0u);
+        break;
+    case InFlightChange::Replaced:
+        // The new list waits for the next run: this pass had gone past its only entry.
+        EXPECT_EQ(target_.listing(), "");
+        EXPECT_EQ(words(), (std::vector<std::string>{"waiting"}));
+        break;
+    case InFlightChange::Closed:
+        EXPECT_EQ(target_.listing(), "");
+        EXPECT_EQ(window_.closes, 0);
+        break;
+    case InFlightChange::FolderChanged:
+        EXPECT_EQ(target_.listing(), "");
+        EXPECT_EQ(other.listing(), "a b c d");
+        EXPECT_EQ(list_.size(), 0u);
+        break;
+    }
+    EXPECT_EQ(views_.outside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangesWhileAhead,
+                         ::testing::Values(InFlightChange::Removed, InFlightChange::Replaced,
+                                           InFlightChange::Closed, InFlightChange::FolderChanged),
+                         [](const ::testing::TestParamInfo<InFlightChange>& row) {
+                             switch (row.param) {
+                             case InFlightChange::Removed:
+                                 return "Removed";
+                             case InFlightChange::Replaced:
+                                 return "Replaced";
+                             case InFlightChange::Closed:
+                                 return "Closed";
+                             default:
+                                 return "FolderChanged";
+                             }
+                         });
+
+// Two entries for one target never race: the second waits for the first and, the target then
+// existing, rewrites it. On Windows names differing in case only are one target.
+struct SameName {
+    const char* name;
+    const char* second;     // the second entry's file name, in another folder
+    const char* listing;    // the target folder afterwards
+    const char* secondsKey; // the target that holds the second entry's content
+};
+
+class SameNameAhead : public Ahead, public ::testing::WithParamInterface<SameName> {};
+
+TEST_P(SameNameAhead, TheSecondWaitsForTheFirst) {
+    const SameName row = GetParam();
+    testfiles::TempFolder elsewhere;
+    const std::string second = elsewhere.file(row.second);
+    ASSERT_TRUE(writeFile(second, "second"));
+    select({source("x", "first"), source("y", "y"), second, source("z", "z")});
+    Ahead::OutcomeOrder order(&list_);
+    list_.addView(&order);
+
+    run_.copyFiles();
+
+    list_.removeView(&order);
+    EXPECT_EQ(list_.size(), 0u) << (list_.empty() ? "" : list_.at(0).reason);
+    EXPECT_EQ(target_.listing(), row.listing);
+    EXPECT_EQ(readFile(target(row.secondsKey)), "second");
+    EXPECT_EQ(order.names, (std::vector<std::string>{"x", "y", row.second, "z"}));
+}
+
+const SameName kSameNames[] = {
+    {"SameName", "x", "x y z", "x"},
+#ifdef _WIN32
+    {"SameNameInOtherCase", "X", "x y z", "x"},
+#else
+    {"NamesInOtherCaseAreTwoFiles", "X", "X x y z", "X"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(, SameNameAhead, ::testing::ValuesIn(kSameNames),
+                         [](const ::testing::TestParamInfo<SameName>& row) {
+                             return row.param.name;
+                         });
+
+// A target that exists is not copied ahead of its question, and no later file is named before
+// it is answered: at the question the entries after it still wait, their targets unnamed.
+TEST_F(Ahead, AnExistingTargetsQuestionComesInOrder) {
+    select({source("a", "1"), source("b", "new"), source("c", "3"), source("d", "4")});
+    ASSERT_TRUE(writeFile(target("b"), "old"));
+    window_.overwrite = false;
+    window_.answers = {true};
+    std::vector<std::string> wordsAtQuestion;
+    std::string listingAtQuestion;
+    window_.onQuestion = [&] {
+        wordsAtQuestion = words();
+        for (const std::string& name : testfiles::entriesOf(target_.path()))
+            if (!isCopysOwnName(name))
+                listingAtQuestion += (listingAtQuestion.empty() ? "" : " ") + name;
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(wordsAtQuestion,
+              (std::vector<std::string>{"done", "copy ...", "waiting", "waiting"}));
+    EXPECT_EQ(listingAtQuestion, "a b");
+    EXPECT_EQ(readFile(target("b")), "new");
+    EXPECT_EQ(target_.listing(), "a b c d");
+    EXPECT_EQ(list_.size(), 0u);
+}
+
+// A copy ahead that fails shows its failure in its turn, with its reason: after the slower
+// copy before it (usually still under way when the run reaches the failed one), before the
+// one after it.
+TEST_F(Ahead, AFailureAheadIsShownInOrderWithItsReason) {
+    const std::string missing = sources_.file("gone");
+    select({source("a", "1"), source("b", std::string(2 << 20, 'b')), missing, source("c", "3")});
+    platform::faults::setReadRate(8 << 20);
+    Ahead::OutcomeOrder order(&list_);
+    list_.addView(&order);
+
+    run_.copyFiles();
+
+    list_.removeView(&order);
+    EXPECT_EQ(order.names, (std::vector<std::string>{"a", "b", "gone", "c"}));
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).status, Status::Error);
+    EXPECT_EQ(list_.at(0).reason.rfind("source: ", 0), 0u) << list_.at(0).reason;
+    EXPECT_EQ(target_.listing(), "a b c");
+}
+
 TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
     FileList list;
     filelists::assignSources(list, {"a", "b", "c", "d"});

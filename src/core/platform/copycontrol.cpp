@@ -55,7 +55,7 @@ void CopyControl::wakeWaiter() {
 bool CopyControl::mayName() {
     const auto decided = [this] { return verdict_.load() != kPending || abandoned_.load(); };
     const auto end = std::chrono::steady_clock::now() + kWatchForDecision;
-    while (!decided() && std::chrono::steady_clock::now() < end)
+    while (decisionSoon_ && !decided() && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
     if (!decided()) {
         std::unique_lock<std::mutex> lock(mutex_);

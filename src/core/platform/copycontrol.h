@@ -64,12 +64,25 @@ public:
 
     // Before the copy begins: a new file it makes gets its name only once decideNaming() has
     // said yes. Without this call the copy names its file as soon as it is complete.
-    void awaitNamingDecision() { verdict_.store(kPending); }
+    // `soon`: the decision is expected within microseconds, and the copy watches for it a
+    // short while before it sleeps; a copy begun well ahead of its decision sleeps at once.
+    void awaitNamingDecision(bool soon = true) {
+        decisionSoon_ = soon;
+        verdict_.store(kPending);
+    }
     // From any thread; wakes a copy that waits for it.
     void decideNaming(bool keep);
     // On the copying thread, before the complete file gets its name: waits for the decision
     // where one was asked for. False when told no or abandoned.
     bool mayName();
+
+    // Where someone waits for the copy to have looked at its target before it ends: set
+    // before the copy begins; reportTargetChecked() calls it on the copying thread.
+    void onTargetChecked(std::function<void()> heard) { targetChecked_ = std::move(heard); }
+    void reportTargetChecked() const {
+        if (targetChecked_)
+            targetChecked_();
+    }
 
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
     void fail(FailedSide side, std::string reason) {
@@ -84,10 +97,12 @@ private:
     void wakeWaiter();
 
     ProgressFunction progress_;
+    std::function<void()> targetChecked_;
     std::atomic<bool> abandoned_{false};
     std::atomic<bool> keepWhatArrived_{false};
     std::unique_ptr<KeptCopy> kept_;
     std::atomic<int> verdict_{kGranted};
+    bool decisionSoon_ = true;
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.
     std::atomic<bool> asleep_{false};

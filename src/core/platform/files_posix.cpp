@@ -603,6 +603,9 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             keepWhatArrived(control, std::move(out), target, sourceNow);
         return false;
     }
+    // The attributes are set while the copy waits for its name to be confirmed: on a share
+    // their requests then cost the run no time.
+    out->settle(st.st_mtim);
     if (!control.mayName()) {
         detail::recordFailure(ECANCELED, kCopyAbandoned);
         failedOn(control, FailedSide::None);
@@ -610,7 +613,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             keepWhatArrived(control, std::move(out), target, sourceNow);
         return false;
     }
-    if (out->finish(st.st_mtim))
+    if (out->name())
         return true;
     // A file that appeared under the target's name is the target's side; anything else
     // went wrong in the folder the file was to be named in.

@@ -20,6 +20,16 @@ inline std::size_t lastNameBoundary(const std::string& path) {
 }
 #endif
 
+#ifdef _WIN32
+// The form under which the file system tells two names in one folder apart: Windows' file
+// systems ignore case, so the name in capitals (as the system maps the process's code page).
+std::string nameKey(const std::string& name);
+#else
+inline std::string nameKey(const std::string& name) {
+    return name;
+}
+#endif
+
 // The path up to and including its last name boundary (a separator, or a drive's colon on
 // Windows), or empty when it holds none. The one place that cuts the folder off a path.
 inline std::string folderPartOf(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -23,6 +24,23 @@ std::size_t lastNameBoundary(const std::string& path) {
             last = at;
     }
     return last;
+}
+
+std::string nameKey(const std::string& name) {
+    // Through UTF-16, where the system's own case mapping works for every code page.
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (length <= 0)
+        return name;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &wide[0], length);
+    CharUpperBuffW(&wide[0], static_cast<DWORD>(length));
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string key(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, &key[0], bytes, nullptr, nullptr);
+    return key;
 }
 
 } // namespace platform

@@ -14,15 +14,15 @@ namespace platform::detail {
 // system has no such files, under a hidden temporary name ".kestrin-partial-" and sixteen
 // random hexadecimal digits, marked as this program's (partialmark.h) and locked while it is
 // open; the first such file in a folder removes the unlocked marked ones that killed copies
-// left there. Only finish() gives it the target's name, and never in place of an entry that
-// has come under that name meanwhile. Destroyed before that, or when finish() fails, it
+// left there. Only name() gives it the target's name, and never in place of an entry that
+// has come under that name meanwhile. Destroyed before that, or when name() fails, it
 // leaves nothing behind; a process killed meanwhile leaves nothing under the target's name
 // (but for the instant of an empty claim on a file system without hard links and without
 // a rename that cannot replace, see renameOverClaim).
 class UnnamedFile {
 public:
     // `permissions` are those the file is meant to have; an anonymous file is made with them
-    // (as far as the umask allows), so that finish() rarely has to change them.
+    // (as far as the umask allows), so that settle() rarely has to change them.
     UnnamedFile(const std::string& target, mode_t permissions);
     ~UnnamedFile();
     UnnamedFile(const UnnamedFile&) = delete;
@@ -31,24 +31,37 @@ public:
     // False when the file could not be made; the reason is kept.
     bool isOpen() const { return file_.isOpen(); }
     File& file() { return file_; }
-    // The hidden name the file has until finish(); empty for an anonymous file.
+    // The hidden name the file has until name(); empty for an anonymous file.
     const std::string& hiddenPath() const { return temporaryPath_; }
 
-    // Gives the complete file its permission bits and the modification time, then the
-    // target's name, then closes it. False, with the reason kept and nothing left behind, when a
-    // step fails or an entry of the target's name appeared during the copy.
-    bool finish(const struct timespec& modified);
+    // Gives the complete file its permission bits and the modification time, on the open
+    // file: nothing under the target's name changes, so this may come before the decision to
+    // name it.
+    void settle(const struct timespec& modified);
+    // Gives the settled file the target's name, then closes it. False, with the reason kept
+    // and nothing left behind, when a step fails or an entry of the target's name appeared
+    // during the copy.
+    bool name();
 
 private:
     bool giveTargetName(int fd);
     bool renameOverClaim();
     bool failNaming(int error);
+    bool isThisFile(const std::string& path) const;
     void discard();
 
     std::string target_;
     mode_t permissions_;
     std::string temporaryPath_; // empty for an anonymous file
-    File file_;                 // written straight through: never asked to hold back page tails
+    // The hidden name given to the file by a second link, which goes once the file is closed:
+    // removed while the file is open, a share may first have to move it aside.
+    std::string secondName_;
+    File file_; // written straight through: never asked to hold back page tails
+    // Which file this is (st_dev, st_ino), taken once when it was opened: a share then need not
+    // be asked again before the name is taken back.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    mode_t mode_ = 0; // the permission bits the file has now
 };
 
 } // namespace platform::detail

@@ -140,24 +140,24 @@ void removeLeftoversIn(const std::string& folder) {
 // A new file under a hidden name in `folder`, locked for as long as it is open, so that a
 // later copy can tell it from what a killed copy left behind, and marked as this program's.
 // Where the file system has no locks it goes on without one, as before.
-int openHiddenFile(const std::string& folder, std::string* path) {
+int openHiddenFile(const std::string& folder, mode_t permissions, std::string* path,
+                   struct stat* held) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = newPartialName(folder);
         const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                                    S_IRUSR | S_IWUSR);
+                                    permissions);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return -1;
         const Lock lock = lockWithoutWaiting(fd);
-        struct stat held;
         struct stat named;
         // Another copy may have taken the new file for a leftover in the moment before the
         // lock: it then holds the lock or has removed the name, and this copy starts anew.
-        if (lock == Lock::Busy || (lock == Lock::Taken &&
-                                   (::fstat(fd, &held) != 0 || ::lstat(name.c_str(), &named) != 0 ||
-                                    !sameEntry(held, named)))) {
+        if (lock == Lock::Busy || ::fstat(fd, held) != 0 ||
+            (lock == Lock::Taken &&
+             (::lstat(name.c_str(), &named) != 0 || !sameEntry(*held, named)))) {
             closeIgnoringInterrupts(fd);
             continue;
         }
@@ -174,16 +174,36 @@ int openHiddenFile(const std::string& folder, std::string* path) {
 UnnamedFile::UnnamedFile(const std::string& target, mode_t permissions)
     : target_(target), permissions_(permissions) {
     const std::string folder = folderOf(target);
+    struct stat made;
     int fd = openAnonymousFile(folder, permissions);
-    if (fd < 0 && refusesAnonymousFiles(errno)) {
+    if (fd >= 0 && ::fstat(fd, &made) != 0) {
+        const int error = errno;
+        closeIgnoringInterrupts(fd);
+        errno = error;
+        fd = -1;
+    } else if (fd < 0 && refusesAnonymousFiles(errno)) {
         removeLeftoversIn(folder);
-        fd = openHiddenFile(folder, &temporaryPath_);
+        // With the final permissions where they let the owner read and write it (a file
+        // the complete copy shows to the same users anyway): on a share, changing them
+        // later costs requests. Anything narrower is set once the content is complete.
+        const mode_t ownerWrites = S_IRUSR | S_IWUSR;
+        fd = openHiddenFile(folder,
+                            (permissions & ownerWrites) == ownerWrites ? permissions : ownerWrites,
+                            &temporaryPath_, &made);
     }
     if (fd < 0) {
         recordFailure(errno);
         return;
     }
     file_ = File(fd);
+    device_ = made.st_dev;
+    inode_ = made.st_ino;
+    mode_ = made.st_mode & 07777;
+}
+
+bool UnnamedFile::isThisFile(const std::string& path) const {
+    struct stat named;
+    return ::lstat(path.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
 }
 
 UnnamedFile::~UnnamedFile() {
@@ -193,45 +213,39 @@ UnnamedFile::~UnnamedFile() {
 void UnnamedFile::discard() {
     // A file kept open between attempts may have lost its name to someone else's file
     // meanwhile: only this file's own name goes.
-    struct stat open;
-    struct stat named;
-    const bool stillNamed = !temporaryPath_.empty() && file_.isOpen() &&
-                            ::fstat(file_.handle(), &open) == 0 &&
-                            ::lstat(temporaryPath_.c_str(), &named) == 0 &&
-                            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    const bool stillNamed = !temporaryPath_.empty() && file_.isOpen() && isThisFile(temporaryPath_);
     file_.close();
     if (stillNamed)
         ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
 }
 
-bool UnnamedFile::finish(const struct timespec& modified) {
+void UnnamedFile::settle(const struct timespec& modified) {
     // The file is written straight through (nothing is held back for a later close), so its
-    // content is complete here: the attributes first, so that no later write moves the
-    // modification time, then the name, then the close.
+    // content is complete here: the attributes come after it, so that no later write moves
+    // the modification time. Attributes are carried over as far as the file system allows;
+    // the copy is judged by its content alone. The umask must not narrow what the source
+    // allowed.
     const int fd = file_.handle();
-    struct stat made;
-    if (::fstat(fd, &made) != 0) {
-        recordFailure(errno);
-        discard();
-        return false;
-    }
-    // Attributes are carried over as far as the file system allows; the copy is judged by
-    // its content alone. The umask must not narrow what the source allowed.
-    if ((made.st_mode & 07777) != permissions_)
-        (void)::fchmod(fd, permissions_);
+    if (mode_ != permissions_ && ::fchmod(fd, permissions_) == 0)
+        mode_ = permissions_;
     const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
     (void)::futimens(fd, times);
+}
 
-    if (!giveTargetName(fd)) {
+bool UnnamedFile::name() {
+    if (!giveTargetName(file_.handle())) {
         discard();
         return false;
     }
-    if (!file_.close()) {
+    const bool closed = file_.close();
+    // The hidden name goes only now: removed while the file was open, a share would first
+    // move the file aside under a name of its own, and remove that at the close.
+    if (!secondName_.empty())
+        ::unlink(std::exchange(secondName_, std::string()).c_str());
+    if (!closed) {
         // The content may not have arrived after all: take the name back, if it is still ours.
-        struct stat named;
-        if (::lstat(target_.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
-            named.st_ino == made.st_ino)
+        if (isThisFile(target_))
             ::unlink(target_.c_str());
         return false;
     }
@@ -249,7 +263,7 @@ bool UnnamedFile::giveTargetName(int fd) {
         return failNaming(errno);
     // No such rename on this file system: a second link cannot replace anything either.
     if (::link(temporaryPath_.c_str(), target_.c_str()) == 0) {
-        ::unlink(std::exchange(temporaryPath_, std::string()).c_str());
+        secondName_ = std::exchange(temporaryPath_, std::string());
         return true;
     }
     // Only EEXIST says something about the name. File systems without hard links answer

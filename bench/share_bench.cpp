@@ -1,0 +1,325 @@
+// Many small files to a network share, and the same on the local disk: the core's copy run (as
+// both windows run it) against `cp -t` on the same files, in one run, as ratios.
+//
+// The share is a FUSE folder (bench/sharefs.py) that answers every request after a fixed
+// latency (1 ms by default, a local network) and counts the requests by kind: the bench prints
+// the requests per file of both sides. The local cases copy into the file system of --dir.
+//
+// Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
+//                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
+//                    [--dir PARENT]
+// --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
+// measured in the same run). Exit status 0, or 1 when a copy or the set-up failed.
+
+#include "benchtools.h"
+#include "core/copyrun.h"
+#include "quietwindow.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef KESTRIN_SHAREFS
+#define KESTRIN_SHAREFS "bench/sharefs.py"
+#endif
+
+namespace {
+
+using benchtools::die;
+using benchtools::fail;
+
+struct Options {
+    std::vector<std::string> cases = {"share", "local", "big"};
+    int shareFiles = 1000;
+    std::vector<int> localFiles = {10000};
+    long bigMib = 1024;
+    int rounds = 3;
+    double latencyMs = 1.0;
+    std::vector<int> ahead = {8};
+    std::string parent = "/tmp";
+};
+
+// Copies ahead from the first file, not only once a copy has kept the run waiting.
+bool aheadAtOnce = false;
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> words;
+    std::stringstream in(text);
+    for (std::string word; std::getline(in, word, ',');)
+        if (!word.empty())
+            words.push_back(word);
+    return words;
+}
+
+std::vector<int> numbers(const std::string& text) {
+    std::vector<int> values;
+    for (const std::string& word : splitList(text))
+        values.push_back(std::atoi(word.c_str()));
+    return values;
+}
+
+std::vector<std::string> makeSmallFiles(const std::string& folder, int count) {
+    ::mkdir(folder.c_str(), 0755);
+    std::vector<std::string> files;
+    std::vector<char> bytes(4096);
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t state = static_cast<std::uint32_t>(i + 1) * 2654435761u | 1u;
+        benchtools::fillPattern(bytes, state);
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%06d", i);
+        files.push_back(folder + name);
+        benchtools::writeWholeFile(files.back(), bytes.data(), bytes.size());
+    }
+    return files;
+}
+
+// The core's run over `files` into `target`, with `ahead` new files copied ahead.
+double timeRun(const std::vector<std::string>& files, const std::string& target, int ahead) {
+    benchtools::QuietWindow window;
+    window.folder = target;
+    window.repeat = false;
+    copyrun::FileList list;
+    copyrun::CopyRun run(list, window, ahead);
+    if (aheadAtOnce)
+        run.copyAheadFromTheStart();
+    std::vector<copyrun::Entry> entries(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        entries[i].source = files[i];
+    run.useSelectedFiles(std::move(entries));
+    const double seconds = benchtools::secondsOf([&] { run.copyFiles(); });
+    if (!list.empty())
+        fail("the run left " + std::to_string(list.size()) + " files: " + list.at(0).reason);
+    if (benchtools::filesIn(target) != files.size())
+        fail("the run did not copy every file into " + target);
+    return seconds;
+}
+
+// The FUSE share, mounted for as long as the object lives.
+class Share {
+public:
+    Share(const std::string& base, double latencyMs)
+        : backing_(base + "/backing"), mount_(base + "/share"), control_(base + "/control") {
+        for (const std::string& folder : {backing_, mount_, control_})
+            ::mkdir(folder.c_str(), 0755);
+        server_ = ::fork();
+        if (server_ < 0)
+            die("fork");
+        if (server_ == 0) {
+            const std::string latency = std::to_string(latencyMs);
+            ::execl("/usr/bin/python3", "python3", KESTRIN_SHAREFS, backing_.c_str(),
+                    mount_.c_str(), control_.c_str(), latency.c_str(), nullptr);
+            ::_exit(127);
+        }
+        waitFor(control_ + "/ready", "the share to be mounted");
+    }
+    ~Share() {
+        benchtools::runCommand({"umount", mount_});
+        int status = 0;
+        ::waitpid(server_, &status, 0);
+    }
+
+    const std::string& folder() const { return mount_; }
+
+    // The requests since the last call, by kind.
+    std::map<std::string, long> takeCounts() {
+        const std::string counts = control_ + "/counts";
+        std::remove(counts.c_str());
+        benchtools::writeWholeFile(control_ + "/dump", "", 0);
+        waitFor(counts, "the share's counts");
+        std::map<std::string, long> result;
+        std::ifstream in(counts);
+        std::string kind;
+        long number = 0;
+        while (in >> kind >> number)
+            result[kind] = number;
+        return result;
+    }
+
+private:
+    static void waitFor(const std::string& path, const char* what) {
+        for (int i = 0; i < 1000; ++i) {
+            struct stat st;
+            if (::stat(path.c_str(), &st) == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        fail(std::string("timed out waiting for ") + what);
+    }
+
+    std::string backing_, mount_, control_;
+    pid_t server_ = -1;
+};
+
+std::string perFile(const std::map<std::string, long>& counts, std::size_t files) {
+    long total = 0;
+    std::string detail;
+    for (const auto& [kind, number] : counts) {
+        total += number;
+        char part[64];
+        std::snprintf(part, sizeof part, " %s %.2f", kind.c_str(), double(number) / double(files));
+        detail += part;
+    }
+    char head[64];
+    std::snprintf(head, sizeof head, "%.2f requests a file:", double(total) / double(files));
+    return head + detail;
+}
+
+struct Figures {
+    std::vector<double> cp;
+    std::map<int, std::vector<double>> run; // by the number of files copied ahead
+};
+
+void report(const char* name, const Figures& figures) {
+    const double cp = benchtools::median(figures.cp);
+    std::printf("%-28s cp %8.3f s\n", name, cp);
+    for (const auto& [ahead, times] : figures.run) {
+        const double run = benchtools::median(times);
+        std::printf("%-28s run, %d ahead %8.3f s  %.2f x cp\n", "", ahead, run, run / cp);
+    }
+    std::fflush(stdout);
+}
+
+// Each round copies with cp and then with the run at every number of copies ahead, or the
+// other way round, into fresh folders that `copyInto` makes and removes.
+template <typename CopyOnce> Figures measure(const Options& options, const CopyOnce& copyOnce) {
+    Figures figures;
+    for (int round = 0; round < options.rounds; ++round) {
+        const auto cpSide = [&] { figures.cp.push_back(copyOnce(0)); };
+        const auto runSide = [&] {
+            for (int ahead : options.ahead)
+                figures.run[ahead].push_back(copyOnce(ahead));
+        };
+        if (round % 2 == 0) {
+            cpSide();
+            runSide();
+        } else {
+            runSide();
+            cpSide();
+        }
+    }
+    return figures;
+}
+
+void shareCase(const Options& options, const std::string& base) {
+    const std::vector<std::string> files = makeSmallFiles(base + "/small", options.shareFiles);
+    Share share(base, options.latencyMs);
+    int serial = 0;
+    std::map<int, std::map<std::string, long>> counts; // of the last round, by ahead (0: cp)
+    const Figures figures = measure(options, [&](int ahead) {
+        const std::string target = share.folder() + "/out" + std::to_string(++serial);
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
+        share.takeCounts();
+        const double seconds =
+            ahead == 0 ? benchtools::timeCp(files, target) : timeRun(files, target, ahead);
+        counts[ahead] = share.takeCounts();
+        benchtools::removeTree(target);
+        return seconds;
+    });
+    char name[64];
+    std::snprintf(name, sizeof name, "share, %d x 4 KiB, %.1f ms", options.shareFiles,
+                  options.latencyMs);
+    report(name, figures);
+    for (const auto& [ahead, kinds] : counts)
+        std::printf("  %s %s\n", ahead == 0 ? "cp:  " : ("run " + std::to_string(ahead)).c_str(),
+                    perFile(kinds, files.size()).c_str());
+    benchtools::removeTree(base + "/small");
+}
+
+// Copies `files` into fresh folders beside them on the local disk, the file system synced before
+// each copy so that neither side pays for the other's write-back.
+Figures measureLocal(const Options& options, const std::string& base,
+                     const std::vector<std::string>& files) {
+    int serial = 0;
+    return measure(options, [&](int ahead) {
+        const std::string target = base + "/out" + std::to_string(++serial);
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
+        ::sync();
+        const double seconds =
+            ahead == 0 ? benchtools::timeCp(files, target) : timeRun(files, target, ahead);
+        benchtools::removeTree(target);
+        return seconds;
+    });
+}
+
+void localCase(const Options& options, const std::string& base, int count) {
+    const std::vector<std::string> files = makeSmallFiles(base + "/small", count);
+    const Figures figures = measureLocal(options, base, files);
+    char name[64];
+    std::snprintf(name, sizeof name, "local, %d x 4 KiB", count);
+    report(name, figures);
+    benchtools::removeTree(base + "/small");
+}
+
+void bigCase(const Options& options, const std::string& base) {
+    const std::string folder = base + "/bigsource";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string source = folder + "/big";
+    benchtools::writePatternFile(source, static_cast<std::uint64_t>(options.bigMib) << 20, 11);
+    const Figures figures = measureLocal(options, base, {source});
+    char name[64];
+    std::snprintf(name, sizeof name, "local, 1 x %ld MiB", options.bigMib);
+    report(name, figures);
+    benchtools::removeTree(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchtools::setProgramName("share_bench");
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--cases")
+            options.cases = splitList(value);
+        else if (option == "--files")
+            options.shareFiles = std::atoi(value.c_str());
+        else if (option == "--local-files")
+            options.localFiles = numbers(value);
+        else if (option == "--big-mib")
+            options.bigMib = std::atol(value.c_str());
+        else if (option == "--rounds")
+            options.rounds = std::atoi(value.c_str());
+        else if (option == "--latency-ms")
+            options.latencyMs = std::atof(value.c_str());
+        else if (option == "--ahead")
+            options.ahead = numbers(value);
+        else if (option == "--dir")
+            options.parent = value;
+        else if (option == "--ahead-at-once")
+            aheadAtOnce = value == "yes";
+        else
+            fail("unknown option " + option);
+    }
+    for (int ahead : options.ahead)
+        if (ahead < 1)
+            fail("--ahead takes numbers from 1");
+    std::string base = options.parent + "/share_bench.XXXXXX";
+    if (!::mkdtemp(base.data()))
+        die("mkdtemp");
+    for (const std::string& name : options.cases) {
+        if (name == "share")
+            shareCase(options, base);
+        else if (name == "local")
+            for (int count : options.localFiles)
+                localCase(options, base, count);
+        else if (name == "big")
+            bigCase(options, base);
+        else
+            fail("unknown case " + name);
+    }
+    benchtools::removeTree(base);
+    return 0;
+}
