@@ -182,23 +182,25 @@ private slots:
         bool stopSent = false;
         bool secondStopSeen = false;
         bool tipShown = false;
+        // Both presses come while a file of the last pass is being copied, as a click that the
+        // window takes during a copy does: the first in its first file, the second in the
+        // next. Pressed from the status change itself, not posted: a posted press would land
+        // at whatever moment the window next handles its events, which depends on how fast
+        // each copy fails.
         onStatus("copy ...", [&](int row) {
             ++attempts[row];
             if (row == 0 && attempts[0] == 3 && !stopSent) {
                 stopSent = true;
-                // Delivered by the run's own event processing before the next file.
-                QMetaObject::invokeMethod(
-                    this,
-                    [&] {
-                        pressStop();
-                        QCOMPARE(form_->FRunning, false);
-                        pressStop(); // a second Stop in the same pass does nothing
-                        secondStopSeen =
-                            form_->isVisible() && form_->Button4->text() == QStringLiteral("&Stop");
-                        tipShown = QToolTip::isVisible() &&
-                                   QToolTip::text() == QString::fromLatin1(copyrun::kStoppingTip);
-                    },
-                    Qt::QueuedConnection);
+                pressStop();
+                QCOMPARE(form_->FRunning, false);
+                tipShown = QToolTip::isVisible() &&
+                           QToolTip::text() == QString::fromLatin1(copyrun::kStoppingTip);
+            } else if (row == 1 && stopSent && !secondStopSeen) {
+                // A second Stop stops that file's copy and ends the run after it; the window
+                // stays until the run has ended.
+                pressStop();
+                secondStopSeen =
+                    form_->isVisible() && form_->Button4->text() == QStringLiteral("&Stop");
             }
         });
 
