@@ -17,14 +17,14 @@ class CopyWait {
 public:
     virtual ~CopyWait() = default;
     // Called on the copy's thread as a copy ends, and by the run when a stop or a close
-    // ends a wait early: makes keepAliveUntil look at `ended` again soon. Safe from any thread;
-    // may come before the wait has begun, or after it has ended.
+    // ends a wait early: makes keepAliveUntil look at `ended` again soon. Safe from any
+    // thread; may come before the wait has begun, or after it has ended.
     virtual void wakeFromCopy() = 0;
     // Keeps the window alive, for a copy or for the pause between passes: handles its events
     // (repaints, the desktop's requests, timers, and the user's clicks, keys and drops at
     // once) until `ended` is true, and calls `showProgress` about every kProgressIntervalMs
-    // meanwhile. `ended` may also turn true by itself (a pause
-    // that reaches its end): the wait looks at it again at least with every progress call.
+    // meanwhile. `ended` may also turn true by itself (a pause that reaches its end): the wait
+    // looks at it again at least with every progress call.
     virtual void keepAliveUntil(const std::function<bool()>& ended,
                                 const std::function<void()>& showProgress) = 0;
 };
