@@ -1,13 +1,13 @@
 // Many small files to a network share, and the same on the local disk: the core's copy run (as
 // both windows run it) against `cp -t` on the same files, in one run, as ratios.
 //
-// The share is a FUSE folder (bench/sharefs.py) that answers every request after a fixed
+// The share is a FUSE folder (bench/sharefs.cpp's server) that answers every request after a fixed
 // latency (1 ms by default, a local network) and counts the requests by kind: the bench prints
 // the requests per file of both sides. The local cases copy into the file system of --dir.
 //
 // Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
 //                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
-//                    [--dir PARENT]
+//                    [--server parallel|serial-lookups|fuse2] [--dir PARENT]
 // --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
 // measured in the same run). Exit status 0, or 1 when a copy or the set-up failed.
 
@@ -30,7 +30,7 @@
 #include <vector>
 
 #ifndef KESTRIN_SHAREFS
-#define KESTRIN_SHAREFS "bench/sharefs.py"
+#define KESTRIN_SHAREFS "" // not built: libfuse 3's headers were missing
 #endif
 
 namespace {
@@ -47,6 +47,9 @@ struct Options {
     double latencyMs = 1.0;
     std::vector<int> ahead = {8};
     std::string parent = "/tmp";
+    // The share's server: "parallel" (sharefs), "serial-lookups" (sharefs, the kernel looking
+    // up one name of a folder at a time) or "fuse2" (bench/sharefs_fuse2.py, the same).
+    std::string server = "parallel";
 };
 
 // Copies ahead from the first file, not only once a copy has kept the run waiting.
@@ -107,7 +110,7 @@ double timeRun(const std::vector<std::string>& files, const std::string& target,
 // The FUSE share, mounted for as long as the object lives.
 class Share {
 public:
-    Share(const std::string& base, double latencyMs)
+    Share(const std::string& base, double latencyMs, const std::string& server)
         : backing_(base + "/backing"), mount_(base + "/share"), control_(base + "/control") {
         for (const std::string& folder : {backing_, mount_, control_})
             ::mkdir(folder.c_str(), 0755);
@@ -116,8 +119,13 @@ public:
             die("fork");
         if (server_ == 0) {
             const std::string latency = std::to_string(latencyMs);
-            ::execl("/usr/bin/python3", "python3", KESTRIN_SHAREFS, backing_.c_str(),
-                    mount_.c_str(), control_.c_str(), latency.c_str(), nullptr);
+            if (server == "fuse2")
+                ::execl("/usr/bin/python3", "python3", KESTRIN_SHAREFS_FUSE2, backing_.c_str(),
+                        mount_.c_str(), control_.c_str(), latency.c_str(), nullptr);
+            else
+                ::execl(KESTRIN_SHAREFS, "sharefs", backing_.c_str(), mount_.c_str(),
+                        control_.c_str(), latency.c_str(),
+                        server == "serial-lookups" ? "--serial-lookups" : nullptr, nullptr);
             ::_exit(127);
         }
         waitFor(control_ + "/ready", "the share to be mounted");
@@ -211,8 +219,10 @@ template <typename CopyOnce> Figures measure(const Options& options, const CopyO
 }
 
 void shareCase(const Options& options, const std::string& base) {
+    if (options.server != "fuse2" && std::string(KESTRIN_SHAREFS).empty())
+        fail("the share's server was not built: install libfuse3-dev and build again");
     const std::vector<std::string> files = makeSmallFiles(base + "/small", options.shareFiles);
-    Share share(base, options.latencyMs);
+    Share share(base, options.latencyMs, options.server);
     int serial = 0;
     std::map<int, std::map<std::string, long>> counts; // of the last round, by ahead (0: cp)
     const Figures figures = measure(options, [&](int ahead) {
@@ -227,8 +237,8 @@ void shareCase(const Options& options, const std::string& base) {
         return seconds;
     });
     char name[64];
-    std::snprintf(name, sizeof name, "share, %d x 4 KiB, %.1f ms", options.shareFiles,
-                  options.latencyMs);
+    std::snprintf(name, sizeof name, "share (%s), %d x 4 KiB, %.1f ms", options.server.c_str(),
+                  options.shareFiles, options.latencyMs);
     report(name, figures);
     for (const auto& [ahead, kinds] : counts)
         std::printf("  %s %s\n", ahead == 0 ? "cp:  " : ("run " + std::to_string(ahead)).c_str(),
@@ -298,6 +308,9 @@ int main(int argc, char** argv) {
             options.ahead = numbers(value);
         else if (option == "--dir")
             options.parent = value;
+        else if (option == "--server" &&
+                 (value == "parallel" || value == "serial-lookups" || value == "fuse2"))
+            options.server = value;
         else if (option == "--ahead-at-once")
             aheadAtOnce = value == "yes";
         else

@@ -18,6 +18,8 @@ if [ "${1:-}" = "--tests" ]; then
         util-linux coreutils
         desktop-file-utils appstream man-db dpkg-dev file
         python3-fusepy
+        # The share that bench/share_bench copies to (bench/sharefs.cpp).
+        libfuse3-dev
         # mkfs.btrfs: a small copy-on-write disk on a loop device for the engine's tests.
         btrfs-progs
         # The window's accessibility, read by the tests as a screen reader reads it.

@@ -2,7 +2,12 @@
 """Serves a folder read-write through FUSE as a network share would: every request waits a
 fixed time before it is answered, and every request is counted by its kind.
 
-    sharefs.py BACKING MOUNTPOINT CONTROL LATENCY_MS
+    sharefs_fuse2.py BACKING MOUNTPOINT CONTROL LATENCY_MS
+
+The libfuse 2 form of the share (python3-fusepy), kept for comparison with the share of
+sharefs.cpp: libfuse 2 does not tell the kernel that lookups may run at once, so the kernel
+looks up one name of a folder at a time, and what waits and is counted is each call of the
+high-level interface (a create is answered by two: create and getattr).
 
 Once mounted it creates CONTROL/ready. When CONTROL/dump appears, it writes the counts since
 the last dump to CONTROL/counts (one "kind number" line each, written under another name and
