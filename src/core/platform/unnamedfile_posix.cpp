@@ -77,13 +77,38 @@ bool linkAnonymousFile(int fd, const std::string& target) {
     return true;
 }
 
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
+// The file systems that have answered that they cannot rename without replacing. Asking such
+// a one again costs a share two requests per file (the kernel looks the new name up before
+// the server refuses), so the answer is kept for the process.
+std::mutex noReplaceRenameLock;
+std::set<dev_t> noReplaceRenameRefused;
+
+bool refusesNoReplaceRename(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+int renameWithoutReplacing(dev_t device, const std::string& from, const std::string& to) {
+    {
+        const std::lock_guard<std::mutex> guard(noReplaceRenameLock);
+        if (noReplaceRenameRefused.count(device) != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::NoReplaceRename, &injected)) {
+        // A refusal a test made up says nothing about this file system.
         errno = injected;
         return -1;
     }
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    const int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && refusesNoReplaceRename(errno)) {
+        const int error = errno;
+        const std::lock_guard<std::mutex> guard(noReplaceRenameLock);
+        noReplaceRenameRefused.insert(device);
+        errno = error;
+    }
+    return rc;
 }
 
 bool sameEntry(const struct stat& a, const struct stat& b) {
@@ -255,11 +280,11 @@ bool UnnamedFile::name() {
 bool UnnamedFile::giveTargetName(int fd) {
     if (temporaryPath_.empty())
         return linkAnonymousFile(fd, target_) || failNaming(errno);
-    if (renameWithoutReplacing(temporaryPath_, target_) == 0) {
+    if (renameWithoutReplacing(device_, temporaryPath_, target_) == 0) {
         temporaryPath_.clear();
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!refusesNoReplaceRename(errno))
         return failNaming(errno);
     // No such rename on this file system: a second link cannot replace anything either.
     if (::link(temporaryPath_.c_str(), target_.c_str()) == 0) {
