@@ -7,7 +7,7 @@
 //
 // Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
 //                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
-//                    [--server parallel|serial-lookups|fuse2] [--dir PARENT]
+//                    [--server parallel|serial-lookups|fuse2] [--cp-at-once N] [--dir PARENT]
 // --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
 // measured in the same run). Exit status 0, or 1 when a copy or the set-up failed.
 
@@ -15,6 +15,7 @@
 #include "core/copyrun.h"
 #include "quietwindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,9 @@ struct Options {
     // The share's server: "parallel" (sharefs), "serial-lookups" (sharefs, the kernel looking
     // up one name of a folder at a time) or "fuse2" (bench/sharefs_fuse2.py, the same).
     std::string server = "parallel";
+    // On the share, also this many cp processes at once, each copying every n-th file: what
+    // copying in parallel can gain there at best (0: not measured).
+    int cpAtOnce = 8;
 };
 
 // Copies ahead from the first file, not only once a copy has kept the run waiting.
@@ -104,6 +108,29 @@ double timeRun(const std::vector<std::string>& files, const std::string& target,
         fail("the run left " + std::to_string(list.size()) + " files: " + list.at(0).reason);
     if (benchtools::filesIn(target) != files.size())
         fail("the run did not copy every file into " + target);
+    return seconds;
+}
+
+// `processes` cp processes at once into `target`, the files dealt out to them in turn.
+double timeCpAtOnce(const std::vector<std::string>& files, const std::string& target,
+                    int processes) {
+    std::vector<std::vector<std::string>> shares(static_cast<std::size_t>(processes));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        shares[i % shares.size()].push_back(files[i]);
+    std::atomic<bool> failed{false};
+    const double seconds = benchtools::secondsOf([&] {
+        std::vector<std::thread> copies;
+        for (const std::vector<std::string>& part : shares)
+            copies.emplace_back([&, part] {
+                for (const std::vector<std::string>& command : benchtools::cpCommands(part, target))
+                    if (benchtools::runCommand(command) != 0)
+                        failed = true;
+            });
+        for (std::thread& copy : copies)
+            copy.join();
+    });
+    if (failed || benchtools::filesIn(target) != files.size())
+        fail("the cp processes did not copy every file into " + target);
     return seconds;
 }
 
@@ -184,12 +211,19 @@ std::string perFile(const std::map<std::string, long>& counts, std::size_t files
 
 struct Figures {
     std::vector<double> cp;
+    std::vector<double> cpAtOnce; // cpProcesses cp processes at once, where measured
+    int cpProcesses = 0;
     std::map<int, std::vector<double>> run; // by the number of files copied ahead
 };
 
 void report(const char* name, const Figures& figures) {
     const double cp = benchtools::median(figures.cp);
     std::printf("%-28s cp %8.3f s\n", name, cp);
+    if (!figures.cpAtOnce.empty()) {
+        const double atOnce = benchtools::median(figures.cpAtOnce);
+        std::printf("%-28s cp, %d at once %8.3f s  %.2f x cp\n", "", figures.cpProcesses, atOnce,
+                    atOnce / cp);
+    }
     for (const auto& [ahead, times] : figures.run) {
         const double run = benchtools::median(times);
         std::printf("%-28s run, %d ahead %8.3f s  %.2f x cp\n", "", ahead, run, run / cp);
@@ -199,10 +233,18 @@ void report(const char* name, const Figures& figures) {
 
 // Each round copies with cp and then with the run at every number of copies ahead, or the
 // other way round, into fresh folders that `copyInto` makes and removes.
-template <typename CopyOnce> Figures measure(const Options& options, const CopyOnce& copyOnce) {
+// `copyOnce(0)` is one cp, `copyOnce(-n)` n cp processes at once (measured when `cpAtOnce` is n),
+// `copyOnce(k)` the run with k copies ahead.
+template <typename CopyOnce>
+Figures measure(const Options& options, const CopyOnce& copyOnce, int cpAtOnce = 0) {
     Figures figures;
+    figures.cpProcesses = cpAtOnce;
     for (int round = 0; round < options.rounds; ++round) {
-        const auto cpSide = [&] { figures.cp.push_back(copyOnce(0)); };
+        const auto cpSide = [&] {
+            figures.cp.push_back(copyOnce(0));
+            if (cpAtOnce > 0)
+                figures.cpAtOnce.push_back(copyOnce(-cpAtOnce));
+        };
         const auto runSide = [&] {
             for (int ahead : options.ahead)
                 figures.run[ahead].push_back(copyOnce(ahead));
@@ -225,24 +267,31 @@ void shareCase(const Options& options, const std::string& base) {
     Share share(base, options.latencyMs, options.server);
     int serial = 0;
     std::map<int, std::map<std::string, long>> counts; // of the last round, by ahead (0: cp)
-    const Figures figures = measure(options, [&](int ahead) {
-        const std::string target = share.folder() + "/out" + std::to_string(++serial);
-        if (::mkdir(target.c_str(), 0755) != 0)
-            die("mkdir " + target);
-        share.takeCounts();
-        const double seconds =
-            ahead == 0 ? benchtools::timeCp(files, target) : timeRun(files, target, ahead);
-        counts[ahead] = share.takeCounts();
-        benchtools::removeTree(target);
-        return seconds;
-    });
+    const Figures figures = measure(
+        options,
+        [&](int ahead) {
+            const std::string target = share.folder() + "/out" + std::to_string(++serial);
+            if (::mkdir(target.c_str(), 0755) != 0)
+                die("mkdir " + target);
+            share.takeCounts();
+            const double seconds = ahead == 0  ? benchtools::timeCp(files, target)
+                                   : ahead < 0 ? timeCpAtOnce(files, target, -ahead)
+                                               : timeRun(files, target, ahead);
+            counts[ahead] = share.takeCounts();
+            benchtools::removeTree(target);
+            return seconds;
+        },
+        options.cpAtOnce);
     char name[64];
     std::snprintf(name, sizeof name, "share (%s), %d x 4 KiB, %.1f ms", options.server.c_str(),
                   options.shareFiles, options.latencyMs);
     report(name, figures);
-    for (const auto& [ahead, kinds] : counts)
-        std::printf("  %s %s\n", ahead == 0 ? "cp:  " : ("run " + std::to_string(ahead)).c_str(),
-                    perFile(kinds, files.size()).c_str());
+    for (const auto& [ahead, kinds] : counts) {
+        const std::string side = ahead == 0  ? "cp:  "
+                                 : ahead < 0 ? "cp x" + std::to_string(-ahead)
+                                             : "run " + std::to_string(ahead);
+        std::printf("  %s %s\n", side.c_str(), perFile(kinds, files.size()).c_str());
+    }
     benchtools::removeTree(base + "/small");
 }
 
@@ -311,6 +360,8 @@ int main(int argc, char** argv) {
         else if (option == "--server" &&
                  (value == "parallel" || value == "serial-lookups" || value == "fuse2"))
             options.server = value;
+        else if (option == "--cp-at-once")
+            options.cpAtOnce = std::atoi(value.c_str());
         else if (option == "--ahead-at-once")
             aheadAtOnce = value == "yes";
         else
