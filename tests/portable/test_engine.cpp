@@ -969,6 +969,38 @@ INSTANTIATE_TEST_SUITE_P(
                              true, true}),
     rowName<Naming>);
 
+// A share whose server has hard links but no rename that refuses to replace (a libfuse 2
+// server, tests/support/nolinkfs.py with links): once it has refused such a rename, later
+// copies into it are named by a link straight away, and that never replaces either. A file
+// that comes under the target's name during the second copy stays as it came.
+TEST_F(Engine, AfterARefusedNoReplaceRenameTheNamingStillNeverReplaces) {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+    ASSERT_TRUE(makeFolder(file("share")));
+    testfiles::FuseFileSystem share(KESTRIN_TEST_SUPPORT_DIR "/nolinkfs.py", file("share"),
+                                    {"none"});
+    ASSERT_TRUE(share.isMounted()) << share.mountError();
+    const std::string content = patternBytes(5 * kBlock, 22);
+    ASSERT_TRUE(writeFile(file("source"), content));
+
+    ASSERT_TRUE(SystemCopyFile(file("source"), file("share", "first"), nullptr))
+        << LastCopyFailure();
+    bool first = true;
+    const bool copied =
+        SystemCopyFile(file("source"), file("share", "second"), [&](std::int64_t, std::int64_t) {
+            if (first)
+                writeFile(file("share", "second"), "came meanwhile");
+            first = false;
+        });
+
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(LastCopyFailure(), "a file appeared under this name during the copy");
+    EXPECT_TRUE(readFile(file("share", "second")) == "came meanwhile");
+    EXPECT_TRUE(readFile(file("share", "first")) == content);
+    EXPECT_EQ(entriesOf(file("share")), (Names{"first", "second"}));
+}
+
 // A system copy in a forked child, on a file system without anonymous files (as the fault
 // seam makes it look), that stops for good after its first piece of data: its hidden file
 // written, open and locked. The child's id, or -1.

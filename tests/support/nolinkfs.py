@@ -6,7 +6,8 @@
 There are no files without a name (O_TMPFILE fails with EOPNOTSUPP), no rename that refuses
 to replace (RENAME_NOREPLACE fails with EINVAL) and no hard links: link() fails with
 LINK_ERROR, an errno name such as EPERM (as FAT) or EROFS (as fusepy answers by default).
-Creating, writing and renaming files work.
+Creating, writing and renaming files work. LINK_ERROR "none" lets link() work, as a libfuse 2
+share server that has hard links answers.
 
 With APPEARS, a file name in the mount's root: the first create or rename onto that name
 first puts a file holding "came meanwhile" there, as another program would at that very
@@ -126,7 +127,10 @@ class NoLinkFs(Operations):
         os.rename(self._path(old), self._path(new))
 
     def link(self, target, source):
-        raise FuseOSError(self.link_error)
+        if self.link_error is None:
+            os.link(self._path(source), self._path(target))
+        else:
+            raise FuseOSError(self.link_error)
 
     def statfs(self, path):
         st = os.statvfs(self._path(path))
@@ -139,7 +143,8 @@ def main():
     backing, mountpoint, control, link_error = sys.argv[1:5]
     appears = sys.argv[5] if len(sys.argv) > 5 else None
     how = sys.argv[6] if len(sys.argv) > 6 else "full"
-    fs = NoLinkFs(backing, control, getattr(errno, link_error), appears, how)
+    fs = NoLinkFs(backing, control, None if link_error == "none" else getattr(errno, link_error),
+                  appears, how)
     FUSE(fs, mountpoint, foreground=True, raw_fi=True)
 
 

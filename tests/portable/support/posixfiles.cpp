@@ -1,6 +1,7 @@
 #include "posixfiles.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -91,6 +92,55 @@ SmallFileSystem::SmallFileSystem(const std::string& folder, std::int64_t bytes)
     mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_)
         error_ = std::string("mount of a small tmpfs failed: ") + std::strerror(errno);
+}
+
+FuseFileSystem::FuseFileSystem(const std::string& server, const std::string& folder,
+                               const std::vector<std::string>& arguments)
+    : MountedFileSystem(folder) {
+    const std::string backing = folder + ".backing";
+    const std::string control = folder + ".control";
+    if (::mkdir(backing.c_str(), 0755) != 0 || ::mkdir(control.c_str(), 0755) != 0) {
+        error_ = std::string("mkdir beside the mount point: ") + std::strerror(errno);
+        return;
+    }
+    std::vector<std::string> words = {"/usr/bin/python3", server, backing, folder, control};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    server_ = ::fork();
+    if (server_ == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const std::string ready = control + "/ready";
+    for (int i = 0; i < 2000 && server_ > 0; ++i) {
+        struct stat st;
+        if (::stat(ready.c_str(), &st) == 0) {
+            mounted_ = true;
+            return;
+        }
+        int status = 0;
+        if (::waitpid(server_, &status, WNOHANG) == server_) {
+            server_ = -1;
+            break;
+        }
+        ::usleep(10000);
+    }
+    error_ = "the FUSE server " + server + " did not mount " + folder;
+}
+
+FuseFileSystem::~FuseFileSystem() {
+    if (server_ <= 0)
+        return;
+    // Unmounting ends the server; one that never mounted is ended here.
+    if (!mounted_)
+        ::kill(server_, SIGTERM);
+    ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = false;
+    int status = 0;
+    ::waitpid(server_, &status, 0);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -94,6 +95,20 @@ class LoopFileSystem : public MountedFileSystem {
 public:
     LoopFileSystem(const std::string& type, const std::string& image, const std::string& folder,
                    std::int64_t bytes);
+};
+
+// A FUSE file system served by the Python program `server` (tests/support/*.py, run by
+// /usr/bin/python3) as `server BACKING FOLDER CONTROL arguments...`, with BACKING and CONTROL
+// beside `folder`; it is mounted once the server makes CONTROL/ready. Needs root and
+// python3-fusepy.
+class FuseFileSystem : public MountedFileSystem {
+public:
+    FuseFileSystem(const std::string& server, const std::string& folder,
+                   const std::vector<std::string>& arguments);
+    ~FuseFileSystem();
+
+private:
+    pid_t server_ = -1;
 };
 
 // The bytes of the file system under `path` that an unprivileged user may still take; -1
