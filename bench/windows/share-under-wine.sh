@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows window's copy run under Wine against GNU `cp -t` on Linux, on the same files into
 # fresh folders of the same place, measured in the same run: rounds alternating who goes first,
-# medians, ratios window / cp, with the load average beside each figure.
+# medians, ratios window / cp, with the load average beside each figure. Beside them, Wine's own
+# CopyFileA of each file in turn (one thread, no window): what any Windows program pays there.
 #  - share: files of 4 KiB into a FUSE folder served by bench/sharefs.py, which answers every
 #    request after a fixed latency and counts them: the requests per file of both sides too;
 #  - local: files of 4 KiB into a folder on the file system of --dir;
@@ -91,8 +92,8 @@ per_file() {
         END {printf "%.2f requests a file:%s\n", total / files, detail}'
 }
 
-# One timed copy of the files of $2 (listed in $2.list) into the folder $3, by $1 (cp or
-# window); prints the seconds.
+# One timed copy of the files of $2 (listed in $2.list) into the folder $3, by $1 (cp, window
+# or loop, Wine's CopyFileA); prints the seconds.
 copy_once() {
     local side=$1 sources=$2 target=$3 start output
     if [ "$side" = cp ]; then
@@ -101,7 +102,8 @@ copy_once() {
         seconds_since "$start"
     else
         output=$(wine "$bench" --run-into "$(windows_path "$target")" \
-            --sources "$(windows_path "$sources")") || { echo "$output" >&2 && return 1; }
+            --sources "$(windows_path "$sources")" --copy-loop "$([ "$side" = loop ] && echo yes)") ||
+            { echo "$output" >&2 && return 1; }
         tr -d '\r' <<<"$output" | awk '$1 == "seconds" {print $2}'
     fi
 }
@@ -111,11 +113,12 @@ copy_once() {
 # requests. Each copy begins after a sync, untimed.
 measure() {
     local name=$1 sources=$2 into=$3 backing=${4:-} round side serial=0 seconds target
-    local cp_times=() window_times=() loads=()
+    local -A times=()
+    local loads=()
     local -A requests=()
     for round in $(seq "$rounds"); do
-        local order="cp window"
-        [ $((round % 2)) -eq 1 ] || order="window cp"
+        local order="cp window loop"
+        [ $((round % 2)) -eq 1 ] || order="loop window cp"
         for side in $order; do
             target=$into/out$((++serial))
             mkdir "$target"
@@ -130,21 +133,27 @@ measure() {
                 echo "$side copied $copied files only into $target" >&2
                 exit 1
             fi
-            if [ "$side" = cp ]; then cp_times+=("$seconds"); else window_times+=("$seconds"); fi
+            times[$side]+="$seconds "
             rm -rf "${backing:-$into}/out$serial"
         done
     done
-    local cp window
-    cp=$(printf '%s\n' "${cp_times[@]}" | median)
-    window=$(printf '%s\n' "${window_times[@]}" | median)
-    printf '%-30s cp %8.3f s (%s)  window %8.3f s (%s)  %.2f x cp  load %s\n' "$name" "$cp" \
-        "${cp_times[*]}" "$window" "${window_times[*]}" \
-        "$(awk -v w="$window" -v c="$cp" 'BEGIN {print w / c}')" "${loads[*]}"
+    local cp window loop
+    cp=$(printf '%s\n' ${times[cp]} | median)
+    window=$(printf '%s\n' ${times[window]} | median)
+    loop=$(printf '%s\n' ${times[loop]} | median)
+    printf '%s (load %s)\n' "$name" "${loads[*]}"
+    printf '  cp      %8.3f s (%s)\n' "$cp" "${times[cp]% }"
+    printf '  window  %8.3f s (%s)  %.2f x cp\n' "$window" "${times[window]% }" \
+        "$(awk -v w="$window" -v c="$cp" 'BEGIN {print w / c}')"
+    printf '  loop    %8.3f s (%s)  %.2f x cp; window / loop %.2f\n' "$loop" "${times[loop]% }" \
+        "$(awk -v l="$loop" -v c="$cp" 'BEGIN {print l / c}')" \
+        "$(awk -v w="$window" -v l="$loop" 'BEGIN {print w / l}')"
     if [ -n "$backing" ]; then
         local files
         files=$(tr -cd '\0' <"$sources.list" | wc -c)
         echo "  cp:     $(per_file "$files" <<<"${requests[cp]}")"
         echo "  window: $(per_file "$files" <<<"${requests[window]}")"
+        echo "  loop:   $(per_file "$files" <<<"${requests[loop]}")"
     fi
 }
 

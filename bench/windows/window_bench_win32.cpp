@@ -11,7 +11,8 @@
 // With --run-into TARGET --sources FOLDER it times only the window's run over every file of
 // FOLDER (sorted by name) into the folder TARGET, and prints "seconds S": for
 // bench/windows/share-under-wine.sh, which times cp on the same files from the Linux side
-// and checks the target.
+// and checks the target. Adding --copy-loop yes times Wine's CopyFileA of each file in turn
+// instead, without the window.
 #include "testfiles.h"
 #include "windowdriver.h"
 
@@ -137,19 +138,36 @@ double timeWindowRun(const std::string& program, const std::vector<std::string>&
     return runMs;
 }
 
-// --run-into: the window's run alone, from a program folder of its own.
-int runInto(const std::string& target, const std::string& sources) {
+// Wine's own copy of each file in turn (CopyFileA, one thread, no window), the least a Windows
+// program pays under Wine for the same files: what the window's run adds is the rest.
+double timeCopyLoop(const std::vector<std::string>& paths, const std::string& target) {
+    const double start = nowMs();
+    for (const std::string& path : paths) {
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        if (!CopyFileA(path.c_str(), (target + "\\" + name).c_str(), TRUE)) {
+            std::fprintf(stderr, "CopyFileA %s failed: %lu\n", path.c_str(), GetLastError());
+            return -1;
+        }
+    }
+    return nowMs() - start;
+}
+
+// --run-into: the window's run alone, from a program folder of its own; with --copy-loop,
+// Wine's own copy of the same files instead.
+int runInto(const std::string& target, const std::string& sources, bool copyLoop) {
     const std::vector<std::string> paths = filesIn(sources);
     if (paths.empty()) {
         std::fprintf(stderr, "no files in %s\n", sources.c_str());
         return 1;
     }
     testfiles::TempFolder program;
-    const double runMs = timeWindowRun(program.path(), paths, target);
-    if (runMs < 0)
+    const double ms =
+        copyLoop ? timeCopyLoop(paths, target) : timeWindowRun(program.path(), paths, target);
+    if (ms < 0)
         return 1;
-    std::printf("window run over %zu files into %s: %.0f ms\nseconds %.3f\n", paths.size(),
-                target.c_str(), runMs, runMs / 1000.0);
+    std::printf("%s over %zu files into %s: %.0f ms\nseconds %.3f\n",
+                copyLoop ? "CopyFileA loop" : "window run", paths.size(), target.c_str(), ms,
+                ms / 1000.0);
     return 0;
 }
 
@@ -161,6 +179,7 @@ int main(int argc, char** argv) {
     int starts = 11;
     std::string runTarget;
     std::string runSources;
+    bool copyLoop = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0)
             files = std::atoi(argv[i + 1]);
@@ -172,13 +191,15 @@ int main(int argc, char** argv) {
             runTarget = argv[i + 1];
         else if (std::strcmp(argv[i], "--sources") == 0)
             runSources = argv[i + 1];
+        else if (std::strcmp(argv[i], "--copy-loop") == 0)
+            copyLoop = std::strcmp(argv[i + 1], "yes") == 0;
     }
     if (!runTarget.empty() || !runSources.empty()) {
         if (runTarget.empty() || runSources.empty()) {
             std::fprintf(stderr, "--run-into and --sources go together\n");
             return 1;
         }
-        return runInto(runTarget, runSources);
+        return runInto(runTarget, runSources, copyLoop);
     }
     sample = std::min(sample, files);
 
