@@ -7,6 +7,12 @@
 //    file, timed over a sample of the files (into a folder that holds half as many files as
 //    the run copies) and scaled to all of them.
 // Usage: window_bench [--files N] [--sample M] [--starts S]
+//
+// With --run-into TARGET --sources FOLDER it times only the window's run over every file of
+// FOLDER (sorted by name) into the folder TARGET, and prints "seconds S": for
+// bench/windows/share-under-wine.sh, which times cp on the same files from the Linux side
+// and checks the target. Adding --copy-loop yes times Wine's CopyFileA of each file in turn
+// instead, without the window.
 #include "testfiles.h"
 #include "windowdriver.h"
 
@@ -80,18 +86,89 @@ int runAndWait(const std::string& commandLine, const std::string& folder) {
     return static_cast<int>(status);
 }
 
-int countFiles(const std::string& folder) {
+// The paths of the files in `folder`, sorted by name.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> paths;
     WIN32_FIND_DATAA entry{};
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
+        return paths;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            ++count;
+            paths.push_back(folder + "\\" + entry.cFileName);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
-    return count;
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The real window's run over `paths` into `target`: a fresh portable copy of kestrin.exe in
+// `program` with `target` as its folder, the files dropped on its list, then "Copy Files",
+// timed until the list is empty and the window idle again. Milliseconds, or a negative
+// number (with the reason on stderr) when the run did not end. The caller checks the
+// target: on a share, listing it makes requests of its own.
+double timeWindowRun(const std::string& program, const std::vector<std::string>& paths,
+                     const std::string& target) {
+    const auto files = static_cast<LRESULT>(paths.size());
+    testfiles::writeFile(program + "\\Kestrin.ini", windowdriver::iniWithTarget(target));
+    KestrinWindow kestrin(program);
+    if (!kestrin.shown() || !kestrin.drop(kestrin.sourceList(), paths) || !waitUntil([&] {
+            return SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == files;
+        })) {
+        std::fprintf(stderr, "the window did not take the files\n");
+        return -1;
+    }
+    HWND copy = kestrin.control("Button", "&Copy Files");
+    const double runStart = nowMs();
+    KestrinWindow::click(copy);
+    // The list held every file before the click, so an empty list means the run has been.
+    const bool ended = waitUntil(
+        [&] {
+            return SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == 0 &&
+                   KestrinWindow::text(kestrin.window()) == "Kestrin V 0.01c";
+        },
+        3600000);
+    const double runMs = nowMs() - runStart;
+    PostMessageA(kestrin.window(), WM_CLOSE, 0, 0);
+    kestrin.process().waitForExit(10000);
+    if (!ended) {
+        std::fprintf(stderr, "the window run did not end\n");
+        return -1;
+    }
+    return runMs;
+}
+
+// Wine's own copy of each file in turn (CopyFileA, one thread, no window), the least a Windows
+// program pays under Wine for the same files: what the window's run adds is the rest.
+double timeCopyLoop(const std::vector<std::string>& paths, const std::string& target) {
+    const double start = nowMs();
+    for (const std::string& path : paths) {
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        if (!CopyFileA(path.c_str(), (target + "\\" + name).c_str(), TRUE)) {
+            std::fprintf(stderr, "CopyFileA %s failed: %lu\n", path.c_str(), GetLastError());
+            return -1;
+        }
+    }
+    return nowMs() - start;
+}
+
+// --run-into: the window's run alone, from a program folder of its own; with --copy-loop,
+// Wine's own copy of the same files instead.
+int runInto(const std::string& target, const std::string& sources, bool copyLoop) {
+    const std::vector<std::string> paths = filesIn(sources);
+    if (paths.empty()) {
+        std::fprintf(stderr, "no files in %s\n", sources.c_str());
+        return 1;
+    }
+    testfiles::TempFolder program;
+    const double ms =
+        copyLoop ? timeCopyLoop(paths, target) : timeWindowRun(program.path(), paths, target);
+    if (ms < 0)
+        return 1;
+    std::printf("%s over %zu files into %s: %.0f ms\nseconds %.3f\n",
+                copyLoop ? "CopyFileA loop" : "window run", paths.size(), target.c_str(), ms,
+                ms / 1000.0);
+    return 0;
 }
 
 } // namespace
@@ -100,6 +177,9 @@ int main(int argc, char** argv) {
     int files = 10000;
     int sample = 300;
     int starts = 11;
+    std::string runTarget;
+    std::string runSources;
+    bool copyLoop = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0)
             files = std::atoi(argv[i + 1]);
@@ -107,6 +187,19 @@ int main(int argc, char** argv) {
             sample = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--starts") == 0)
             starts = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--run-into") == 0)
+            runTarget = argv[i + 1];
+        else if (std::strcmp(argv[i], "--sources") == 0)
+            runSources = argv[i + 1];
+        else if (std::strcmp(argv[i], "--copy-loop") == 0)
+            copyLoop = std::strcmp(argv[i + 1], "yes") == 0;
+    }
+    if (!runTarget.empty() || !runSources.empty()) {
+        if (runTarget.empty() || runSources.empty()) {
+            std::fprintf(stderr, "--run-into and --sources go together\n");
+            return 1;
+        }
+        return runInto(runTarget, runSources, copyLoop);
     }
     sample = std::min(sample, files);
 
@@ -202,28 +295,8 @@ int main(int argc, char** argv) {
     const double loopPerFile = (nowMs() - loopStart) / sample;
 
     // The window run over all files.
-    testfiles::writeFile(program + "\\Kestrin.ini", windowdriver::iniWithTarget(windowTarget));
-    KestrinWindow kestrin(program);
-    if (!kestrin.shown() || !kestrin.drop(kestrin.sourceList(), paths) || !waitUntil([&] {
-            return SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == files;
-        })) {
-        std::fprintf(stderr, "the window did not take the files\n");
-        return 1;
-    }
-    HWND copy = kestrin.control("Button", "&Copy Files");
-    const double runStart = nowMs();
-    KestrinWindow::click(copy);
-    waitUntil([&] { return KestrinWindow::text(kestrin.window()) != "Kestrin V 0.01c"; }, 5000);
-    const bool ended = waitUntil(
-        [&] {
-            return KestrinWindow::text(kestrin.window()) == "Kestrin V 0.01c" &&
-                   SendMessageA(kestrin.sourceList(), LB_GETCOUNT, 0, 0) == 0;
-        },
-        600000);
-    const double runMs = nowMs() - runStart;
-    PostMessageA(kestrin.window(), WM_CLOSE, 0, 0);
-    kestrin.process().waitForExit(10000);
-    if (!ended || countFiles(windowTarget) != files) {
+    const double runMs = timeWindowRun(program, paths, windowTarget);
+    if (runMs < 0 || filesIn(windowTarget).size() != paths.size()) {
         std::fprintf(stderr, "the window run did not copy every file\n");
         return 1;
     }
