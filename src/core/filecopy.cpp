@@ -2,6 +2,7 @@
 
 #include "core/doKestrinUnit.h"
 #include "core/failureside.h"
+#include "core/platform/files.h"
 
 namespace filecopy {
 
@@ -21,7 +22,10 @@ Result copyIfNew(const std::string& source, const std::string& target,
                  platform::CopyControl& control, const std::function<void(bool exists)>& checked) {
     // On a stalled share the existence test can block as long as a read: it belongs to the
     // copy, on whatever thread that runs.
-    const bool exists = IsExistingFile(target);
+    const platform::EntryKind found = platform::lookUpEntry(target);
+    const bool exists = found == platform::EntryKind::File;
+    if (found == platform::EntryKind::None)
+        control.noteTargetMissing();
     if (checked)
         checked(exists);
     if (exists) {

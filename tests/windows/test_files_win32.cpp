@@ -49,6 +49,32 @@ TEST_F(WindowsFiles, DeviceIsNoSource) {
     EXPECT_EQ(folder_.listing(), "target");
 }
 
+// What stands at a path, looked at once where FindFirstFileA finds an entry or nothing, and
+// again only for the forms it finds no entry for though they name a folder.
+TEST_F(WindowsFiles, LooksUpWhatStandsAtAPath) {
+    ASSERT_TRUE(writeFile(file("file"), "x"));
+    ASSERT_TRUE(CreateDirectoryA(file("folder").c_str(), nullptr));
+    struct Row {
+        const char* name;
+        std::string path;
+        platform::EntryKind kind;
+    };
+    const Row rows[] = {
+        {"a file", file("file"), platform::EntryKind::File},
+        {"a folder", file("folder"), platform::EntryKind::Folder},
+        {"a folder, a separator after it", file("folder") + "\\", platform::EntryKind::Folder},
+        {"a folder, a slash after it", file("folder") + "/", platform::EntryKind::Folder},
+        {"nothing", file("nothing"), platform::EntryKind::None},
+        {"nothing, a separator after it", file("nothing") + "\\", platform::EntryKind::None},
+        {"a drive's root", "C:\\", platform::EntryKind::Folder},
+        {"a drive", "C:", platform::EntryKind::Folder},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::lookUpEntry(row.path), row.kind) << row.path;
+    }
+}
+
 // The engine's own opens share both ways: another program may go on reading and writing
 // the files, and the copy still works while it does.
 TEST_F(WindowsFiles, CopiesWhileOthersShareTheFiles) {

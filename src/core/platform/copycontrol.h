@@ -84,6 +84,13 @@ public:
             targetChecked_();
     }
 
+    // Set before the copy by a caller that has just looked the target up and found nothing
+    // there: the copy need not look again before it begins (on a share each look is a
+    // request; under Wine a name that is not there costs a read of the whole folder). What
+    // comes under the name meanwhile still fails the naming.
+    void noteTargetMissing() { targetMissing_ = true; }
+    bool targetKnownMissing() const { return targetMissing_; }
+
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
     void fail(FailedSide side, std::string reason) {
         failure_.side = side;
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<KeptCopy> kept_;
     std::atomic<int> verdict_{kGranted};
     bool decisionSoon_ = true;
+    bool targetMissing_ = false;
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.
     std::atomic<bool> asleep_{false};

@@ -422,7 +422,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             return failedOn(control, FailedSide::Source);
     }
     // Known at once, rather than after copying the whole content next to it.
-    if (isFolder(attributesOf(target))) {
+    if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
         win32::rememberFailure(win32::kFolderInTheWay);
         return failedOn(control, FailedSide::TargetFolder);
     }
@@ -484,6 +484,30 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     return true;
 }
 
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A path that FindFirstFileA finds no entry for even where it names a folder: one ending in a
+// separator, a drive ("C:"), or a share's root (\\server\share, and the \\.\ forms).
+bool mayNameFolderWithoutEntry(const std::string& path) {
+    if (isSeparator(path.back()))
+        return true;
+    if (path.size() == 2 && path[1] == ':')
+        return true;
+    if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1]))
+        return false;
+    // A share's root: no separator after the share's name.
+    const std::size_t server = path.find_first_of("\\/", 2);
+    if (server == std::string::npos || path[2] == '.')
+        return true;
+    return path.find_first_of("\\/", server + 1) == std::string::npos;
+}
+
+} // namespace
+
 EntryKind lookUpEntry(const std::string& path) {
     // FindFirstFileA would take these as a pattern and find some other file.
     if (path.empty() || path.find_first_of("*?") != std::string::npos)
@@ -491,9 +515,11 @@ EntryKind lookUpEntry(const std::string& path) {
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(path.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        // A drive's root or a path ending in a separator is no entry of a folder, but it
-        // names a folder all the same.
-        return isFolder(attributesOf(path)) ? EntryKind::Folder : EntryKind::None;
+        // A drive's root, a share's root or a path ending in a separator is no entry of a
+        // folder, but it names a folder all the same. Any other path is looked at only once:
+        // on a share each look is a request, under Wine a read of the whole folder.
+        return mayNameFolderWithoutEntry(path) && isFolder(attributesOf(path)) ? EntryKind::Folder
+                                                                               : EntryKind::None;
     }
     FindClose(search);
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
