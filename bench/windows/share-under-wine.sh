@@ -3,14 +3,16 @@
 # fresh folders of the same place, measured in the same run: rounds alternating who goes first,
 # medians, ratios window / cp, with the load average beside each figure. Beside them, Wine's own
 # CopyFileA of each file in turn (one thread, no window): what any Windows program pays there.
-#  - share: files of 4 KiB into a FUSE folder served by bench/sharefs.py, which answers every
-#    request after a fixed latency and counts them: the requests per file of both sides too;
+#  - share: files of 4 KiB into a FUSE folder served by sharefs (bench/sharefs.cpp, from the
+#    Linux build), which answers every request after a fixed latency and counts them: the
+#    requests per file of both sides too;
 #  - local: files of 4 KiB into a folder on the file system of --dir;
 #  - big:   one large file to a new target there, its source read once beforehand (warm).
 # The sources lie in a temporary folder in --dir; the window reaches everything through
 # Wine's Z: drive. The window's side is build-windows/bench/windows/window_bench.exe
 # --run-into (the real kestrin.exe's window: the files dropped on its list, "Copy Files",
-# timed until the list is empty). Needs root for the FUSE mount, and the Windows build.
+# timed until the list is empty). Needs root for the FUSE mount, the Windows build, and for
+# the share the Linux build's sharefs (cmake --build build --target sharefs).
 # Usage: bench/windows/share-under-wine.sh [--cases share,local,big] [--files 1000]
 #            [--local-files 10000,...] [--big-mib 1024] [--rounds 3] [--latency-ms 1]
 #            [--dir /tmp]
@@ -40,6 +42,11 @@ done
 source scripts/wine-env.sh
 bench=$kestrin_windows_build/bench/windows/window_bench.exe
 [ -x "$bench" ] || { echo "no $bench: run scripts/build-windows.sh" >&2 && exit 1; }
+sharefs=$kestrin_build/bench/sharefs
+if [[ ,$cases, == *,share,* ]] && [ ! -x "$sharefs" ]; then
+    echo "no $sharefs: install libfuse3-dev and run cmake --build build --target sharefs" >&2
+    exit 1
+fi
 base=$(mktemp -d "$(realpath "$parent")/share-under-wine.XXXXXX")
 mount_point=$base/share
 server=
@@ -162,8 +169,7 @@ for case in ${cases//,/ }; do
     share)
         make_files "$share_files" 4096 "$base/small"
         mkdir "$base/backing" "$mount_point" "$base/control"
-        /usr/bin/python3 bench/sharefs.py "$base/backing" "$mount_point" "$base/control" \
-            "$latency" &
+        "$sharefs" "$base/backing" "$mount_point" "$base/control" "$latency" &
         server=$!
         until [ -e "$base/control/ready" ]; do sleep 0.01; done
         measure "share, $share_files x 4 KiB, $latency ms" "$base/small" "$mount_point" \
