@@ -24,8 +24,7 @@ Result copyIfNew(const std::string& source, const std::string& target,
     // copy, on whatever thread that runs.
     const platform::EntryKind found = platform::lookUpEntry(target);
     const bool exists = found == platform::EntryKind::File;
-    if (found == platform::EntryKind::None)
-        control.noteTargetMissing();
+    control.setTargetKnownMissing(found == platform::EntryKind::None);
     if (checked)
         checked(exists);
     if (exists) {

@@ -88,7 +88,7 @@ public:
     // there: the copy need not look again before it begins (on a share each look is a
     // request; under Wine a name that is not there costs a read of the whole folder). What
     // comes under the name meanwhile still fails the naming.
-    void noteTargetMissing() { targetMissing_ = true; }
+    void setTargetKnownMissing(bool missing) { targetMissing_ = missing; }
     bool targetKnownMissing() const { return targetMissing_; }
 
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
