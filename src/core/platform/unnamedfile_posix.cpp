@@ -78,8 +78,8 @@ bool linkAnonymousFile(int fd, const std::string& target) {
 }
 
 // The file systems that have answered that they cannot rename without replacing. Asking such
-// a one again costs a share two requests per file (the kernel looks the new name up before
-// the server refuses), so the answer is kept for the process.
+// a one again costs a share a request per file (the kernel looks the new name up, under the
+// folder's lock, before it refuses), so the answer is kept for the process.
 std::mutex noReplaceRenameLock;
 std::set<dev_t> noReplaceRenameRefused;
 
