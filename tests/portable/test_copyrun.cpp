@@ -305,9 +305,13 @@ TEST_F(Run, RepeatsAFailingFileUntilStopAndFinishesThePass) {
     select({sources_.file("missing"), source("a", "1")});
     int rounds = 0;
     window_.onEvents = [&] {
-        // A file that appears later is copied by a later pass.
-        if (++rounds == 5)
-            writeFile(sources_.file("missing"), "late");
+        // A file that appears later is copied by a later pass. It appears whole, renamed into
+        // place: the window handles its events while a copy runs, and a copy of the half-made
+        // file would rightly take it as it stood.
+        if (++rounds == 5) {
+            writeFile(sources_.file("late"), "late");
+            std::filesystem::rename(sources_.file("late"), sources_.file("missing"));
+        }
         if (rounds == 8)
             run_.stopOrExit();
     };
