@@ -491,19 +491,16 @@ bool isSeparator(char c) {
 }
 
 // A path that FindFirstFileA finds no entry for even where it names a folder: one ending in a
-// separator, a drive ("C:"), or a share's root (\\server\share, and the \\.\ forms).
+// separator or a drive's colon (C:\ and C:), or a share's root (\\server\share). Counted
+// in characters: in a double-byte code page a character's second byte may be a backslash.
 bool mayNameFolderWithoutEntry(const std::string& path) {
-    if (isSeparator(path.back()))
-        return true;
-    if (path.size() == 2 && path[1] == ':')
+    if (endsInNameBoundary(path))
         return true;
     if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1]))
         return false;
-    // A share's root: no separator after the share's name.
-    const std::size_t server = path.find_first_of("\\/", 2);
-    if (server == std::string::npos || path[2] == '.')
-        return true;
-    return path.find_first_of("\\/", server + 1) == std::string::npos;
+    // The share's root: the boundary before its name is the only one after the leading two.
+    const std::size_t share = lastNameBoundary(path);
+    return share != std::string::npos && share > 1 && lastNameBoundary(path.substr(0, share)) == 1;
 }
 
 } // namespace
