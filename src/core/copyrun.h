@@ -113,8 +113,12 @@ public:
     // it is complete: RunState::Closing) and then closes the window.
     bool mayCloseNow();
 
-    // "Select Files" confirmed, or files dropped: they replace the list, each "waiting".
+    // "Select Files" confirmed: the files replace the list, each "waiting".
     void useSelectedFiles(std::vector<Entry> files);
+    // Files dropped (or a folder's files): they go to the end of the list, each "waiting",
+    // those already in it left out; during a run this pass copies them too. Returns how many
+    // were added.
+    std::size_t addFiles(std::vector<Entry> files) { return files_.append(std::move(files)); }
     // "Clear Files".
     void clearFiles();
 

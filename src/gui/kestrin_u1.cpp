@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QtMath>
 
@@ -160,6 +161,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     JLabel1 = ui->JLabel1;
     JLabel2 = ui->JLabel2;
     SelectFiles1 = ui->SelectFiles1;
+    AddFolder1 = ui->AddFolder1;
     ClearList1 = ui->ClearList1;
     N1 = ui->N1;
     Exit1 = ui->Exit1;
@@ -176,7 +178,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({SelectFiles1, ClearList1, N1, Exit1});
+    PopupMenu1->addActions({SelectFiles1, AddFolder1, ClearList1, N1, Exit1});
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
     ListBox1->installEventFilter(this);
 
@@ -195,8 +197,14 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     ListBox1->setFocus(Qt::OtherFocusReason);
     new ClassicAccelerators(this);
     new FileDrops(
-        ListBox1, DirectoryEdit1, [this](const QStringList& files) { useSelectedFiles(files); },
-        this);
+        ListBox1, DirectoryEdit1, [this](const QStringList& paths) { addDropped(paths); }, this);
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setInterval(0);
+    connect(fillTimer_, &QTimer::timeout, this, [this] {
+        if (!form_.fillStep())
+            fillTimer_->stop();
+    });
+    ListBox1->Items()->setTargetFolder([this] { return DirectoryEdit1->LongName(); });
 
     FormCreate();
 }
@@ -255,7 +263,32 @@ void TForm1::Button1Click() {
         useSelectedFiles(files);
 }
 
-// A confirmed selection, from the file dialog or dropped on the list.
+void TForm1::AddFolder1Click() {
+    QString folder;
+    if (dialogs_->selectFolder(this, fromPath(form_.fileDialogStart()), &folder))
+        addDropped({folder});
+}
+
+// Dropped on the list, or a folder chosen: added to the end of the list. What a large folder
+// holds is added in parts, the window answering between them; the run, which handles the
+// window's events between files, takes them in as they come.
+void TForm1::addDropped(const QStringList& paths) {
+    std::vector<copyrun::Entry> entries(static_cast<std::size_t>(paths.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QString& path = paths[static_cast<qsizetype>(i)];
+        entries[i].source = toPath(path);
+        entries[i].exact = isExactPathText(path);
+    }
+    if (entries.empty())
+        return;
+    if (form_.addDropped(std::move(entries)))
+        fillTimer_->start();
+    else
+        fillTimer_->stop();
+    OpenDialog1.FileName = paths.first();
+}
+
+// A confirmed selection from the file dialog: it replaces the list.
 void TForm1::useSelectedFiles(const QStringList& files) {
     std::vector<copyrun::Entry> entries(static_cast<std::size_t>(files.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -270,7 +303,7 @@ void TForm1::useSelectedFiles(const QStringList& files) {
 }
 
 void TForm1::Button3Click() {
-    form_.run().clearFiles();
+    form_.clearFiles();
 }
 
 // A click acts as what the button showed when it went down: one that began on "Stop" never

@@ -26,6 +26,8 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kFootFontPixels = 9;
 constexpr int kItemHeight = 13;
 constexpr DWORD kTaskbarIntervalMs = 50;
+// The timer that adds the rest of a large drop to the list.
+constexpr UINT_PTR kFillTimer = 1;
 
 using widetext::fromUtf8;
 using widetext::toWide;
@@ -161,6 +163,7 @@ bool TForm1::createControls() {
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
+    lists_->setTargetFolder([this] { return targetFolder().path; });
     files_.addView(lists_.get());
     SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
     stopExitTip_.create(Button4);
@@ -210,7 +213,32 @@ void TForm1::Button1Click() {
         useSelectedFiles(files);
 }
 
-// A confirmed selection, from the file dialog or dropped on the list.
+// The folder dialog starts where the file dialog would.
+void TForm1::AddFolder1Click() {
+    std::wstring start = toWide(form_.fileDialogStart());
+    if (start.empty() || !isFolder(start))
+        start = win32dialogs::documentsFolder();
+    std::wstring folder;
+    if (win32dialogs::selectFolder(window_, start, &folder))
+        addDropped({folder});
+}
+
+// Dropped on the list, or a folder chosen: added to the end of the list. What a large folder
+// holds is added in parts on a timer, whose message comes only when no input waits: the
+// window answers between the parts, and the run takes them in as they come.
+void TForm1::addDropped(const std::vector<std::wstring>& paths) {
+    std::vector<copyrun::Entry> entries;
+    entries.reserve(paths.size());
+    for (const std::wstring& path : paths) {
+        copyrun::Entry entry;
+        entry.exact = widetext::toCodePage(path, &entry.source);
+        entries.push_back(std::move(entry));
+    }
+    if (form_.addDropped(std::move(entries)))
+        SetTimer(window_, kFillTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+// A confirmed selection from the file dialog: it replaces the list.
 void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
     std::vector<copyrun::Entry> entries;
     entries.reserve(files.size());
@@ -224,7 +252,7 @@ void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
 }
 
 void TForm1::Button3Click() {
-    form_.run().clearFiles();
+    form_.clearFiles();
 }
 
 // As what the button showed when it was pressed: a press on "Stop" released after the run's
@@ -440,6 +468,8 @@ void TForm1::showPopupMenu(LPARAM where) {
     const std::string item = formlayout::kPopupItems[chosen - 1].name;
     if (item == "SelectFiles1")
         Button1Click();
+    else if (item == "AddFolder1")
+        AddFolder1Click();
     else if (item == "ClearList1")
         Button3Click();
     else if (item == "Exit1")
@@ -460,14 +490,11 @@ void TForm1::browseForFolder() {
     SetFocus(DirectoryEdit1);
 }
 
-// Files dropped on the list act as a confirmed selection; folders among them are skipped.
+// Files and folders dropped on the list are added to it.
 void TForm1::dropFiles(HDROP drop) {
-    std::vector<std::wstring> files;
-    for (const std::wstring& path : droppedPaths(drop))
-        if (!isFolder(path))
-            files.push_back(path);
+    const std::vector<std::wstring> paths = droppedPaths(drop);
     DragFinish(drop);
-    useSelectedFiles(files);
+    addDropped(paths);
 }
 
 // A folder dropped on the field becomes its text.
@@ -603,6 +630,13 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // abandoned); a file rewritten in place is finished first, then the run closes it.
         closeWindow();
         return 0;
+    case WM_TIMER:
+        if (wParam == kFillTimer) {
+            if (!form_.fillStep())
+                KillTimer(window_, kFillTimer);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

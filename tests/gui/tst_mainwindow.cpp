@@ -326,18 +326,19 @@ private slots:
         QApplication::sendEvent(form_->ListBox1->viewport(), &onSources);
         QTRY_VERIFY(form_->PopupMenu1->isVisible());
         const QList<QAction*> items = form_->PopupMenu1->actions();
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 5);
         QCOMPARE(items[0]->text(), QStringLiteral("&Select Files"));
-        QCOMPARE(items[1]->text(), QStringLiteral("Clear &L"
+        QCOMPARE(items[1]->text(), QStringLiteral("Add &Folder..."));
+        QCOMPARE(items[2]->text(), QStringLiteral("Clear &L"
                                                   "ist"));
-        QVERIFY(items[2]->isSeparator());
-        QCOMPARE(items[2]->text(), QString()); // a separator with a text would draw it
-        QCOMPARE(items[3]->text(), QStringLiteral("&Exit"));
+        QVERIFY(items[3]->isSeparator());
+        QCOMPARE(items[3]->text(), QString()); // a separator with a text would draw it
+        QCOMPARE(items[4]->text(), QStringLiteral("&Exit"));
         QCOMPARE(form_->PopupMenu1->pos(), form_->ListBox1->viewport()->mapToGlobal(inside));
 
         // Its Exit item closes the window outside a run.
         form_->PopupMenu1->close();
-        items[3]->trigger();
+        items[4]->trigger();
         QTRY_VERIFY(!form_->isVisible());
     }
 
