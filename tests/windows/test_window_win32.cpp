@@ -447,27 +447,66 @@ TEST_F(Window, RepeatsUntilStoppedAndAltSSelectsFilesDuringTheRun) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
-TEST_F(Window, DroppedFilesReplaceTheListAndAFolderFillsTheField) {
+// Files and folders dropped on the list go to its end, a folder with every file below it
+// and each to its place under the target folder; what is listed already is not added again.
+TEST_F(Window, DroppedFilesAndFoldersAreAddedAndAFolderFillsTheField) {
     const std::string a = folder_.file("a.txt");
     const std::string b = folder_.file("b.txt");
+    const std::string tree = folder_.file("tree");
     ASSERT_TRUE(testfiles::writeFile(a, "a"));
     ASSERT_TRUE(testfiles::writeFile(b, "b"));
+    for (const char* folder : {"", "\\deep", "\\empty"})
+        ASSERT_TRUE(CreateDirectoryA((tree + folder).c_str(), nullptr));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\x.txt", "x"));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\deep\\y.txt", "y"));
     start();
-    list({folder_.file("old.txt")});
+    untick("&repeat until all done");
+    const std::string old = folder_.file("old.txt");
+    list({old});
 
-    // Folders among the dropped files are skipped.
-    ASSERT_TRUE(k().drop(k().sourceList(), {a, target_, b}));
-    EXPECT_TRUE(waitUntil([&] {
-        return k().items(k().sourceList()) == std::vector<std::string>({a, b});
-    }));
-    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>({"waiting", "waiting"}));
-
+    ASSERT_TRUE(k().drop(k().sourceList(), {a, tree, b}));
+    const std::vector<std::string> listed{
+        old, a, tree + "\\x.txt", tree + "\\deep\\y.txt", tree + "\\empty", b};
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()) == listed; }))
+        << testing::PrintToString(k().items(k().sourceList()));
+    ASSERT_TRUE(k().drop(k().sourceList(), {b, tree}));
     ASSERT_TRUE(k().drop(k().folderField(), {a, target_}));
     EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == target_; }));
+    EXPECT_EQ(k().items(k().sourceList()), listed); // the drops before were handled first
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>(listed.size(), "waiting"));
 
     KestrinWindow::click(button("&Copy Files"));
-    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty() && idle(); }));
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).size() == 1 && idle(); }));
+    EXPECT_EQ(k().items(k().sourceList()), std::vector<std::string>{old}); // it is missing
+    EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "a");
     EXPECT_EQ(testfiles::readFile(target_ + "\\b.txt"), "b");
+    EXPECT_EQ(testfiles::readFile(target_ + "\\tree\\x.txt"), "x");
+    EXPECT_EQ(testfiles::readFile(target_ + "\\tree\\deep\\y.txt"), "y");
+    EXPECT_TRUE(testfiles::isFolder(target_ + "\\tree\\empty"));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// "Add &Folder..." in the list's pop-up menu opens the system's folder dialog; the chosen
+// folder's files are added as a dropped folder's are.
+TEST_F(Window, AddFolderInThePopupMenuAddsTheChosenFoldersFiles) {
+    const std::string tree = folder_.file("tree");
+    ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\x.txt", "x"));
+    start();
+    const std::string a = folder_.file("a.txt");
+    list({a});
+    PostMessageA(k().sourceList(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k().sourceList()), -1);
+    ASSERT_TRUE(waitUntil([&] { return FindWindowA("#32768", nullptr) != nullptr; }));
+    PostMessageA(FindWindowA("#32768", nullptr), WM_KEYDOWN, 'F', 1);
+    PostMessageA(FindWindowA("#32768", nullptr), WM_CHAR, 'f', 1);
+    HWND dialog = k().waitForDialog("Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kFolderDialogName, tree));
+    EXPECT_TRUE(waitUntil([&] {
+        return k().items(k().sourceList()) == std::vector<std::string>{a, tree + "\\x.txt"};
+    })) << testing::PrintToString(k().items(k().sourceList()));
+    if (HWND box = k().dialog("Select Folder"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(closeWindow(), 0);
 }
 
