@@ -1822,6 +1822,23 @@ TEST_F(FolderFiles, FoldersAreMadeWithTheSourcesPermissions) {
     EXPECT_EQ(made.st_mode & 07777, 0755u);
     EXPECT_EQ(readFile(target("top/shut/f")), "f");
 }
+// A folder that cannot be read is an entry of its own that fails with the reason; the rest
+// of the tree is copied. (The test acts as the unprivileged user: see guard_.)
+TEST_F(FolderFiles, AFolderThatCannotBeReadFailsWithTheReason) {
+    put("top/a", "a");
+    put("top/shut/b", "b");
+    const std::string shut = sources_.file("top") + "/shut";
+    ASSERT_EQ(::chmod(shut.c_str(), 0), 0);
+    run_.addFiles(folderwalk::walkFolder(sources_.file("top")));
+
+    run_.copyFiles();
+
+    ::chmod(shut.c_str(), 0755);
+    EXPECT_EQ(treeOf(target_.path()),
+              (std::map<std::string, std::string>{{"top", "<folder>"}, {"top/a", "a"}}));
+    ASSERT_EQ(names(), std::vector<std::string>{"shut"});
+    EXPECT_EQ(list_.at(0).reason, "source: Permission denied");
+}
 #endif
 
 // Two dropped folders of one name: their files of one name share a target path and take

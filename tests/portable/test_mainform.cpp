@@ -420,6 +420,61 @@ TEST_F(Form, AClosingDuringARunStoresFirstThenTheRunEndsAndClosesTheWindow) {
     EXPECT_EQ(target.listing(), "");
 }
 
+// Drops: a large folder fills the list in steps after the files dropped before it, and the
+// next drop's files come after it; a selection or Clear Files drops what was still to come.
+class Drops : public Form {
+protected:
+    void SetUp() override {
+        for (int f = 0; f < 6; ++f) {
+            ASSERT_TRUE(
+                std::filesystem::create_directories(bigFolder() + kSep + std::to_string(f)));
+            for (int i = 0; i < 500; ++i)
+                ASSERT_TRUE(writeFile(big(f, i), ""));
+        }
+        ASSERT_TRUE(writeFile(sources_.file("a"), "a"));
+    }
+    std::string big(int folder, int file) const {
+        return bigFolder() + kSep + std::to_string(folder) + kSep + "f" +
+               std::to_string(1000 + file);
+    }
+    std::string bigFolder() const { return sources_.file("big"); }
+    testfiles::TempFolder sources_;
+};
+
+TEST_F(Drops, ALargeFolderFillsInStepsInItsOrderAndTheNextDropComesAfterIt) {
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    ASSERT_TRUE(form.addDropped({entry(sources_.file("a")), entry(bigFolder() + kSep)}));
+    EXPECT_LT(form.files().size(), 3001u); // a step, not the whole walk
+    form.addDropped({entry(sources_.file("later"))}); // queued behind the folder
+    while (form.fillStep()) {
+    }
+
+    ASSERT_EQ(form.files().size(), 3002u);
+    EXPECT_EQ(form.files().at(0).source, sources_.file("a"));
+    EXPECT_EQ(form.files().at(1).source, big(0, 0));
+    EXPECT_EQ(form.files().at(1).targetName, "big" + kSep + "0" + kSep + "f1000");
+    EXPECT_EQ(form.files().at(3000).source, big(5, 499));
+    EXPECT_EQ(form.files().at(3001).source, sources_.file("later"));
+    // The first path of a drop is remembered as a selection's first file is.
+    EXPECT_EQ(form.fileDialogStart(), sources_.path());
+}
+
+TEST_F(Drops, ASelectionOrClearFilesDropsWhatWasStillToBeAdded) {
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    for (const bool clear : {false, true}) {
+        ASSERT_TRUE(form.addDropped({entry(bigFolder())}));
+        if (clear)
+            form.clearFiles();
+        else
+            ASSERT_TRUE(form.takeSelection({entry(sources_.file("a"))}));
+        EXPECT_FALSE(form.filling());
+        EXPECT_FALSE(form.fillStep());
+        EXPECT_EQ(form.files().size(), clear ? 0u : 1u);
+    }
+}
+
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {
     EXPECT_TRUE(MainForm::runOptions(true, false).overwriteWithoutAsking);
     EXPECT_FALSE(MainForm::runOptions(true, false).repeatUntilAllDone);
