@@ -445,7 +445,7 @@ TEST_F(Drops, ALargeFolderFillsInStepsInItsOrderAndTheNextDropComesAfterIt) {
     MainForm form(programFolder(), window_);
     form.loadFolders();
     ASSERT_TRUE(form.addDropped({entry(sources_.file("a")), entry(bigFolder() + kSep)}));
-    EXPECT_LT(form.files().size(), 3001u); // a step, not the whole walk
+    EXPECT_LT(form.files().size(), 3001u);            // a step, not the whole walk
     form.addDropped({entry(sources_.file("later"))}); // queued behind the folder
     while (form.fillStep()) {
     }
