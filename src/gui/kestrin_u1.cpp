@@ -210,7 +210,10 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
-    DirectoryEdit1->setInitialDir(fromPath(form_.loadFolders().target));
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    CheckBox1->setChecked(loaded.checkBoxes.overwriteFiles);
+    CheckBox2->setChecked(loaded.checkBoxes.repeatUntilAllDone);
+    DirectoryEdit1->setInitialDir(fromPath(loaded.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
     form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
     OpenDialog1.InitialDir = fromPath(form_.fileDialogInitialDir());
@@ -218,7 +221,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(targetFolder(), {CheckBox1->isChecked(), CheckBox2->isChecked()},
+                            &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 

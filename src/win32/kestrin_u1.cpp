@@ -16,6 +16,10 @@
 
 namespace {
 
+bool isTicked(HWND checkBox) {
+    return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 using formcontrols::kLayoutDpi;
 using formcontrols::kLayoutTextHeight;
 using formcontrols::layoutOf;
@@ -179,7 +183,12 @@ int TForm1::run(int showCommand) {
 
 void TForm1::FormCreate() {
     SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
-    folderInitialDir_ = toWide(form_.loadFolders().target);
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    SendMessageW(CheckBox1, BM_SETCHECK,
+                 loaded.checkBoxes.overwriteFiles ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(CheckBox2, BM_SETCHECK,
+                 loaded.checkBoxes.repeatUntilAllDone ? BST_CHECKED : BST_UNCHECKED, 0);
+    folderInitialDir_ = toWide(loaded.target);
     SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
     form_.targetShownAs(widetext::toUtf8(fieldText()));
     OpenDialog1.InitialDir = form_.fileDialogInitialDir();
@@ -187,7 +196,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(targetFolder(), {isTicked(CheckBox1), isTicked(CheckBox2)}, &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -247,9 +256,7 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) ==
-                                              BST_CHECKED);
+    return mainform::MainForm::runOptions(isTicked(CheckBox1), isTicked(CheckBox2));
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may

@@ -474,7 +474,8 @@ private slots:
         QVERIFY(!QFile::exists(target_ + "/3"));
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
                  QByteArray("[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                            "/\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n"));
+                            "/\nLastSourcePath=" + QFile::encodeName(sources_) +
+                            "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         QCOMPARE(form_->FRunning, false);
     }
 

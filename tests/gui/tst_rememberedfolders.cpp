@@ -99,7 +99,8 @@ private slots:
         form->close();
 
         QVERIFY(!form->isVisible());
-        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath=\n"));
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath="
+                                                 "\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         QCOMPARE(dialogs.boxes.size(), std::size_t(0));
     }
 
@@ -139,7 +140,8 @@ private slots:
             QVERIFY(!form->isVisible());
         }
         QCOMPARE(readFile(iniPath()),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(folder) + "\nLastSourcePath=\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(folder) +
+                     "\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 
         auto next = start(&dialogs);
         QCOMPARE(next->DirectoryEdit1->text(), folder);
@@ -171,7 +173,8 @@ private slots:
             form->close();
         }
         QCOMPARE(readFile(iniPath()),
-                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) + "/\n");
+                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) +
+                     "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 
         // The next start opens the file dialog there, without the final separator.
         auto next = start(&dialogs);
@@ -180,8 +183,9 @@ private slots:
         next->Button1Click();
         QCOMPARE(dialogs.fileRequests.back().initialDir, sources);
         next->close();
-        QCOMPARE(readFile(iniPath()), "[Init]\nLastTargetPath=\nLastSourcePath=" +
-                                          QFile::encodeName(sources) + "/other/\n");
+        QCOMPARE(readFile(iniPath()),
+                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) +
+                     "/other/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
     }
 
     // A start without a selection keeps the folder the user had: storing an empty one would
@@ -194,8 +198,8 @@ private slots:
         dialogs.fileSelections.push_back(std::nullopt);
         form->Button1Click(); // cancelled
         form->close();
-        QCOMPARE(readFile(iniPath()),
-                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/"
+                                                 "\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
     }
 
     // Within one start the file dialog reopens where the last selection was made; a
@@ -266,6 +270,8 @@ private slots:
             expected.replace(target, QFile::encodeName(program_ + "/new/"));
         if (select)
             expected.replace(source, QFile::encodeName(picked + "/"));
+        expected += QByteArray("OverwriteFiles=1\nRepeatUntilAllDone=") + (select ? "0" : "1") +
+                    "\n"; // the run was made with repeat unticked
         QCOMPARE(readFile(iniPath()), expected);
     }
 
@@ -319,7 +325,7 @@ private slots:
         QCOMPARE(readFile(iniPath()),
                  QByteArray("; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
                             "lastsourcepath=/s/\r\nlasttargetpath=/new/\r\nMine=1\r\n"
-                            "\r\n[Last]\r\nX=y"));
+                            "OverwriteFiles=1\r\nRepeatUntilAllDone=1\r\n\r\n[Last]\r\nX=y"));
     }
 
     void writeProtectedFileShowsTheErrorAndStaysUnchanged() {
@@ -367,7 +373,8 @@ private slots:
         startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(0));
         QCOMPARE(readFile(config + "/kestrin/Kestrin.ini"),
-                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+                 QByteArray("[Init]\nLastTargetPath=/t/"
+                            "\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         TForm1 next(&dialogs, programFolderArgument(program));
         QCOMPARE(next.DirectoryEdit1->text(), QStringLiteral("/t/"));
     }
