@@ -166,7 +166,8 @@ struct CopyRun::RunScope {
     std::deque<PendingCopy> pending;
 };
 
-OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
+OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const overwritedetail::Facts&,
+                                        const std::string& caption) {
     OverwriteAnswer answer;
     answer.yes = askYesNo(text, caption);
     return answer;
@@ -395,10 +396,11 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
 
 // A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
 // every pass, and the open question would keep Stop out of reach.
-bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question,
+                           const overwritedetail::Facts& files) {
     if (scope_->declineAll || scope_->declined.count(id) != 0)
         return false;
-    const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
+    const OverwriteAnswer answer = window_.askOverwrite(question, files, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
     if (!answer.yes)
@@ -640,8 +642,9 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
     const std::string fileName = pathnames::fileNameOf(attempt.job->source);
-    return askOverwrite(attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator +
-                                        fileName + " ?");
+    return askOverwrite(
+        attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator + fileName + " ?",
+        overwritedetail::factsOf(attempt.job->source, attempt.job->target));
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {

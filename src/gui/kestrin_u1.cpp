@@ -17,8 +17,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMargins>
 #include <QMenu>
 #include <QPushButton>
@@ -311,11 +313,28 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+// Numbers and times as the user's locale writes them.
+overwritedetail::LocaleFormat TForm1::localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        return QLocale().toString(value, 'f', decimals).toStdString();
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        return QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), QLocale::ShortFormat)
+            .toStdString();
+    };
+    return format;
+}
+
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
-    answer.yes =
-        dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
-                                    fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
+    answer.yes = dialogs_->askYesNoWithCheck(
+        this, fromPath(text),
+        QString::fromStdString(overwritedetail::detailText(files, localeFormat())),
+        fromPath(caption), fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
     return answer;
 }
 

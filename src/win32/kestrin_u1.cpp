@@ -12,12 +12,62 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
 
 bool isTicked(HWND checkBox) {
     return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The user's locale's text from one of the system's formatting calls, in UTF-8.
+template <typename Call> std::string localeText(Call call) {
+    wchar_t text[128] = {};
+    return call(text, static_cast<int>(std::size(text))) > 0 ? widetext::toUtf8(text)
+                                                             : std::string();
+}
+
+// Numbers and times as the user's locale writes them. The numbers shown are below 1,024,
+// so only the decimal separator is the locale's concern.
+overwritedetail::LocaleFormat localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+        std::string text = digits;
+        const std::string separator = localeText([](wchar_t* buffer, int size) {
+            return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, size);
+        });
+        const std::size_t point = text.find('.');
+        if (point != std::string::npos && !separator.empty())
+            text.replace(point, 1, separator);
+        return text;
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        // Seconds since 1970 as a FILETIME, then the user's local time.
+        const std::uint64_t steps =
+            (static_cast<std::uint64_t>(seconds) + 11644473600ULL) * 10000000ULL;
+        FILETIME utc{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        SYSTEMTIME universal{};
+        SYSTEMTIME local{};
+        if (!FileTimeToSystemTime(&utc, &universal) ||
+            !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+            return std::string("?");
+        const std::string date = localeText([&](wchar_t* buffer, int size) {
+            return GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr,
+                                   buffer, size, nullptr);
+        });
+        const std::string time = localeText([&](wchar_t* buffer, int size) {
+            return GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr,
+                                   buffer, size);
+        });
+        return date + " " + time;
+    };
+    return format;
 }
 
 using formcontrols::kLayoutDpi;
@@ -278,10 +328,13 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return win32dialogs::askYesNo(window_, text, caption);
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
     answer.yes = win32dialogs::askYesNoWithCheckBox(
-        window_, text, caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
+        window_, text, widetext::fromUtf8(overwritedetail::detailText(files, localeFormat())),
+        caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
     return answer;
 }
 

@@ -607,8 +607,8 @@ private slots:
         bool checked = !tick;
 
         const bool result = dialogs.askYesNoWithCheck(
-            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
-            QString::fromLatin1(copyrun::kApplyToAllText), &checked);
+            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QString(),
+            QStringLiteral("Confirm"), QString::fromLatin1(copyrun::kApplyToAllText), &checked);
 
         QVERIFY(answered);
         QCOMPARE(caption, QStringLiteral("Confirm"));
