@@ -387,6 +387,7 @@ private slots:
     void showsResultBox_data();
     void showsResultBox();
     void usageBoxThenWindow();
+    void severalNamesWithoutAFolderShowTheUsageAndNoWindow();
     void specialFilesFailAtOnce_data();
     void specialFilesFailAtOnce();
     void reasons_data();
@@ -750,6 +751,35 @@ void TestCli::usageBoxThenWindow() {
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
     QVERIFY(QFileInfo::exists(programDir.filePath(QStringLiteral("Kestrin.ini"))));
+}
+
+// Three names without a folder last: the usage box says why, and confirming it ends the
+// program with nothing copied; no window follows, as none follows a copy.
+void TestCli::severalNamesWithoutAFolderShowTheUsageAndNoWindow() {
+    REQUIRE_BOXES();
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    const QMap<QString, QByteArray> before = snapshot(work.path());
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    QVERIFY(startOnDisplay(
+        kestrin, kestrinBinary(),
+        {QStringLiteral("src.txt"), QStringLiteral("old.txt"), QStringLiteral("my file.txt")},
+        work.path()));
+
+    const QString box = waitForWindow(QStringLiteral("Parameter mismatch"));
+    QVERIFY2(!box.isEmpty(), "no usage box appeared");
+    QCOMPARE(snapshot(work.path()), before);
+    QCOMPARE(greenPixels(box), 0);
+    QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
+
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 1);
+    QCOMPARE(snapshot(work.path()), before);
 }
 
 // A special file as source or as existing target fails at once: exit status 1, the reason

@@ -154,6 +154,46 @@ private slots:
         QCOMPARE(dialogs.count(Box::Kind::Error), 0);
     }
 
+    void checkBoxesComeBackAtNextStart_data() {
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("overwrite unticked") << false << true;
+        QTest::newRow("repeat unticked") << true << false;
+        QTest::newRow("both unticked") << false << false;
+        QTest::newRow("both ticked again") << true << true;
+    }
+    void checkBoxesComeBackAtNextStart() {
+        QFETCH(bool, overwrite);
+        QFETCH(bool, repeat);
+        // The start before unticked both, so that ticking counts as much as unticking.
+        QVERIFY(writeFile(iniPath(), "[Init]\nOverwriteFiles=0\nRepeatUntilAllDone=0\n"));
+        ScriptedDialogs dialogs;
+        {
+            auto form = start(&dialogs);
+            QVERIFY(!form->CheckBox1->isChecked());
+            QVERIFY(!form->CheckBox2->isChecked());
+            // As the user does it: a click on each box that should change.
+            if (overwrite)
+                QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+            if (repeat)
+                QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+            form->close();
+            QVERIFY(!form->isVisible());
+        }
+        auto next = start(&dialogs);
+        QCOMPARE(next->CheckBox1->isChecked(), overwrite);
+        QCOMPARE(next->CheckBox2->isChecked(), repeat);
+        QCOMPARE(dialogs.boxes.size(), std::size_t(0));
+    }
+
+    void withoutTheKeysBothBoxesStartTicked() {
+        QVERIFY(writeFile(iniPath(), "[Init]\nLastTargetPath=/t/\n"));
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        QVERIFY(form->CheckBox1->isChecked());
+        QVERIFY(form->CheckBox2->isChecked());
+    }
+
     void selectedFilesStoreTheirFolder() {
         const QString sources = program_ + "/sources";
         QVERIFY(QDir().mkpath(sources + "/other"));
