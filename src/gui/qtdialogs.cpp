@@ -58,8 +58,11 @@ bool QtDialogs::askYesNoWithCheck(QWidget* parent, const QString& text, const QS
     if (!detail.isEmpty()) {
         box.setInformativeText(detail);
         // The detail's label follows the box's text format only in some Qt versions.
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
             label->setTextFormat(Qt::PlainText);
+            // One line, so that the two files stand side by side as they are compared.
+            label->setWordWrap(false);
+        }
     }
     box.setDefaultButton(QMessageBox::Yes);
     auto* check = new QCheckBox(checkText, &box); // the box owns it
