@@ -73,6 +73,9 @@ struct FileJob {
     // `checked` is seen true.
     std::atomic<bool> checked{false};
     bool exists = false;
+    // The two files as the existence test found them, for the overwrite question; looked at
+    // on the copy's thread, since on a share that hangs a look can block as long as a read.
+    overwritedetail::Facts files;
 };
 
 std::string targetNameKey(const std::string& source) {
@@ -97,6 +100,8 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
                               platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
                                source, target, copyControl, [&](bool exists) {
+                                   if (exists)
+                                       job->files = overwritedetail::factsOf(source, target);
                                    job->exists = exists;
                                    job->checked.store(true, std::memory_order_release);
                                    copyControl.reportTargetChecked();
@@ -644,7 +649,7 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     const std::string fileName = pathnames::fileNameOf(attempt.job->source);
     return askOverwrite(
         attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator + fileName + " ?",
-        overwritedetail::factsOf(attempt.job->source, attempt.job->target));
+        attempt.job->files);
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
