@@ -78,6 +78,9 @@ struct FileJob {
     // `checked` is seen true.
     std::atomic<bool> checked{false};
     bool exists = false;
+    // The two files as the existence test found them, for the overwrite question; looked at
+    // on the copy's thread, since on a share that hangs a look can block as long as a read.
+    overwritedetail::Facts files;
 };
 
 std::string targetNameKey(const Entry& entry) {
@@ -136,6 +139,8 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
                               platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
                                source, target, copyControl, [&](bool exists) {
+                                   if (exists)
+                                       job->files = overwritedetail::factsOf(source, target);
                                    job->exists = exists;
                                    job->checked.store(true, std::memory_order_release);
                                    copyControl.reportTargetChecked();
@@ -206,7 +211,8 @@ struct CopyRun::RunScope {
     std::deque<PendingCopy> pending;
 };
 
-OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
+OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const overwritedetail::Facts&,
+                                        const std::string& caption) {
     OverwriteAnswer answer;
     answer.yes = askYesNo(text, caption);
     return answer;
@@ -436,10 +442,11 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
 
 // A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
 // every pass, and the open question would keep Stop out of reach.
-bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question,
+                           const overwritedetail::Facts& files) {
     if (scope_->declineAll || scope_->declined.count(id) != 0)
         return false;
-    const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
+    const OverwriteAnswer answer = window_.askOverwrite(question, files, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
     if (!answer.yes)
@@ -677,7 +684,7 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     showDoneLater();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
-    return askOverwrite(attempt.id, "Overwrite " + attempt.job->target + " ?");
+    return askOverwrite(attempt.id, "Overwrite " + attempt.job->target + " ?", attempt.job->files);
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {

@@ -233,8 +233,10 @@ bool MainForm::closeRequested(const std::function<void()>& storeFolders) {
     return true;
 }
 
-bool MainForm::storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const {
-    return remembered_.store(target.path, lastSelected_, errorText);
+bool MainForm::storeFolders(const copyrun::TargetFolder& target,
+                            const rememberedfolders::CheckBoxes& checkBoxes,
+                            std::string* errorText) const {
+    return remembered_.store(target.path, lastSelected_, checkBoxes, errorText);
 }
 
 copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked) {

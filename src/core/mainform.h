@@ -126,8 +126,11 @@ public:
     bool closeRequested(const std::function<void()>& storeFolders);
     // The window was let go: its run's end must not ask for the user's attention.
     bool closing() const { return closing_; }
-    // The folders to store: the target as targetFolder names it, the last exact selection.
-    bool storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const;
+    // The folders to store: the target as targetFolder names it, the last exact selection;
+    // and the check boxes as they are at the close.
+    bool storeFolders(const copyrun::TargetFolder& target,
+                      const rememberedfolders::CheckBoxes& checkBoxes,
+                      std::string* errorText) const;
 
     // The run's options from the window's check boxes, asked anew for every file.
     static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked);

@@ -17,8 +17,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMargins>
 #include <QMenu>
 #include <QPushButton>
@@ -218,7 +220,10 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
-    DirectoryEdit1->setInitialDir(fromPath(form_.loadFolders().target));
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    CheckBox1->setChecked(loaded.checkBoxes.overwriteFiles);
+    CheckBox2->setChecked(loaded.checkBoxes.repeatUntilAllDone);
+    DirectoryEdit1->setInitialDir(fromPath(loaded.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
     form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
     OpenDialog1.InitialDir = fromPath(form_.fileDialogInitialDir());
@@ -226,7 +231,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(targetFolder(), {CheckBox1->isChecked(), CheckBox2->isChecked()},
+                            &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
@@ -340,11 +346,28 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+// Numbers and times as the user's locale writes them.
+overwritedetail::LocaleFormat TForm1::localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        return QLocale().toString(value, 'f', decimals).toStdString();
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        return QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), QLocale::ShortFormat)
+            .toStdString();
+    };
+    return format;
+}
+
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
-    answer.yes =
-        dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
-                                    fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
+    answer.yes = dialogs_->askYesNoWithCheck(
+        this, fromPath(text),
+        QString::fromStdString(overwritedetail::detailText(files, localeFormat())),
+        fromPath(caption), fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
     return answer;
 }
 

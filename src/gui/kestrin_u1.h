@@ -121,7 +121,9 @@ private:
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override;
+    static overwritedetail::LocaleFormat localeFormat();
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;
     void showRunState(copyrun::RunState state) override;

@@ -12,9 +12,63 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
+
+bool isTicked(HWND checkBox) {
+    return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The user's locale's text from one of the system's formatting calls, in UTF-8.
+template <typename Call> std::string localeText(Call call) {
+    wchar_t text[128] = {};
+    return call(text, static_cast<int>(std::size(text))) > 0 ? widetext::toUtf8(text)
+                                                             : std::string();
+}
+
+// Numbers and times as the user's locale writes them. The numbers shown are below 1,024,
+// so only the decimal separator is the locale's concern.
+overwritedetail::LocaleFormat localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+        std::string text = digits;
+        const std::string separator = localeText([](wchar_t* buffer, int size) {
+            return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, size);
+        });
+        const std::size_t point = text.find('.');
+        if (point != std::string::npos && !separator.empty())
+            text.replace(point, 1, separator);
+        return text;
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        // Seconds since 1970 as a FILETIME, then the user's local time.
+        const std::uint64_t steps =
+            (static_cast<std::uint64_t>(seconds) + 11644473600ULL) * 10000000ULL;
+        FILETIME utc{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        SYSTEMTIME universal{};
+        SYSTEMTIME local{};
+        if (!FileTimeToSystemTime(&utc, &universal) ||
+            !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+            return std::string("?");
+        const std::string date = localeText([&](wchar_t* buffer, int size) {
+            return GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr,
+                                   buffer, size, nullptr);
+        });
+        const std::string time = localeText([&](wchar_t* buffer, int size) {
+            return GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr,
+                                   buffer, size);
+        });
+        return date + " " + time;
+    };
+    return format;
+}
 
 using formcontrols::kLayoutDpi;
 using formcontrols::kLayoutTextHeight;
@@ -182,7 +236,12 @@ int TForm1::run(int showCommand) {
 
 void TForm1::FormCreate() {
     SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
-    folderInitialDir_ = toWide(form_.loadFolders().target);
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    SendMessageW(CheckBox1, BM_SETCHECK,
+                 loaded.checkBoxes.overwriteFiles ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(CheckBox2, BM_SETCHECK,
+                 loaded.checkBoxes.repeatUntilAllDone ? BST_CHECKED : BST_UNCHECKED, 0);
+    folderInitialDir_ = toWide(loaded.target);
     SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
     form_.targetShownAs(widetext::toUtf8(fieldText()));
     OpenDialog1.InitialDir = form_.fileDialogInitialDir();
@@ -190,7 +249,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(targetFolder(), {isTicked(CheckBox1), isTicked(CheckBox2)}, &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -275,9 +334,7 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) ==
-                                              BST_CHECKED);
+    return mainform::MainForm::runOptions(isTicked(CheckBox1), isTicked(CheckBox2));
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may
@@ -299,10 +356,13 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return win32dialogs::askYesNo(window_, text, caption);
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
     answer.yes = win32dialogs::askYesNoWithCheckBox(
-        window_, text, caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
+        window_, text, widetext::fromUtf8(overwritedetail::detailText(files, localeFormat())),
+        caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
     return answer;
 }
 

@@ -76,6 +76,7 @@ public:
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override;
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;

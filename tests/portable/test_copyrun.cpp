@@ -53,8 +53,9 @@ public:
     bool overwrite = true;
     bool repeat = false;
     copyrun::TargetFolder folder;
-    std::deque<bool> answers; // for questions; when they run out, No
-    std::deque<bool> forAll;  // the overwrite question's check box; when they run out, unticked
+    std::deque<bool> answers;                       // for questions; when they run out, No
+    std::vector<overwritedetail::Facts> askedFiles; // the files of each overwrite question
+    std::deque<bool> forAll; // the overwrite question's check box; when they run out, unticked
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<RunState> states;
@@ -85,7 +86,9 @@ public:
         return answer;
     }
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override {
+        askedFiles.push_back(files);
         copyrun::OverwriteAnswer answer;
         answer.yes = askYesNo(text, caption);
         if (!forAll.empty()) {
@@ -279,6 +282,14 @@ TEST_P(ExistingTargets, AreOverwrittenInPlaceOrLeftAlone) {
     const std::vector<std::string> question{"Confirm: Overwrite " + target_.path() +
                                             pathnames::kSeparator + "f ?"};
     EXPECT_EQ(window_.questions, c.asked ? question : std::vector<std::string>{});
+    // The question comes with the two files as they were when it was asked.
+    ASSERT_EQ(window_.askedFiles.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_TRUE(window_.askedFiles[0].existing.known);
+        EXPECT_EQ(window_.askedFiles[0].existing.size, 11); // "old content"
+        EXPECT_TRUE(window_.askedFiles[0].incoming.known);
+        EXPECT_EQ(window_.askedFiles[0].incoming.size, 3); // "new"
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

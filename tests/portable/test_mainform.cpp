@@ -348,9 +348,9 @@ TEST_F(Form, ANameThatIsNotExactIsListedButNeverRemembered) {
     EXPECT_EQ(form.files().size(), 1u);
     EXPECT_EQ(form.fileDialogStart(), kSep + "remembered");
     std::string error;
-    ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
-    EXPECT_EQ(readFile(ini()),
-              "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep + "\nLastTargetPath=t\n");
+    ASSERT_TRUE(form.storeFolders({"t", true}, {}, &error)) << error;
+    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep +
+                                   "\nLastTargetPath=t\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 }
 
 TEST_F(Form, TheFollowedEntryIsFoundWhereTheSweepMovedIt) {
