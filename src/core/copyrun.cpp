@@ -45,6 +45,9 @@ const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
 // Why an entry shows "error" after a second Stop ended its copy.
 const char* const kStoppedReason = "Stopped before the copy was complete";
+// Why an existing target was left as it was after a second Stop.
+const char* const kStoppedBeforeRewrite =
+    "Stopped before the existing file was overwritten: it is unchanged";
 
 // A repeated run that copies nothing waits before its next pass: from a quarter of a second,
 // doubling up to four seconds. A file that becomes available is still copied within seconds,
@@ -486,6 +489,10 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         return AttemptEnd::BeginAgain;
 
     if (attempt.job->result.outcome == filecopy::Outcome::TargetExists) {
+        // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
+        // during the existence test or the question keeps it from beginning at all.
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         const bool overwrite = mayOverwrite(attempt);
         if (!locate(attempt))
             return AttemptEnd::NotCopied;
@@ -493,11 +500,23 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
             files_.setStatus(attempt.index, Status::Exists);
             return AttemptEnd::NotCopied;
         }
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         outcome = overwriteInPlace(attempt);
         if (outcome.abandoned || !locate(attempt))
             return AttemptEnd::NotCopied;
     }
     return recordOutcome(attempt, outcome);
+}
+
+bool CopyRun::rewriteRefused() const {
+    return scope_->stopNow || closeRequested();
+}
+
+CopyRun::AttemptEnd CopyRun::leaveUnchanged(Attempt& attempt) {
+    showDoneLater();
+    files_.setFailed(attempt.index, kStoppedBeforeRewrite);
+    return AttemptEnd::NotCopied;
 }
 
 CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {

@@ -178,6 +178,9 @@ private:
     void showCopyUnderWay(Attempt& attempt);
     KeepAliveCopier::Outcome awaitCopy(Attempt& attempt);
     bool mayOverwrite(Attempt& attempt);
+    // A second Stop or a close request has come: no rewrite in place may begin.
+    bool rewriteRefused() const;
+    AttemptEnd leaveUnchanged(Attempt& attempt);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);

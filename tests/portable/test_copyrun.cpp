@@ -286,6 +286,64 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingTarget{"AnsweredNo", false, false, "exists", "old content", true}),
     [](const ::testing::TestParamInfo<ExistingTarget>& row) { return row.param.name; });
 
+enum class EndRequest { SecondStopAsTheCopyBegins, CloseInTheQuestion };
+
+struct RequestBeforeRewrite {
+    const char* name;
+    EndRequest request;
+    bool overwriteTicked;
+};
+
+class RequestsBeforeARewrite : public Run,
+                               public ::testing::WithParamInterface<RequestBeforeRewrite> {};
+
+// A rewrite in place cannot be stopped once begun, so none begins after a second Stop or a
+// close request: the run looks at them again after the existence test and after the
+// question. The target keeps its old content, and no question comes after a Stop.
+TEST_P(RequestsBeforeARewrite, NoRewriteBegins) {
+    const RequestBeforeRewrite& row = GetParam();
+    window_.overwrite = row.overwriteTicked;
+    window_.repeat = true;
+    window_.answers = {true};
+    ASSERT_TRUE(writeFile(target("f"), "old content"));
+    select({source("f", "new"), source("next", "n")});
+    if (row.request == EndRequest::SecondStopAsTheCopyBegins)
+        window_.onEvents = [&] {
+            // As the first file's copy begins: its existence test runs on the copy's thread.
+            if (window_.eventRounds == 2) {
+                run_.stopOrExit();
+                run_.stopOrExit();
+            }
+        };
+    else
+        window_.onQuestion = [&] { EXPECT_FALSE(run_.mayCloseNow()); };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("f")), "old content");
+    EXPECT_FALSE(testfiles::exists(target("next")));
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    if (row.request == EndRequest::SecondStopAsTheCopyBegins) {
+        EXPECT_TRUE(window_.questions.empty());
+        ASSERT_EQ(words(), (std::vector<std::string>{"error", "waiting"}));
+        EXPECT_EQ(list_.at(0).reason.rfind("Stopped", 0), 0u) << list_.at(0).reason;
+        EXPECT_EQ(window_.closes, 0);
+    } else {
+        EXPECT_EQ(window_.questions.size(), 1u);
+        EXPECT_EQ(window_.closes, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RequestsBeforeARewrite,
+    ::testing::Values(RequestBeforeRewrite{"second Stop, overwrite ticked",
+                                           EndRequest::SecondStopAsTheCopyBegins, true},
+                      RequestBeforeRewrite{"second Stop, overwrite asked",
+                                           EndRequest::SecondStopAsTheCopyBegins, false},
+                      RequestBeforeRewrite{"close in the question", EndRequest::CloseInTheQuestion,
+                                           false}),
+    testfiles::rowName<RequestBeforeRewrite>);
+
 TEST_F(Run, RemovesOnlyDoneEntriesAndKeepsTheOthersInOrder) {
     window_.overwrite = false;
     ASSERT_TRUE(writeFile(target("declined"), "old"));
