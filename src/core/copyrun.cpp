@@ -1,5 +1,6 @@
 #include "core/copyrun.h"
 
+#include "core/commandline.h"
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/pathnames.h"
@@ -38,6 +39,8 @@ namespace {
 
 const char* const kNoFolderMessage = "Please select Targetpath ...";
 const char* const kQuestionCaption = "Confirm";
+// The program's line break in message texts: LF then CR.
+const char* const kLineBreak = "\n\r";
 
 // Why an entry shows "error" when no copy was tried.
 const char* const kNoTargetFolder = "No target folder: the folder field is empty";
@@ -503,7 +506,14 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         if (rewriteRefused())
             return leaveUnchanged(attempt);
         outcome = overwriteInPlace(attempt);
-        if (outcome.abandoned || !locate(attempt))
+        if (outcome.abandoned)
+            return AttemptEnd::NotCopied;
+        // A failed rewrite leaves the target part new, part old. Where no entry will show
+        // that (its entry has gone, or the window closes after this file), a box tells it.
+        const bool shown = locate(attempt);
+        if (!outcome.succeeded && (!shown || closeRequested()))
+            tellFailedRewrite(attempt, outcome);
+        if (!shown)
             return AttemptEnd::NotCopied;
     }
     return recordOutcome(attempt, outcome);
@@ -683,6 +693,17 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     return outcome;
 }
 
+std::string CopyRun::reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    std::string reason = attempt.job->result.reason;
+    return reason.empty() ? failureside::reasonWithSide(outcome.failure) : reason;
+}
+
+void CopyRun::tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    window_.showMessage(commandline::errorText(attempt.job->source, attempt.job->target) +
+                            kLineBreak + kLineBreak + reasonOf(attempt, outcome),
+                        kAppTitle);
+}
+
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
@@ -691,9 +712,7 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;
     }
-    std::string reason = attempt.job->result.reason;
-    if (reason.empty())
-        reason = failureside::reasonWithSide(outcome.failure);
+    std::string reason = reasonOf(attempt, outcome);
     if (scope_->stopNow && outcome.failure.reason == platform::kCopyAbandoned)
         reason = kStoppedReason;
     // What arrived stays with the entry for the next attempt, and the entry says so.

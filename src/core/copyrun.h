@@ -183,6 +183,8 @@ private:
     AttemptEnd leaveUnchanged(Attempt& attempt);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    static std::string reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    void tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);
 
     // What is kept goes with its entry: the list replaced, cleared or swept.

@@ -1,5 +1,6 @@
 #include "win32/kestrin_u1.h"
 
+#include "core/commandline.h"
 #include "win32/dialogs.h"
 #include "win32/formcontrols.h"
 #include "win32/formlayout.h"
@@ -264,7 +265,8 @@ copyrun::TargetFolder TForm1::targetFolder() {
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {
-    win32dialogs::showMessage(window_, text, caption);
+    // The run breaks its lines as LF CR; the system's box wants CR LF.
+    win32dialogs::showMessage(window_, commandline::boxText(text), caption);
 }
 
 bool TForm1::askYesNo(const std::string& text, const std::string& caption) {

@@ -583,6 +583,67 @@ TEST_F(Run, ACloseDuringAnOverwriteClosesOnceTheFileIsComplete) {
     EXPECT_EQ(window_.closes, 1);
 }
 
+enum class EntryShown { WindowClosing, ListCleared };
+
+class FailedRewriteUnseen : public Run, public ::testing::WithParamInterface<EntryShown> {};
+
+// A rewrite in place that fails midway leaves the new content's start over the old content.
+// When no entry can show it (the window is closing, or the list was cleared meanwhile), the
+// user is told in a box before the window goes.
+TEST_P(FailedRewriteUnseen, IsToldInABox) {
+    const std::string content(4 << 20, 'n');
+    const std::string source = this->source("f", content);
+    select({source});
+    ASSERT_TRUE(writeFile(target("f"), std::string(5 << 20, 'o')));
+    platform::faults::setReadRate(8 << 20);
+    window_.overwrite = false;
+    window_.answers = {true};
+    bool asked = false;
+    window_.onQuestion = [&] { asked = true; };
+    window_.onWait = [&] {
+        if (!asked)
+            return;
+        window_.onWait = nullptr;
+        if (GetParam() == EntryShown::WindowClosing)
+            EXPECT_FALSE(run_.mayCloseNow());
+        else
+            run_.clearFiles();
+        // The source fails at the rewrite's next read.
+        platform::faults::failCall(platform::faults::Call::Read, 1, EIO);
+    };
+
+    run_.copyFiles();
+
+    ASSERT_EQ(window_.messages.size(), 1u);
+    const std::string& message = window_.messages[0];
+    const std::string told = "Kestrin: Error copying " + source + " to " + target("f");
+    EXPECT_EQ(message.rfind(told, 0), 0u) << message;
+    EXPECT_NE(message.find("source: "), std::string::npos) << message;
+    EXPECT_NE(message.find("the old content after them"), std::string::npos) << message;
+    EXPECT_EQ(window_.closes, GetParam() == EntryShown::WindowClosing ? 1 : 0);
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailedRewriteUnseen,
+                         ::testing::Values(EntryShown::WindowClosing, EntryShown::ListCleared),
+                         [](const ::testing::TestParamInfo<EntryShown>& row) {
+                             return row.param == EntryShown::WindowClosing ? "WindowClosing"
+                                                                           : "ListCleared";
+                         });
+
+// A failed rewrite that its entry shows is not told twice.
+TEST_F(Run, AFailedRewriteItsEntryShowsNeedsNoBox) {
+    select({source("f", std::string(1 << 20, 'n'))});
+    ASSERT_TRUE(writeFile(target("f"), std::string(2 << 20, 'o')));
+    platform::faults::failCall(platform::faults::Call::Read, 3, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(window_.messages.empty());
+    ASSERT_EQ(words(), std::vector<std::string>{"error"});
+    EXPECT_NE(list_.at(0).reason.find("the old content after them"), std::string::npos);
+}
+
 TEST(BackOff, GrowsFromAQuarterSecondToFourSeconds) {
     EXPECT_EQ(CopyRun::backOffMs(1), 250);
     EXPECT_EQ(CopyRun::backOffMs(2), 500);
