@@ -1009,7 +1009,7 @@ protected:
     }
     // The hidden name of a copy under way (POSIX) or its temporary beside the target (Windows).
     static bool isCopysOwnName(const std::string& name) {
-        return name.rfind(".kestrin-", 0) == 0 || name.rfind("~ks", 0) == 0;
+        return name.rfind(".kestrin-", 0) == 0 || name.rfind("~kestrin-", 0) == 0;
     }
     // The order in which entries got their outcome ("done" or "error"), by file name.
     struct OutcomeOrder : copyrun::FileListView {

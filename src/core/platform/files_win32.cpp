@@ -202,19 +202,19 @@ bool rememberFailureText(const std::string& reason) {
 }
 
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held) {
-    // Names of the form "~ksXXXX.tmp", made here rather than by GetTempFileNameA, which
-    // writes a name of any length into a buffer of MAX_PATH characters and documents a
-    // folder of at most MAX_PATH - 14 characters.
+    // Names made here rather than by GetTempFileNameA, which writes a name of any length into
+    // a buffer of MAX_PATH characters and documents a folder of at most MAX_PATH - 14
+    // characters.
     // Empty when the path names no folder: the temporary then goes to the current folder.
     const std::string folder = folderPartOf(path);
     removeLeftoverTemporaries(folder);
-    const DWORD start = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char unique[16];
-        std::snprintf(unique, sizeof unique, "~ks%04lX.tmp",
-                      static_cast<unsigned long>((start + attempt) & 0xFFFF));
-        const std::string name = folder + unique;
+        std::string name = folder + temporaryName(TemporaryForm::Own);
         // The "A" calls take paths of fewer than MAX_PATH characters (UTF-16 units, not bytes).
+        // A folder too long for the program's own form still takes the old short one, which
+        // the clean-up never removes: a user may have made a file of that name.
+        if (charactersIn(name) >= MAX_PATH)
+            name = folder + temporaryName(TemporaryForm::Short);
         if (charactersIn(name) >= MAX_PATH) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return rememberFailureText(kFolderTooLong);
