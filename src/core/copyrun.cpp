@@ -4,6 +4,7 @@
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/pathnames.h"
+#include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 
@@ -52,6 +53,12 @@ const char* const kStoppedReason = "Stopped before the copy was complete";
 const char* const kStoppedBeforeRewrite =
     "Stopped before the existing file was overwritten: it is unchanged";
 
+// Why a new file that failed for want of room while others were copied at once gets another
+// chance.
+const char* const kCopiedAtOnce =
+    " while other files were copied at the same time; from now on files are copied one at a "
+    "time";
+
 // A repeated run that copies nothing waits before its next pass: from a quarter of a second,
 // doubling up to four seconds. A file that becomes available is still copied within seconds,
 // and a folder that is mistyped costs a few system calls a second instead of a whole core.
@@ -79,6 +86,8 @@ struct FileJob {
     // `checked` is seen true.
     std::atomic<bool> checked{false};
     bool exists = false;
+    // Copied while other copies took room on the same disk at the same time.
+    bool parallel = false;
 };
 
 std::string targetNameKey(const std::string& source) {
@@ -117,6 +126,19 @@ std::string withThousands(std::int64_t value) {
     for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<std::size_t>(at), 1, ',');
     return digits;
+}
+
+// A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
+// is needed, so that a need is never shown smaller than it is, down for what is free.
+std::string roomText(std::int64_t bytes, bool roundUp) {
+    const auto in = [&](std::int64_t unit) {
+        return std::to_string(roundUp ? (bytes + unit - 1) / unit : bytes / unit);
+    };
+    if (bytes >= (std::int64_t(1) << 20))
+        return in(std::int64_t(1) << 20) + " MiB";
+    if (bytes >= 1024)
+        return in(1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
@@ -167,6 +189,9 @@ struct CopyRun::RunScope {
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
+    // The target's disk ran out of room while copies went on at once: one at a time from
+    // then on, so that each file that fits gets all the room it needs.
+    bool oneAtATime = false;
     int slowCopiesInARow = 0;
     std::map<FileList::EntryId, CopyAhead> ahead;
     std::deque<PendingCopy> pending;
@@ -546,7 +571,8 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     RunScope& scope = *scope_;
     const auto limit = static_cast<std::size_t>(copiesAhead_);
     const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
-    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || inFlight() >= limit)
+    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || scope.oneAtATime ||
+        inFlight() >= limit)
         return;
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
@@ -564,6 +590,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
             continue;
         CopyAhead& copy = scope.ahead[id];
         copy.job = std::make_shared<FileJob>();
+        copy.job->parallel = true;
         copy.job->source = entry.source;
         copy.job->target =
             pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
@@ -631,6 +658,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
         job->keptBefore = job->kept->bytes;
         kept_.erase(kept);
     }
+    job->parallel = !scope_->ahead.empty() || !scope_->pending.empty();
     attempt.job = job;
     scope_->inFlight = RunScope::InFlight::NewTarget;
     scope_->copier.start(newTargetJob(job));
@@ -704,6 +732,30 @@ void CopyRun::tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::O
                         kAppTitle);
 }
 
+void CopyRun::copyOneAtATime(const Attempt& attempt) {
+    if (scope_->oneAtATime)
+        return;
+    scope_->oneAtATime = true;
+    dropCopiesAhead(false);
+    // What entries further on keep holds room as well; they begin anew when reached.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const std::size_t index = files_.find(it->first);
+        it = index != FileList::npos && index > attempt.index ? kept_.erase(it) : std::next(it);
+    }
+}
+
+// ": 24 MiB needed, 3 MiB free": what the file still needs beyond what it keeps, and the room
+// left where it goes.
+std::string CopyRun::roomNote(const Attempt& attempt) {
+    const std::int64_t size = platform::identityOfPath(attempt.job->source).size;
+    const std::int64_t free = platform::freeSpaceIn(attempt.folder.path);
+    if (size < 0 || free < 0)
+        return std::string();
+    const std::int64_t kept = attempt.job->kept ? attempt.job->kept->bytes : 0;
+    return ": " + roomText(std::max<std::int64_t>(size - kept, 0), true) + " needed, " +
+           roomText(free, false) + " free";
+}
+
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
@@ -715,6 +767,20 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
     std::string reason = reasonOf(attempt, outcome);
     if (scope_->stopNow && outcome.failure.reason == platform::kCopyAbandoned)
         reason = kStoppedReason;
+    const platform::FailedSide side = outcome.failure.side;
+    if (outcome.failure.noRoom &&
+        (side == platform::FailedSide::Target || side == platform::FailedSide::TargetFolder)) {
+        // What a copy made beside others holds is a share of the room that they took from
+        // each other: it goes, and so do the other copies, so that one file at a time gets
+        // all the room there is.
+        const bool parallel = attempt.job->parallel;
+        if (parallel)
+            attempt.job->kept.reset();
+        copyOneAtATime(attempt);
+        // How much is needed and free says something only of a copy that had the room to
+        // itself: after the copies at once have gone, the disk may be nearly empty.
+        reason += parallel ? kCopiedAtOnce : roomNote(attempt);
+    }
     // What arrived stays with the entry for the next attempt, and the entry says so.
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
         scope_->advanced |= kept->bytes > attempt.job->keptBefore;

@@ -183,6 +183,9 @@ private:
     AttemptEnd leaveUnchanged(Attempt& attempt);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    // The target's disk is full: no more copies at once in this run.
+    void copyOneAtATime(const Attempt& attempt);
+    static std::string roomNote(const Attempt& attempt);
     static std::string reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     void tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);

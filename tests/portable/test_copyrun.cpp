@@ -27,12 +27,17 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "posixfiles.h"
 #include "unprivileged.h"
+
+#include <sys/stat.h>
 #endif
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <thread>
 
 using copyrun::CopyRun;
@@ -1785,6 +1790,103 @@ TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
     EXPECT_LT(platform::faults::bytesRead(), static_cast<std::int64_t>(content.size()));
 }
 
+#endif
+
+#ifndef _WIN32
+// A full disk: a small tmpfs as the target folder, with room for three of eight files. It
+// is mounted as root before the run takes the unprivileged user's rights.
+class FullDisk : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kMiB = 1 << 20;
+    static constexpr std::int64_t kFileSize = 20 * kMiB;
+    static constexpr int kFiles = 8;
+
+    void SetUp() override {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
+        disk_.emplace(mountPoint_.path(), 64 * kMiB);
+        ASSERT_TRUE(disk_->isMounted()) << disk_->mountError();
+        ASSERT_EQ(::chmod(mountPoint_.path().c_str(), 0777), 0);
+        std::vector<Entry> entries(kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            entries[i].source = sources_.file("f" + std::to_string(i));
+            ASSERT_TRUE(writeFile(entries[i].source, std::string(kFileSize, char('a' + i))));
+        }
+        rights_.emplace();
+        ASSERT_TRUE(rights_->isHeld());
+        window_.folder.path = mountPoint_.path();
+        run_.copyAheadFromTheStart();
+        run_.useSelectedFiles(std::move(entries));
+    }
+    void TearDown() override {
+        rights_.reset();
+        platform::faults::reset();
+    }
+
+    // The files that arrived whole under their names.
+    int filesArrived() const {
+        int whole = 0;
+        for (const std::string& name : testfiles::entriesOf(mountPoint_.path())) {
+            const std::string path = mountPoint_.path() + "/" + name;
+            whole +=
+                name[0] == 'f' && readFile(path) == std::string(kFileSize, name[1] - '0' + 'a');
+        }
+        return whole;
+    }
+
+    testfiles::TempFolder sources_{testfiles::TempFolder::Access::Everyone};
+    testfiles::TempFolder mountPoint_{testfiles::TempFolder::Access::Everyone};
+    std::optional<testfiles::SmallFileSystem> disk_; // after its mount point: it goes first
+    std::optional<testsupport::UnprivilegedRights> rights_;
+    ScriptedWindow window_;
+    FileList list_;
+    CopyRun run_{list_, window_};
+};
+
+// Eight copies at once on a disk with room for three: each takes a share of the room and
+// none completes. On the first "No space left on device" the run stops copying ahead,
+// drops what the copies ahead hold, and goes on one file at a time, so that in the same
+// pass every file that fits arrives. What failed says how much it needs and how much room
+// is left.
+TEST_F(FullDisk, CopiesAheadStopAndEveryFileThatFitsArrives) {
+    run_.copyFiles();
+
+    EXPECT_EQ(filesArrived(), 3);
+    ASSERT_EQ(list_.size(), std::size_t(kFiles - 3));
+    // Those that failed beside other copies say so; the others tell the room.
+    const std::regex atOnce("target folder: No space left on device while other files were "
+                            "copied at the same time; from now on files are copied one at a "
+                            "time");
+    const std::regex room("target folder: No space left on device: [0-9]+ MiB needed, [0-9]+ "
+                          "(MiB|KiB|bytes) free([.] .* bytes kept; the next run goes on from "
+                          "there)?");
+    int toldTheRoom = 0;
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        const std::string& reason = list_.at(i).reason;
+        EXPECT_EQ(list_.at(i).status, Status::Error);
+        EXPECT_TRUE(std::regex_match(reason, atOnce) || std::regex_match(reason, room)) << reason;
+        toldTheRoom += std::regex_match(reason, room);
+    }
+    EXPECT_GT(toldTheRoom, 0);
+}
+
+// A repeated run on that disk keeps what arrived and pauses between the passes that copy
+// nothing more, instead of trying again at once.
+TEST_F(FullDisk, ARepeatedRunPausesOnceNothingMoreFits) {
+    window_.repeat = true;
+    window_.onWait = [&] {
+        // The pause between passes: no copy is under way then.
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_.at(i).status == Status::Copying)
+                return;
+        run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(filesArrived(), 3);
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
 #endif
 
 // A file rewritten in place is never cut off by a second Stop: it is completed.

@@ -26,7 +26,8 @@ enum class FailedSide { None, Source, Target, TargetFolder };
 
 struct CopyFailure {
     FailedSide side = FailedSide::None;
-    std::string reason; // the system's words, or this layer's ("not a regular file")
+    std::string reason;  // the system's words, or this layer's ("not a regular file")
+    bool noRoom = false; // the file system had no room left (a full disk, a quota reached)
 };
 
 // The reason of a copy that was given up, the same on every system.
@@ -92,9 +93,10 @@ public:
     bool targetKnownMissing() const { return targetMissing_; }
 
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
-    void fail(FailedSide side, std::string reason) {
+    void fail(FailedSide side, std::string reason, bool noRoom = false) {
         failure_.side = side;
         failure_.reason = std::move(reason);
+        failure_.noRoom = noRoom;
     }
     const CopyFailure& failure() const { return failure_; }
 

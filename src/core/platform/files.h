@@ -149,6 +149,11 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.
 std::string lastFailure();
+// Whether that failure was the file system's want of room (a full disk, a quota reached).
+bool lastFailureWasNoRoom();
+// The bytes the calling user may still write to the file system of `folder`; -1 when that
+// cannot be told.
+std::int64_t freeSpaceIn(const std::string& folder);
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -29,10 +30,12 @@ namespace detail {
 namespace {
 thread_local std::string lastFailureText;
 thread_local bool failedReading = false; // the last failure was a read of a file's content
+thread_local bool failedForRoom = false; // the last failure was a full disk or quota
 } // namespace
 
 void recordFailure(int error) {
     failedReading = false;
+    failedForRoom = error == ENOSPC || error == EDQUOT;
     char buffer[256];
     // The GNU strerror_r may return a static text instead of filling the buffer.
     lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
@@ -41,6 +44,7 @@ void recordFailure(int error) {
 
 void recordFailure(int error, const char* reason) {
     failedReading = false;
+    failedForRoom = error == ENOSPC || error == EDQUOT;
     lastFailureText = reason;
     errno = error;
 }
@@ -202,7 +206,7 @@ struct Progress {
 
 // Keeps the failure just recorded in `control`, with the side it happened on.
 bool failedOn(CopyControl& control, FailedSide side) {
-    control.fail(side, detail::lastFailureText);
+    control.fail(side, detail::lastFailureText, detail::failedForRoom);
     return false;
 }
 
@@ -639,6 +643,17 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return detail::lastFailureText;
+}
+
+bool lastFailureWasNoRoom() {
+    return detail::failedForRoom;
+}
+
+std::int64_t freeSpaceIn(const std::string& folder) {
+    struct statvfs space;
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &space) != 0)
+        return -1;
+    return static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
 }
 
 std::string programPath() {

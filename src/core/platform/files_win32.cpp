@@ -21,6 +21,7 @@ namespace {
 
 thread_local std::string lastFailureText;
 thread_local bool failedReading = false; // the last failure was a read of a file's content
+thread_local bool failedForRoom = false; // the last failure was a full disk or quota
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -133,7 +134,7 @@ struct CopyProgress {
 
 // Keeps the failure just remembered in `control`, with the side it happened on.
 bool failedOn(CopyControl& control, FailedSide side) {
-    control.fail(side, lastFailureText);
+    control.fail(side, lastFailureText, failedForRoom);
     return false;
 }
 
@@ -187,6 +188,7 @@ bool rememberFailure(unsigned long code) {
         reason = code == kFolderInTheWay ? "is a folder" : "Windows error " + std::to_string(code);
     lastFailureText = reason;
     failedReading = false;
+    failedForRoom = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
     SetLastError(code);
     return false;
 }
@@ -198,6 +200,7 @@ bool rememberLastError() {
 bool rememberFailureText(const std::string& reason) {
     lastFailureText = reason;
     failedReading = false;
+    failedForRoom = false;
     return false;
 }
 
@@ -525,6 +528,18 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return lastFailureText;
+}
+
+bool lastFailureWasNoRoom() {
+    return failedForRoom;
+}
+
+std::int64_t freeSpaceIn(const std::string& folder) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr,
+                             nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
 }
 
 std::string programPath() {
