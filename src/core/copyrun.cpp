@@ -49,6 +49,11 @@ const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
 // Why an entry shows "error" after a second Stop ended its copy.
 const char* const kStoppedReason = "Stopped before the copy was complete";
+// The same when the copy did not stop by itself: a call of it waits on a share that hangs.
+const char* const kUnansweredReason = "Stopped: the share did not answer";
+// How long a second Stop lets a copy take to stop at its next piece before it is left to
+// its thread: a copy blocked in a call that does not return must not hold the run.
+constexpr std::chrono::milliseconds kStopPatience{1000};
 // Why an existing target was left as it was after a second Stop.
 const char* const kStoppedBeforeRewrite =
     "Stopped before the existing file was overwritten: it is unchanged";
@@ -311,7 +316,7 @@ void CopyRun::stopOrExit(RunState shown) {
         // rewritten in place goes on: cut off, it would hold part new and part old content.
         if (scope_ && scope_->inFlight == RunScope::InFlight::NewTarget) {
             scope_->stopNow = true;
-            scope_->copier.interrupt();
+            scope_->copier.interrupt(kStopPatience);
         }
         window_.showRunState(RunState::Stopping);
         return;
@@ -486,9 +491,13 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     showCopyUnderWay(attempt);
     // Whether the target exists decides whether the run may go on before this file is done;
     // a copy begun ahead has usually found out long before.
+    bool unanswered = false;
     if (ahead && !attempt.job->checked.load(std::memory_order_acquire) &&
-        !scope_->copier.awaitTargetChecked(ahead))
+        !scope_->copier.awaitTargetChecked(ahead, &unanswered)) {
+        if (unanswered)
+            tellUnanswered(attempt);
         return AttemptEnd::NotCopied;
+    }
     // What the window's events did comes first: a file taken off the list, a close, or a
     // folder changed meanwhile drops the copy before its file gets its name.
     const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
@@ -511,6 +520,8 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         scope_->copier.confirm(keep);
         outcome = awaitCopy(attempt);
     }
+    if (outcome.unanswered)
+        tellUnanswered(attempt);
     if (outcome.abandoned || !locate(attempt))
         return AttemptEnd::NotCopied;
     if (!folderKept)
@@ -542,6 +553,11 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
             return AttemptEnd::NotCopied;
     }
     return recordOutcome(attempt, outcome);
+}
+
+void CopyRun::tellUnanswered(Attempt& attempt) {
+    if (locate(attempt))
+        files_.setFailed(attempt.index, kUnansweredReason);
 }
 
 bool CopyRun::rewriteRefused() const {
@@ -635,6 +651,10 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
         const KeepAliveCopier::Outcome outcome =
             scope_->copier.finish(pending.copy, progressView(pending.attempt));
         scope_->inFlight = RunScope::InFlight::Nothing;
+        if (outcome.unanswered) {
+            tellUnanswered(pending.attempt);
+            continue;
+        }
         if (outcome.abandoned) {
             scope_->pending.clear();
             return;
@@ -745,15 +765,17 @@ void CopyRun::copyOneAtATime(const Attempt& attempt) {
 }
 
 // ": 24 MiB needed, 3 MiB free": what the file still needs beyond what it keeps, and the room
-// left where it goes.
+// left where it goes. Nothing where the room would do (a quota, not the disk, is full).
 std::string CopyRun::roomNote(const Attempt& attempt) {
     const std::int64_t size = platform::identityOfPath(attempt.job->source).size;
     const std::int64_t free = platform::freeSpaceIn(attempt.folder.path);
     if (size < 0 || free < 0)
         return std::string();
     const std::int64_t kept = attempt.job->kept ? attempt.job->kept->bytes : 0;
-    return ": " + roomText(std::max<std::int64_t>(size - kept, 0), true) + " needed, " +
-           roomText(free, false) + " free";
+    const std::int64_t needed = std::max<std::int64_t>(size - kept, 0);
+    if (free >= needed)
+        return std::string();
+    return ": " + roomText(needed, true) + " needed, " + roomText(free, false) + " free";
 }
 
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,

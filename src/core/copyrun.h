@@ -181,6 +181,8 @@ private:
     // A second Stop or a close request has come: no rewrite in place may begin.
     bool rewriteRefused() const;
     AttemptEnd leaveUnchanged(Attempt& attempt);
+    // A copy stopped by a second Stop did not answer: it was left to its thread.
+    void tellUnanswered(Attempt& attempt);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     // The target's disk is full: no more copies at once in this run.

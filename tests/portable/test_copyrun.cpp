@@ -1889,6 +1889,111 @@ TEST_F(FullDisk, ARepeatedRunPausesOnceNothingMoreFits) {
 }
 #endif
 
+#ifndef _WIN32
+// A share that stops answering in the middle of a copy: the sources lie on a FUSE folder that
+// holds each file after its first MiB until the test lets it go (tests/support/heldfs.py).
+// FUSE lets in only the user who mounted it, so these runs keep root's rights.
+class HungShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        share_ = top_.file("share");
+        ASSERT_EQ(::mkdir(share_.c_str(), 0755), 0);
+        mount_.emplace(KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", share_,
+                       std::vector<std::string>{std::to_string(kHoldAt)});
+        ASSERT_TRUE(mount_->isMounted()) << mount_->mountError();
+        // Hidden files instead of anonymous ones, so that whatever a copy leaves is seen.
+        platform::faults::failEvery(platform::faults::Call::AnonymousFile, 1, EOPNOTSUPP);
+        window_.folder.path = target_.path();
+        // Should the run wait for the share after all, it gets its answer in the end, so that
+        // the case fails rather than hangs.
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; }))
+                letGo();
+        });
+    }
+    void TearDown() override {
+        if (watchdog_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            wake_.notify_one();
+            watchdog_.join();
+        }
+        letGo();
+        platform::faults::reset();
+    }
+
+    std::string source(const std::string& name, const std::string& content) {
+        EXPECT_TRUE(writeFile(share_ + ".backing/" + name, content));
+        return share_ + "/" + name;
+    }
+    bool held() const { return testfiles::exists(share_ + ".control/held"); }
+    void letGo() const {
+        if (!share_.empty())
+            writeFile(share_ + ".control/go", "");
+    }
+    std::vector<std::string> words() const {
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            words.push_back(copyrun::statusWord(list_.at(i).status));
+        return words;
+    }
+
+    static constexpr std::int64_t kHoldAt = 1 << 20;
+    testfiles::TempFolder top_;
+    testfiles::TempFolder target_;
+    std::string share_;
+    std::optional<testfiles::FuseFileSystem> mount_;
+    std::thread watchdog_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    ScriptedWindow window_;
+    FileList list_;
+    CopyRun run_{list_, window_};
+};
+
+// A second Stop while the copy's read waits on a share that does not answer ends the run
+// all the same: the copy is left to its thread, the entry says why, and once the share
+// answers the copy removes what it wrote.
+TEST_F(HungShare, ASecondStopEndsTheRunThoughTheCopyIsBlocked) {
+    std::vector<Entry> entries(2);
+    entries[0].source = source("f", testfiles::patternBytes(4 * kHoldAt, 30));
+    entries[1].source = source("next", "n");
+    run_.useSelectedFiles(std::move(entries));
+    window_.repeat = true;
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2) // as the first file's copy begins
+            run_.stopOrExit();
+    };
+    bool stoppedWhileHeld = false;
+    window_.onWaitTick = [&] {
+        if (!stoppedWhileHeld && held() && run_.state() == RunState::Stopping) {
+            stoppedWhileHeld = true;
+            run_.stopOrExit();
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(stoppedWhileHeld);
+    EXPECT_TRUE(held()) << "the run waited for the share";
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    ASSERT_EQ(words(), (std::vector<std::string>{"error", "waiting"}));
+    EXPECT_EQ(list_.at(0).reason, "Stopped: the share did not answer");
+    EXPECT_FALSE(testfiles::exists(target_.file("f")));
+
+    letGo();
+    EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing().empty(); }))
+        << target_.listing();
+}
+#endif
+
 // A file rewritten in place is never cut off by a second Stop: it is completed.
 TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
     // Two seconds of rewriting: long enough for both presses to come while it goes on.

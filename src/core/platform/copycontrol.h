@@ -56,6 +56,13 @@ public:
     // Stop): the copy fails as abandoned and leaves what arrived in keptCopy().
     void interrupt();
     bool keepsWhatArrived() const { return keepWhatArrived_.load(); }
+    // From any thread, after interrupt(): what arrived is not kept after all; the copy leaves
+    // nothing behind, as after abandon(). For a copy left to its thread, which no one will
+    // ask for what it kept.
+    void dropWhatArrived() {
+        keepWhatArrived_.store(false);
+        abandon();
+    }
 
     // What an earlier attempt kept, handed in before the copy: a copy of the same file may go
     // on from it where that is safe, and drops it otherwise. After a copy that failed midway,
