@@ -227,7 +227,9 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->abandoned.store(true);
     }
     const bool abandoned = shared_->abandoned.load();
-    endAheadCopies();
+    // One moment for every copy given up: a close must end the program within it.
+    const Clock::time_point graceEnd = Clock::now() + kAbandonedGrace;
+    endAheadCopies(graceEnd);
     if (!abandoned) {
         shared_->thread.join();
         return;
@@ -241,18 +243,21 @@ KeepAliveCopier::~KeepAliveCopier() {
     // may end right after this (a window that closed), which would end the thread before that
     // clean-up: it gets a moment. A read that stalls is not waited for; that thread ends with
     // its job, or with the program.
-    const Clock::time_point end = Clock::now() + kAbandonedGrace;
-    while (!shared_->finished.load() && Clock::now() < end)
+    while (!shared_->finished.load() && Clock::now() < graceEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (shared_->finished.load())
+    if (shared_->finished.load()) {
         shared_->thread.join();
-    else
-        shared_->thread.detach();
+        return;
+    }
+    // Its file goes now; the thread, when its call returns, finds nothing left to remove.
+    if (control_)
+        platform::removeHiddenFileOf(*control_);
+    shared_->thread.detach();
 }
 
 // The copies begun ahead that are still under way were not confirmed in time: they are given
 // up, never named, and their threads get the same moment as an abandoned job to clean up.
-void KeepAliveCopier::endAheadCopies() {
+void KeepAliveCopier::endAheadCopies(Clock::time_point graceEnd) {
     Shared& shared = *shared_;
     {
         std::lock_guard<std::mutex> lock(shared.aheadMutex);
@@ -263,10 +268,17 @@ void KeepAliveCopier::endAheadCopies() {
     if (shared.aheadThreads.empty())
         return;
     // A copy that did not answer will not in the moment below either.
-    const Clock::time_point end =
-        Clock::now() + (shared.aheadLost ? Clock::duration(0) : kAbandonedGrace);
+    const Clock::time_point end = shared.aheadLost ? Clock::now() : graceEnd;
     while (shared.aheadRunning.load() > 0 && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // What the copies still under way write goes now, before the program may end.
+    {
+        std::lock_guard<std::mutex> lock(shared.aheadMutex);
+        for (const std::weak_ptr<Ahead>& weak : shared.aheadLive)
+            if (const std::shared_ptr<Ahead> copy = weak.lock())
+                if (copy->state.load() != Done)
+                    platform::removeHiddenFileOf(*copy->control);
+    }
     {
         // No thread left running wakes a window that may be gone.
         std::lock_guard<std::mutex> lock(shared.wakeMutex);

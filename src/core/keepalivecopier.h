@@ -110,7 +110,7 @@ public:
 
 private:
     struct Shared;
-    void endAheadCopies();
+    void endAheadCopies(std::chrono::steady_clock::time_point graceEnd);
     // True when an interrupted copy has had its patience: abandons that copy's control.
     bool giveUpOnInterrupted(platform::CopyControl& control);
     std::shared_ptr<Shared> shared_;

@@ -1992,6 +1992,38 @@ TEST_F(HungShare, ASecondStopEndsTheRunThoughTheCopyIsBlocked) {
     EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing().empty(); }))
         << target_.listing();
 }
+
+// A close while new files are copied ahead from a share that stops answering: the window
+// goes at once, and by the time the run has ended (the program may end right after it) the
+// hidden files those copies were writing are gone, though their threads still wait.
+TEST_F(HungShare, ACloseLeavesNoPartialBehindThoughTheCopiesAreBlocked) {
+    run_.copyAheadFromTheStart();
+    std::vector<Entry> entries(3);
+    entries[0].source = source("a", testfiles::patternBytes(4 * kHoldAt, 31));
+    entries[1].source = source("b", testfiles::patternBytes(4 * kHoldAt, 32));
+    entries[2].source = source("c", testfiles::patternBytes(4 * kHoldAt, 33));
+    run_.useSelectedFiles(std::move(entries));
+    const auto allHeld = [&] {
+        for (const char* name : {"a", "b", "c"})
+            if (!testfiles::exists(share_ + ".control/" + name + ".held"))
+                return false;
+        return true;
+    };
+    bool mayClose = false;
+    window_.onWaitTick = [&] {
+        // Each copy has written its first MiB under its hidden name and waits for the next.
+        if (!mayClose && allHeld() && testfiles::entriesOf(target_.path()).size() == 3)
+            mayClose = run_.mayCloseNow();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(mayClose);
+    EXPECT_TRUE(allHeld());
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(target_.listing(), "");
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
 #endif
 
 // A file rewritten in place is never cut off by a second Stop: it is completed.

@@ -99,6 +99,18 @@ public:
     void setTargetKnownMissing(bool missing) { targetMissing_ = missing; }
     bool targetKnownMissing() const { return targetMissing_; }
 
+    // The hidden name under which the copy writes its new file just now (empty: none, or an
+    // anonymous file). Set and cleared by the platform layer on the copying thread; read by
+    // whoever gave the copy up and can wait no longer for its thread to remove the file.
+    void noteHiddenFile(std::string path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        hiddenFile_ = std::move(path);
+    }
+    std::string hiddenFile() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return hiddenFile_;
+    }
+
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
     void fail(FailedSide side, std::string reason, bool noRoom = false) {
         failure_.side = side;
@@ -126,6 +138,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     CopyFailure failure_;
+    std::string hiddenFile_; // under mutex_
 };
 
 } // namespace platform

@@ -579,6 +579,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         if (!out->isOpen())
             return failedOn(control, FailedSide::TargetFolder);
     }
+    // Once this returns, the file is named, removed or kept by the caller's KeptCopy.
+    struct Noted {
+        CopyControl& control;
+        ~Noted() { control.noteHiddenFile(std::string()); }
+    } noted{control};
+    control.noteHiddenFile(out->hiddenPath());
     Progress progress{control, sourceNow.size, offset};
     if (offset > 0)
         control.reportProgress(offset, sourceNow.size);
@@ -623,6 +629,14 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     // went wrong in the folder the file was to be named in.
     return failedOn(control, lookUpEntry(target) == EntryKind::File ? FailedSide::Target
                                                                     : FailedSide::TargetFolder);
+}
+
+void removeHiddenFileOf(CopyControl& control) {
+    // The name is of the program's own random form, made by this copy: nothing else is under
+    // it. Should the copy come back after all, it finds its name gone and removes nothing.
+    const std::string path = control.hiddenFile();
+    if (!path.empty())
+        ::unlink(path.c_str());
 }
 
 EntryKind lookUpEntry(const std::string& path) {

@@ -530,6 +530,11 @@ std::string lastFailure() {
     return lastFailureText;
 }
 
+void removeHiddenFileOf(CopyControl&) {
+    // The copy holds its temporary open without sharing its removal: only the next copy's
+    // clean-up, once this process has ended, can take it.
+}
+
 bool lastFailureWasNoRoom() {
     return failedForRoom;
 }
