@@ -280,6 +280,7 @@ void CopyRun::copyFiles() {
         return;
     }
     setPhase(Phase::Running);
+    files_.setNote(std::string());
     showState(RunState::Running);
     {
         // Everything a run keeps goes with it, the answers "for all remaining files" too.
@@ -366,6 +367,7 @@ void CopyRun::runPasses() {
             onlyDeclined = status == Status::Done || status == Status::Exists;
         }
         files_.removeDone();
+        noteACommonFailure();
 
         const RunOptions options = window_.runOptions();
         if (!options.repeatUntilAllDone || ending())
@@ -555,6 +557,47 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     return recordOutcome(attempt, outcome);
 }
 
+// Every entry left failed on the target folder for the same reason (a folder that does not
+// exist, a full disk, one that may not be written): hundreds of "error"s with the reason only
+// in each one's tooltip tell the user nothing. One line says it for the list, shown with its
+// first entry, which stays in view, and on the held Stop button.
+void CopyRun::noteACommonFailure() {
+    const std::string side = failureside::kTargetFolder;
+    // The system's reason without what differs from file to file (": 24 MiB needed ...",
+    // ". 1,024 of 4,096 bytes kept ...").
+    const auto commonPart = [&side](const std::string& reason) {
+        if (reason.compare(0, side.size(), side) != 0)
+            return std::string();
+        const std::size_t end = reason.find_first_of(":.", side.size());
+        return reason.substr(0, end);
+    };
+    std::string common;
+    bool same = files_.size() >= 2;
+    for (std::size_t i = 0; i < files_.size() && same; ++i) {
+        const Entry& entry = files_.at(i);
+        const std::string part = entry.status == Status::Error ? commonPart(entry.reason) : "";
+        same = !part.empty() && (i == 0 || part == common);
+        common = part;
+    }
+    const std::string note =
+        same ? "All " + std::to_string(files_.size()) + " files failed: " + common : "";
+    if (note == files_.note())
+        return;
+    files_.setNote(note);
+    showHeldTip();
+    if (!note.empty())
+        follow(0);
+}
+
+void CopyRun::showHeldTip() {
+    if (shown_ == RunState::Stopping || shown_ == RunState::Closing)
+        window_.showRunState(shown_);
+}
+
+void CopyRun::follow(std::size_t index) {
+    window_.followEntry(files_.note().empty() ? index : 0);
+}
+
 void CopyRun::tellUnanswered(Attempt& attempt) {
     if (locate(attempt))
         files_.setFailed(attempt.index, kUnansweredReason);
@@ -573,7 +616,7 @@ CopyRun::AttemptEnd CopyRun::leaveUnchanged(Attempt& attempt) {
 CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {
     showDoneLater();
     files_.setFailed(attempt.index, std::move(reason));
-    window_.followEntry(attempt.index);
+    follow(attempt.index);
     return AttemptEnd::NotCopied;
 }
 
@@ -692,7 +735,7 @@ void CopyRun::showCopyUnderWay(Attempt& attempt) {
     scope_->eventsHandled = true;
     if (locate(attempt)) {
         files_.setStatus(attempt.index, Status::Copying);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     }
 }
 
@@ -781,6 +824,10 @@ std::string CopyRun::roomNote(const Attempt& attempt) {
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
+        if (!files_.note().empty()) {
+            files_.setNote(std::string());
+            showHeldTip();
+        }
         scope_->copiedInPass = true;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
@@ -822,7 +869,7 @@ KeepAliveCopier::ProgressView CopyRun::progressView(Attempt& attempt) {
         if (!locate(attempt))
             return;
         files_.setProgress(attempt.index, copied, total);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     };
 }
 

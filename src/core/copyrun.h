@@ -183,6 +183,12 @@ private:
     AttemptEnd leaveUnchanged(Attempt& attempt);
     // A copy stopped by a second Stop did not answer: it was left to its thread.
     void tellUnanswered(Attempt& attempt);
+    // After a pass: the list's note when every entry left failed for the same reason.
+    void noteACommonFailure();
+    // The held Stop button's tooltip shows the list's note: shown again when it changes.
+    void showHeldTip();
+    // Keeps the entry at `index` in view, or the first entry while the list has a note.
+    void follow(std::size_t index);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     // The target's disk is full: no more copies at once in this run.

@@ -45,7 +45,7 @@ private:
     void entriesReplaced() override;
     void entryChanged(std::size_t index) override;
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
-    QString toolTipOf(const copyrun::Entry& entry) const;
+    QString toolTipOf(int row) const;
     static QString fileNameText(const copyrun::Entry& entry);
 
     copyrun::FileList* files_;

@@ -138,7 +138,8 @@ std::wstring FileListBoxes::tipFor(HWND list, int index) const {
     const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
     if (list == sources_)
         return widetext::showable(entry.source, entry.exact);
-    return widetext::toWide(mainform::statusTip(entry, groupSeparator_));
+    return widetext::toWide(
+        mainform::statusTipAt(files_, static_cast<std::size_t>(index), groupSeparator_));
 }
 
 bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {

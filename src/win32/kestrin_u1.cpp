@@ -311,8 +311,9 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!IsWindow(window_))
         return; // closed during the run, which now ends by itself
     const bool idle = state == copyrun::RunState::Idle;
-    const char* heldTip = mainform::heldStopTip(state, form_.run().rewriteStalled());
-    const bool held = heldTip != nullptr;
+    const std::string heldTip =
+        mainform::heldStopText(state, form_.run().rewriteStalled(), form_.files().note());
+    const bool held = !heldTip.empty();
     const bool runEnded = busy_ && idle;
     if (!busy_ && !idle) {
         form_.follow().startRun();
@@ -330,7 +331,7 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!pressing_)
         SendMessageW(Button4, BM_SETSTATE, held, 0);
     // At once, where the user looks, and gone with the hold.
-    stopExitTip_.show(held ? heldTip : "");
+    stopExitTip_.show(heldTip.c_str());
     if (taskbar_ != nullptr)
         taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
     if (busy_ != !idle) {

@@ -649,6 +649,63 @@ TEST_F(Run, AFailedRewriteItsEntryShowsNeedsNoBox) {
     EXPECT_NE(list_.at(0).reason.find("the old content after them"), std::string::npos);
 }
 
+struct CommonFailure {
+    const char* name;
+    bool sourceMissing; // the first file's source is gone: its reason differs
+    const char* note;   // the beginning of the list's note; empty: none
+};
+
+class CommonFailures : public Run, public ::testing::WithParamInterface<CommonFailure> {};
+
+// Every file fails on a target folder that does not exist: one line says so for the whole
+// list, shown with its first entry, which the run keeps in view from then on, and the run
+// goes on as repeat says. Failures for different reasons get no such line.
+TEST_P(CommonFailures, AreToldInOneLine) {
+    const CommonFailure& row = GetParam();
+    window_.folder.path = target("missing");
+    window_.repeat = true;
+    select({row.sourceMissing ? sources_.file("gone") : source("a", "1"), source("b", "2"),
+            source("c", "3")});
+    std::vector<std::size_t> followedWithNote;
+    window_.onFollow = [&](std::size_t index) {
+        if (!list_.note().empty())
+            followedWithNote.push_back(index);
+    };
+    int pauses = 0;
+    window_.onWait = [&] {
+        // The pause after a pass that copied nothing: no copy is under way then.
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_.at(i).status == Status::Copying)
+                return;
+        if (++pauses == 2)
+            run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error", "error"}));
+    const std::string note = list_.note();
+    if (row.note[0] == '\0') {
+        EXPECT_EQ(note, "");
+        EXPECT_TRUE(followedWithNote.empty());
+        return;
+    }
+    EXPECT_EQ(note.rfind(row.note, 0), 0u) << note;
+#ifndef _WIN32
+    EXPECT_EQ(note, std::string(row.note) + "No such file or directory");
+#endif
+    // From the note on, the list keeps its first entry in view (in the second pass).
+    ASSERT_FALSE(followedWithNote.empty());
+    EXPECT_EQ(followedWithNote, std::vector<std::size_t>(followedWithNote.size(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CommonFailures,
+                         ::testing::Values(CommonFailure{"the target folder missing", false,
+                                                         "All 3 files failed: target folder: "},
+                                           CommonFailure{"a source missing too", true, ""}),
+                         testfiles::rowName<CommonFailure>);
+
 TEST(BackOff, GrowsFromAQuarterSecondToFourSeconds) {
     EXPECT_EQ(CopyRun::backOffMs(1), 250);
     EXPECT_EQ(CopyRun::backOffMs(2), 500);
