@@ -1481,6 +1481,39 @@ TEST_F(Resume, AnInPlaceTargetChangedMeanwhileIsRewrittenFromTheStart) {
     EXPECT_TRUE(readFile(target("f")) == content);
 }
 
+// A target rewritten in place that is gone by the next attempt is made anew by the system
+// copy: what the broken rewrite kept is no use to it, and when that copy fails too, its
+// reason promises nothing kept.
+TEST_F(Resume, WhatARewriteKeptGoesWhenTheTargetIsMadeAnew) {
+    const std::string content = testfiles::patternBytes(kInPlaceSize, 13);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), std::string(kInPlaceSize, 'o')));
+    platform::faults::failCall(Call::Read, 7, EIO);
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    ASSERT_NE(list_.at(0).reason.find("bytes kept; the next run goes on from there"),
+              std::string::npos)
+        << list_.at(0).reason;
+    // A folder under the target's name now: the new file cannot get it.
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::remove(target("f")));
+    ASSERT_TRUE(fs::create_directory(target("f")));
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+    EXPECT_EQ(list_.at(0).reason.find("kept"), std::string::npos) << list_.at(0).reason;
+
+    ASSERT_TRUE(fs::remove(target("f")));
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+}
+
 #ifndef _WIN32
 // The last bytes before the point kept are read again from both sides: a target changed there
 // with its time put back, which its size and time cannot tell, is rewritten from the start.
