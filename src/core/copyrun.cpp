@@ -65,6 +65,7 @@ constexpr std::size_t kLookAheadPerCopy = 4;
 struct FileJob {
     std::string source;
     std::string target;
+    CopyOptions options; // as they were when the job was made
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
@@ -83,7 +84,7 @@ std::string targetNameKey(const std::string& source) {
 template <typename Half>
 bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     control.keep(std::move(job.kept));
-    job.result = half(job.source, job.target, control);
+    job.result = half(job.source, job.target, job.options, control);
     job.kept = control.takeKept();
     return job.result.outcome == filecopy::Outcome::Copied;
 }
@@ -94,9 +95,9 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
     return [job](platform::CopyControl& control) {
         return runHalf(*job, control,
                        [&job](const std::string& source, const std::string& target,
-                              platform::CopyControl& copyControl) {
+                              const CopyOptions& options, platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
-                               source, target, copyControl, [&](bool exists) {
+                               source, target, options, copyControl, [&](bool exists) {
                                    job->exists = exists;
                                    job->checked.store(true, std::memory_order_release);
                                    copyControl.reportTargetChecked();
@@ -123,6 +124,7 @@ struct CopyRun::Attempt {
     FileList::EntryId id;
     std::size_t index; // where the entry stood when last seen
     TargetFolder folder;
+    CopyOptions options; // read with the folder, for the job this attempt makes
     std::shared_ptr<FileJob> job;
 };
 
@@ -409,10 +411,11 @@ bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
 // A folder changed as a copy began is the one the file goes to: that copy is dropped and the
 // file is begun again.
 void CopyRun::copyEntry(FileList::EntryId id, std::size_t index) {
-    Attempt attempt{id, index, {}, nullptr};
-    do
+    Attempt attempt{id, index, {}, {}, nullptr};
+    do {
         attempt.folder = window_.targetFolder();
-    while (attemptCopy(attempt) == AttemptEnd::BeginAgain);
+        attempt.options = window_.runOptions().copy;
+    } while (attemptCopy(attempt) == AttemptEnd::BeginAgain);
 }
 
 // Every call into the window may change the list (a drop, a dialog, a message sent to the
@@ -522,6 +525,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
         return;
+    const CopyOptions options = window_.runOptions().copy;
     std::set<std::string> names;
     for (const PendingCopy& pending : scope.pending)
         names.insert(targetNameKey(pending.attempt.job->source));
@@ -538,6 +542,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         copy.job->source = entry.source;
         copy.job->target =
             pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
+        copy.job->options = options;
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
@@ -596,6 +601,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     const auto job = std::make_shared<FileJob>();
     job->source = files_.at(attempt.index).source;
     job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    job->options = attempt.options;
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);

@@ -45,30 +45,31 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     return SystemCopyFile(source, target);
 }
 
+// No option reaches the system's copy yet.
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    platform::CopyControl& control) {
+                    const copyrun::CopyOptions& /*options*/, platform::CopyControl& control) {
     return platform::systemCopy(source, target, control);
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress) {
     platform::CopyControl control(progress);
-    return SystemCopyFile(source, target, control);
+    return SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
     platform::CopyControl control(progress);
-    return BlockCopyFile(source, target, control);
+    return BlockCopyFile(source, target, copyrun::CopyOptions{}, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
-                   platform::CopyControl& control) {
+                   const copyrun::CopyOptions& options, platform::CopyControl& control) {
     // A target that is gone since the caller looked is made like any new target: written
     // out of sight and named when complete, never replacing a file that came meanwhile.
     // Made here in place, a failed or killed copy would leave a torn file under its name.
     if (!IsExistingFile(target))
-        return SystemCopyFile(source, target, control);
+        return SystemCopyFile(source, target, options, control);
 
     // Each failure is named with its side as it happens, while the reason is still fresh.
     const auto failOn = [&control](platform::FailedSide side) {

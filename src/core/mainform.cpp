@@ -185,10 +185,10 @@ bool MainForm::storeFolders(const copyrun::TargetFolder& target, std::string* er
     return remembered_.store(target.path, lastSelected_, errorText);
 }
 
-copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked) {
+copyrun::RunOptions MainForm::runOptions(const Ticks& ticks) {
     copyrun::RunOptions options;
-    options.overwriteWithoutAsking = overwriteTicked;
-    options.repeatUntilAllDone = repeatTicked;
+    options.overwriteWithoutAsking = ticks.overwrite;
+    options.repeatUntilAllDone = ticks.repeat;
     return options;
 }
 

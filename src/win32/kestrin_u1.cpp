@@ -247,9 +247,13 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) ==
-                                              BST_CHECKED);
+    const auto ticked = [](HWND box) {
+        return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    };
+    mainform::MainForm::Ticks ticks;
+    ticks.overwrite = ticked(CheckBox1);
+    ticks.repeat = ticked(CheckBox2);
+    return mainform::MainForm::runOptions(ticks);
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may

@@ -67,7 +67,7 @@ public:
     std::function<void()> onWait;
     std::function<void()> onWaitTick;                 // every few milliseconds of a wait
     const std::function<bool()>* waitEnded = nullptr; // the running wait's end, for onWait
-    copyrun::RunOptions runOptions() override { return {overwrite, repeat}; }
+    copyrun::RunOptions runOptions() override { return {overwrite, repeat, {}}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption + ": " + text);
@@ -1109,7 +1109,7 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
         copyrun::KeepAliveCopier copier(window);
         window.onWait = [&] { copier.abandon(); };
         outcome = copier.run([&](platform::CopyControl& control) {
-            return SystemCopyFile(source, out.file("big"), control);
+            return SystemCopyFile(source, out.file("big"), copyrun::CopyOptions{}, control);
         });
     }
     platform::faults::reset();
@@ -1133,7 +1133,8 @@ TEST(CopyControl, ANewFileGetsItsNameOnlyWhenKept) {
         control.awaitNamingDecision();
         const std::string target = out.file(keep ? "kept" : "dropped");
         bool copied = !keep;
-        std::thread copy([&] { copied = SystemCopyFile(source, target, control); });
+        std::thread copy(
+            [&] { copied = SystemCopyFile(source, target, copyrun::CopyOptions{}, control); });
         // Its content is copied (where the system reports it before the name), and the copy's
         // thread has waited long enough to go to sleep.
         const auto started = std::chrono::steady_clock::now();
@@ -1165,7 +1166,7 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
     copyrun::KeepAliveCopier copier(window);
     const auto copyTo = [&](const std::string& name) {
         return [&, target = out.file(name)](platform::CopyControl& control) {
-            return SystemCopyFile(source, target, control);
+            return SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
         };
     };
 
@@ -1194,7 +1195,7 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
     ScriptedWindow window;
     copyrun::KeepAliveCopier copier(window);
     copier.start([&](platform::CopyControl& control) {
-        return SystemCopyFile(in.file("job"), out.file("job"), control);
+        return SystemCopyFile(in.file("job"), out.file("job"), copyrun::CopyOptions{}, control);
     });
 
     std::promise<bool> plainCopied;
