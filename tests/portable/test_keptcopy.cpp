@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -42,6 +43,10 @@ struct Case {
     Change change;
     bool goesOn; // else from the start
 };
+
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ResumeRule : public ::testing::TestWithParam<Case> {
 protected:
