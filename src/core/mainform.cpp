@@ -253,10 +253,10 @@ bool MainForm::storeFolders(const copyrun::TargetFolder& target,
     return remembered_.store(target.path, lastSelected_, checkBoxes, errorText);
 }
 
-copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked) {
+copyrun::RunOptions MainForm::runOptions(const Ticks& ticks) {
     copyrun::RunOptions options;
-    options.overwriteWithoutAsking = overwriteTicked;
-    options.repeatUntilAllDone = repeatTicked;
+    options.overwriteWithoutAsking = ticks.overwrite;
+    options.repeatUntilAllDone = ticks.repeat;
     return options;
 }
 

@@ -139,8 +139,13 @@ public:
                       const rememberedfolders::CheckBoxes& checkBoxes,
                       std::string* errorText) const;
 
+    // The window's check boxes as they are now.
+    struct Ticks {
+        bool overwrite = false; // "Overwrite Files (dont ask)"
+        bool repeat = false;    // "repeat until all done"
+    };
     // The run's options from the window's check boxes, asked anew for every file.
-    static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked);
+    static copyrun::RunOptions runOptions(const Ticks& ticks);
 
 private:
     copyrun::FileList files_;

@@ -326,7 +326,10 @@ void TForm1::Button2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(CheckBox1->isChecked(), CheckBox2->isChecked());
+    mainform::MainForm::Ticks ticks;
+    ticks.overwrite = CheckBox1->isChecked();
+    ticks.repeat = CheckBox2->isChecked();
+    return mainform::MainForm::runOptions(ticks);
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user

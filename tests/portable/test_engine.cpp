@@ -461,7 +461,8 @@ TEST_P(AbandonedNewCopy, LeavesNothing) {
     self = &control;
     if (row.fromTheStart)
         control.abandon();
-    const bool copied = SystemCopyFile(file("source"), file("out", "target"), control);
+    const bool copied =
+        SystemCopyFile(file("source"), file("out", "target"), copyrun::CopyOptions{}, control);
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(reports, row.fromTheStart ? 0 : 1);

@@ -32,7 +32,7 @@ public:
     std::function<void()> onClose;
     int closes = 0;
 
-    copyrun::RunOptions runOptions() override { return {true, false}; }
+    copyrun::RunOptions runOptions() override { return {true, false, {}}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string&, const std::string&) override {}
     bool askYesNo(const std::string&, const std::string&) override { return false; }
@@ -499,10 +499,16 @@ TEST_F(Drops, ASelectionOrClearFilesDropsWhatWasStillToBeAdded) {
 }
 
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {
-    EXPECT_TRUE(MainForm::runOptions(true, false).overwriteWithoutAsking);
-    EXPECT_FALSE(MainForm::runOptions(true, false).repeatUntilAllDone);
-    EXPECT_FALSE(MainForm::runOptions(false, true).overwriteWithoutAsking);
-    EXPECT_TRUE(MainForm::runOptions(false, true).repeatUntilAllDone);
+    const auto ticked = [](bool overwrite, bool repeat) {
+        MainForm::Ticks ticks;
+        ticks.overwrite = overwrite;
+        ticks.repeat = repeat;
+        return MainForm::runOptions(ticks);
+    };
+    EXPECT_TRUE(ticked(true, false).overwriteWithoutAsking);
+    EXPECT_FALSE(ticked(true, false).repeatUntilAllDone);
+    EXPECT_FALSE(ticked(false, true).overwriteWithoutAsking);
+    EXPECT_TRUE(ticked(false, true).repeatUntilAllDone);
 }
 
 } // namespace

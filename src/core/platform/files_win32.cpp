@@ -424,6 +424,10 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         if (!in.isOpen() || !in.close())
             return failedOn(control, FailedSide::Source);
     }
+    // The system's copy always begins at byte 0 and keeps no unfinished file: nothing an
+    // earlier attempt kept can be gone on from here (a rewrite in place kept for a target that
+    // is gone since), and none of it may be handed back as if the next attempt could.
+    control.takeKept().reset();
     // Known at once, rather than after copying the whole content next to it.
     if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
         win32::rememberFailure(win32::kFolderInTheWay);
