@@ -96,6 +96,9 @@ struct KeepAliveCopier::Shared {
     std::atomic<bool> abandoned{false};
     std::mutex wakeMutex;
     std::atomic<bool> finished{false}; // the thread has left its loop
+    // Told whenever `finished` or `aheadRunning` changes: the copier's end waits on it.
+    std::mutex endMutex;
+    std::condition_variable endWake;
 
     std::thread thread;
 
@@ -136,7 +139,21 @@ struct KeepAliveCopier::Shared {
             copy->outcome = std::move(result);
             ended(copy->state, waiter);
         }
-        aheadRunning.fetch_sub(1);
+        tellEnd([this] { aheadRunning.fetch_sub(1); });
+    }
+
+    // Changes what the copier's end waits for, under its lock, so that the end cannot miss it.
+    template <typename Change> void tellEnd(const Change& change) {
+        {
+            std::lock_guard<std::mutex> lock(endMutex);
+            change();
+        }
+        endWake.notify_all();
+    }
+
+    template <typename Ready> bool awaitThreads(Clock::time_point until, const Ready& ready) {
+        std::unique_lock<std::mutex> lock(endMutex);
+        return endWake.wait_until(lock, until, ready);
     }
 
     // Calls `act` with the control of every copy begun ahead that may still run.
@@ -191,7 +208,7 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
             shared->outcome = std::move(outcome);
             shared->ended(shared->state, waiter);
         }
-        shared->finished.store(true);
+        shared->tellEnd([&shared] { shared->finished.store(true); });
     });
 }
 
@@ -212,9 +229,7 @@ KeepAliveCopier::~KeepAliveCopier() {
     // clean-up: it gets a moment. A read that stalls is not waited for; that thread ends with
     // its job, or with the program.
     const Clock::time_point end = Clock::now() + kAbandonedGrace;
-    while (!shared_->finished.load() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (shared_->finished.load())
+    if (shared_->awaitThreads(end, [this] { return shared_->finished.load(); }))
         shared_->thread.join();
     else
         shared_->thread.detach();
@@ -232,9 +247,8 @@ void KeepAliveCopier::endAheadCopies() {
     shared.forEachAhead([](platform::CopyControl& control) { control.abandon(); });
     if (shared.aheadThreads.empty())
         return;
-    const Clock::time_point end = Clock::now() + kAbandonedGrace;
-    while (shared.aheadRunning.load() > 0 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shared.awaitThreads(Clock::now() + kAbandonedGrace,
+                        [&shared] { return shared.aheadRunning.load() == 0; });
     {
         // No thread left running wakes a window that may be gone.
         std::lock_guard<std::mutex> lock(shared.wakeMutex);
