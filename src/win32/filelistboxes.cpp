@@ -94,6 +94,10 @@ void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf
 bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
     if (item.hwndItem != statuses_ && item.hwndItem != sources_)
         return false;
+    // A list box may ask for every visible row when one row changed; only the rows inside
+    // what is being repainted are drawn.
+    if (!RectVisible(item.hDC, &item.rcItem))
+        return true;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (item.itemID == static_cast<UINT>(-1) || item.itemID >= files_.size()) {
