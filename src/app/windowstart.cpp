@@ -41,7 +41,8 @@ public:
         // Lets the desktop match the window to its menu entry and icons.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrin"));
         loadKestrinResources();
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
+        // The icon file's picture as plain pixels (see kestrinPicture).
+        QApplication::setWindowIcon(kestrinPicture("kestrin", 32));
     }
 
     int exec() { return QApplication::exec(); }
