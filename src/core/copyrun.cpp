@@ -444,19 +444,26 @@ void CopyRun::runPasses() {
 // has passed.
 bool CopyRun::runPass() {
     scope_->copiedInPass = false;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        if (!std::exchange(scope_->eventsHandled, false))
-            window_.handlePendingEvents();
-        // The list may have been cleared or replaced meanwhile; the pass never reaches past
-        // its end, and a close request ends it before the next file.
-        if (closeRequested() || scope_->stopNow || i >= files_.size())
+    std::size_t i = 0;
+    for (;;) {
+        for (; i < files_.size(); ++i) {
+            if (!std::exchange(scope_->eventsHandled, false))
+                window_.handlePendingEvents();
+            // The list may have been cleared or replaced meanwhile; the pass never reaches
+            // past its end, and a close request ends it before the next file.
+            if (closeRequested() || scope_->stopNow || i >= files_.size())
+                break;
+            // What has ended is shown at once, and its place goes to the next copy ahead.
+            settlePending(0, true);
+            beginCopiesAhead(i);
+            copyEntry(files_.idAt(i), i);
+        }
+        settlePending();
+        // Files dropped while the last copies were being named stand after every entry the
+        // pass has passed: they are copied in it too.
+        if (i >= files_.size() || closeRequested() || scope_->stopNow)
             break;
-        // What has ended is shown at once, and its place goes to the next copy ahead.
-        settlePending(0, true);
-        beginCopiesAhead(i);
-        copyEntry(files_.idAt(i), i);
     }
-    settlePending();
     dropCopiesAhead(false);
     showDoneLater();
     return scope_->copiedInPass;
