@@ -169,20 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BoxStart>& row) { return std::string(row.param.name); });
 
 // Many failed copies: the box lists the first ten, each with its reason, and how many more;
-// it must fit the screen.
+// it must fit the screen, where the whole list of 150 would not.
 TEST(ManyFiles, TheBoxListsTheFirstTenAndHowManyMore) {
     testfiles::TempFolder folder;
     ASSERT_TRUE(CreateDirectoryA(folder.file("sub").c_str(), nullptr));
     std::string arguments;
     std::string text;
-    for (int i = 10; i < 23; ++i) {
+    for (int i = 100; i < 250; ++i) {
         const std::string name = "m" + std::to_string(i) + ".txt";
         arguments += name + " ";
-        if (i < 20)
+        if (i < 110)
             text += std::string(text.empty() ? "" : "\r\n") + "Error copying " + name +
                     " to sub\\" + name + "\r\nsource: File not found";
     }
-    text += "\r\n... and 3 more not copied";
+    text += "\r\n... and 140 more not copied";
 
     kestrinprocess::Running kestrin(arguments + "sub", folder.path());
     ASSERT_TRUE(kestrin.started());
