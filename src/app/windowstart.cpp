@@ -64,10 +64,10 @@ QString shownText(const std::string& text) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void kestrinReportCopy(const char* programName,
-                                                              const char* text, std::size_t length,
-                                                              bool copied, const char* reason,
-                                                              std::size_t reasonLength) {
+__attribute__((visibility("default"))) void
+kestrinReportCopy(const char* programName, const char* text, std::size_t length,
+                  const char* boxText, std::size_t boxLength, bool copied, const char* reason,
+                  std::size_t reasonLength) {
     const std::string message(text, length);
     const std::string why(reason, reasonLength);
     const DisplayProbe display = probeDisplay();
@@ -77,7 +77,7 @@ __attribute__((visibility("default"))) void kestrinReportCopy(const char* progra
     }
     GuiSession gui(programName, display.platform);
     const auto box = makeResultBox(
-        shownText(message),
+        shownText(std::string(boxText, boxLength)),
         QString::fromLatin1(copied ? commandline::kSuccessCaption : commandline::kErrorCaption),
         shownText(why));
     box->exec();

@@ -2,28 +2,103 @@
 
 #include "core/failureside.h"
 #include "core/filecopy.h"
+#include "core/folderwalk.h"
+#include "core/pathnames.h"
 #include "core/platform/files.h"
 
-#include <algorithm>
+#include <set>
+#include <utility>
 
 namespace commandlinecopy {
 
 namespace {
 
 // Which file a path names, its place only: a later copy changes its size and time.
-struct Place {
-    std::uint64_t volume = 0;
-    std::uint64_t file = 0;
-    bool operator==(const Place& other) const {
-        return volume == other.volume && file == other.file;
-    }
-};
+using Place = std::pair<std::uint64_t, std::uint64_t>;
 
 bool placeOf(const std::string& path, Place& place) {
     const platform::FileIdentity identity = platform::identityOfPath(path);
     place = {identity.volume, identity.file};
     return identity.known();
 }
+
+// Deepest a target folder is looked up for the source folder; a loop of links ends there.
+constexpr int kMostFolderLevels = 4096;
+
+// Whether `folder` is `source` or lies below it, followed up through its parents as the
+// system resolves "..": a folder copied there would be copied into itself.
+bool liesIn(const std::string& folder, const std::string& source) {
+    Place own;
+    if (!placeOf(source, own))
+        return false;
+    std::string path = pathnames::withoutFinalSeparator(folder);
+    Place here;
+    if (!placeOf(path, here))
+        return false;
+    for (int level = 0; level < kMostFolderLevels; ++level) {
+        if (here == own)
+            return true;
+        path = pathnames::targetPathFor(path, "..");
+        Place parent;
+        if (!placeOf(path, parent) || parent == here)
+            return false; // the root
+        here = parent;
+    }
+    return false;
+}
+
+// The copies of one command, with the files it has written so far.
+class Copier {
+public:
+    // Copies one file, unless another copy of this command has just written its target.
+    Outcome copyFile(const std::string& source, const std::string& target) {
+        Outcome outcome;
+        Place place;
+        if (placeOf(target, place) && made_.count(place) != 0) {
+            outcome.reason = std::string(failureside::kTarget) +
+                             "another file of this command was just copied under this name";
+            return outcome;
+        }
+        platform::CopyControl control;
+        const filecopy::Result result =
+            filecopy::copyFile(source, target, copyrun::kCommandLineOptions, control);
+        outcome.copied = result.outcome == filecopy::Outcome::Copied;
+        outcome.reason = result.reason;
+        if (outcome.copied && placeOf(target, place))
+            made_.insert(place);
+        return outcome;
+    }
+
+    // Copies a folder into the folder `target` ends in, with every file below it, as a run
+    // copies a dropped folder's entries: its folders made like the source's as they are
+    // needed, an empty folder made, what cannot be copied failed with its reason.
+    Outcome copyFolder(const std::string& source, const std::string& target) {
+        Outcome outcome;
+        const std::string folder = pathnames::folderPartOf(target);
+        if (liesIn(folder, source)) {
+            outcome.reason = std::string(failureside::kTargetFolder) +
+                             "inside the folder to copy, which cannot be copied into itself";
+            return outcome;
+        }
+        for (const copyrun::Entry& entry : folderwalk::walkFolder(source)) {
+            const std::string path = pathnames::pathInFolder(folder, copyrun::targetNameOf(entry));
+            std::string reason = entry.refusal;
+            if (reason.empty() && folderwalk::makeTargetFolders(folder, entry, &reason) &&
+                !entry.isFolder) {
+                Outcome file = copyFile(entry.source, path);
+                if (!file.copied)
+                    reason = std::move(file.reason);
+            }
+            if (!reason.empty())
+                outcome.failures.push_back({entry.source, path, std::move(reason)});
+        }
+        outcome.copied = outcome.failures.empty();
+        return outcome;
+    }
+
+private:
+    std::set<Place> made_;
+};
 
 } // namespace
 
@@ -32,32 +107,19 @@ std::vector<Outcome> copyAll(const commandline::StartPlan& plan,
                              const Refusal& refusal) {
     std::vector<Outcome> outcomes;
     outcomes.reserve(copies.size());
-    std::vector<Place> made; // the files this command has written so far
+    Copier copier;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const commandline::PlannedCopy& copy = copies[i];
         Outcome outcome;
-        Place target;
         if (refusal)
             outcome.reason = refusal(i);
         if (!outcome.reason.empty()) {
             // refused as it stands
         } else if (plan.intoFolder &&
                    platform::lookUpEntry(copy.source) == platform::EntryKind::Folder) {
-            outcome.reason = std::string(failureside::kSource) +
-                             "is a folder; the command line copies files only (drop the folder "
-                             "on the window's list to copy it with its files)";
-        } else if (placeOf(copy.target, target) &&
-                   std::find(made.begin(), made.end(), target) != made.end()) {
-            outcome.reason = std::string(failureside::kTarget) +
-                             "another file of this command was just copied under this name";
+            outcome = copier.copyFolder(copy.source, copy.target);
         } else {
-            platform::CopyControl control;
-            const filecopy::Result result =
-                filecopy::copyFile(copy.source, copy.target, copyrun::kCommandLineOptions, control);
-            outcome.copied = result.outcome == filecopy::Outcome::Copied;
-            outcome.reason = result.reason;
-            if (outcome.copied && placeOf(copy.target, target))
-                made.push_back(target);
+            outcome = copier.copyFile(copy.source, copy.target);
         }
         outcomes.push_back(std::move(outcome));
     }
@@ -71,21 +133,33 @@ Report reportOf(const commandline::StartPlan& plan,
     std::vector<commandline::PlannedCopy> failed;
     std::vector<std::string> reasons;
     for (std::size_t i = 0; i < shown.size() && i < outcomes.size(); ++i) {
-        if (!outcomes[i].copied) {
+        const Outcome& outcome = outcomes[i];
+        if (outcome.copied)
+            continue;
+        if (outcome.failures.empty()) {
             failed.push_back(shown[i]);
-            reasons.push_back(outcomes[i].reason);
+            reasons.push_back(outcome.reason);
+        }
+        for (const FileFailure& failure : outcome.failures) {
+            failed.push_back({failure.source, failure.target});
+            reasons.push_back(failure.reason);
         }
     }
     report.copied = failed.empty() && !shown.empty();
-    if (report.copied) {
-        report.text = plan.intoFolder ? commandline::successText(shown)
-                                      : commandline::successText(shown[0].source, shown[0].target);
+    if (report.copied && !plan.intoFolder) {
+        report.text = commandline::successText(shown[0].source, shown[0].target);
+    } else if (report.copied) {
+        report.text = commandline::successText(shown);
+        report.boxText = commandline::successText(shown, kShownInBox);
     } else if (failed.size() == 1) {
         report.text = commandline::errorText(failed[0].source, failed[0].target);
         report.reason = reasons[0];
     } else {
         report.text = commandline::failuresText(failed, reasons);
+        report.boxText = commandline::failuresText(failed, reasons, kShownInBox);
     }
+    if (report.boxText.empty())
+        report.boxText = report.text;
     return report;
 }
 

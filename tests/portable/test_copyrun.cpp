@@ -2155,15 +2155,7 @@ TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
 // byte for byte, its folders made as needed; what cannot be copied fails with its reason.
 namespace fs = std::filesystem;
 
-// Every file and folder below `folder` ("<folder>" for a folder), by its path with "/".
-std::map<std::string, std::string> treeOf(const std::string& folder) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::u8path(folder))) {
-        const std::string name = fs::relative(entry.path(), fs::u8path(folder)).generic_u8string();
-        tree[name] = entry.is_directory() ? "<folder>" : readFile(entry.path().u8string());
-    }
-    return tree;
-}
+using testfiles::treeOf;
 
 std::vector<std::string> targetNamesOf(const std::vector<Entry>& entries) {
     std::vector<std::string> names;
