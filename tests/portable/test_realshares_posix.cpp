@@ -1,43 +1,221 @@
 // Kestrin on real network shares: a private Samba server mounted through smbnetfs and a
-// private sshd mounted through sshfs (support/realshares.h).
+// private sshd mounted through sshfs (support/realshares.h), copied to and from by the real
+// run and the real program, with the links dropped and hung at a moment the test holds.
+#include "core/copyrun.h"
 #include "core/doKestrinUnit.h"
+#include "childprocess.h"
+#include "posixfiles.h"
 #include "realshares.h"
 #include "rows.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using copyrun::CopyRun;
+using copyrun::Entry;
+using copyrun::FileList;
+using testfiles::entriesOf;
 using testfiles::patternBytes;
 using testfiles::readFile;
 using testfiles::RealShare;
 using testfiles::writeFile;
+using Names = std::vector<std::string>;
 
 namespace {
 
-std::string kindName(const ::testing::TestParamInfo<RealShare::Kind>& row) {
-    return row.param == RealShare::Kind::Samba ? "Samba" : "sshfs";
+constexpr std::int64_t kMiB = 1024 * 1024;
+// Where the held source stops a copy: far enough in that the target has content, and the
+// kernel's copy is inside its first piece.
+constexpr std::int64_t kHoldAt = 2 * kMiB;
+
+// The window a run needs, with its check boxes as a test sets them; every question is
+// recorded and answered No.
+class QuietWindow : public copyrun::RunWindow {
+public:
+    copyrun::RunOptions options{true, false};
+    std::string folder;
+    std::vector<std::string> asked;
+
+    copyrun::RunOptions runOptions() override { return options; }
+    copyrun::TargetFolder targetFolder() override { return {folder, true}; }
+    void showMessage(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+    }
+    bool askYesNo(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+        return false;
+    }
+    void handlePendingEvents() override {}
+    void followEntry(std::size_t) override {}
+    void showRunState(copyrun::RunState) override {}
+    void closeWindow() override {}
+    void wakeFromCopy() override {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        woken_ = true;
+        wake_.notify_one();
+    }
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ended()) {
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return woken_; });
+            woken_ = false;
+            lock.unlock();
+            showProgress();
+            lock.lock();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;
+};
+
+enum class Side { Source, Target };
+enum class Moment { None, Drop, Hang };
+
+struct ShareCase {
+    const char* name;
+    RealShare::Kind kind;
+    Side share;              // which side of the copy is on the share
+    std::vector<std::int64_t> sizes;
+    bool existingTarget = false;
+    Moment moment = Moment::None; // what the link does while the copy is held midway
+};
+
+void PrintTo(const ShareCase& row, std::ostream* out) {
+    *out << row.name;
 }
 
-class Shares : public ::testing::TestWithParam<RealShare::Kind> {};
+const std::vector<ShareCase> kCases = [] {
+    std::vector<ShareCase> rows;
+    for (const RealShare::Kind kind : {RealShare::Kind::Samba, RealShare::Kind::Sshfs}) {
+        const bool samba = kind == RealShare::Kind::Samba;
+        const auto named = [&](const char* samba, const char* sshfs) {
+            return kind == RealShare::Kind::Samba ? samba : sshfs;
+        };
+        (void)samba;
+        rows.push_back({named("Samba new files", "sshfs new files"), kind, Side::Target,
+                        {0, 1, 4096, 300 * 1024, 5 * kMiB + 17}});
+        rows.push_back({named("Samba files read", "sshfs files read"), kind, Side::Source,
+                        {0, 1, 300 * 1024, 5 * kMiB + 17}});
+        rows.push_back({named("Samba existing target", "sshfs existing target"), kind,
+                        Side::Target, {3 * kMiB + 5}, true});
+        rows.push_back({named("Samba target drops", "sshfs target drops"), kind, Side::Target,
+                        {6 * kMiB + 3}, false, Moment::Drop});
+        rows.push_back({named("Samba existing target drops", "sshfs existing target drops"),
+                        kind, Side::Target, {6 * kMiB + 3}, true, Moment::Drop});
+        rows.push_back({named("Samba source drops", "sshfs source drops"), kind, Side::Source,
+                        {6 * kMiB + 3}, false, Moment::Drop});
+        rows.push_back({named("Samba target hangs", "sshfs target hangs"), kind, Side::Target,
+                        {6 * kMiB + 3}, false, Moment::Hang});
+    }
+    return rows;
+}();
 
-TEST_P(Shares, ComeUpAndComeBackAfterADrop) {
-    const std::string why = RealShare::unavailable(GetParam());
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    RealShare share(GetParam());
-    ASSERT_TRUE(share.isMounted()) << share.error();
-    ASSERT_TRUE(writeFile(share.file("a"), "through the share"));
-    EXPECT_EQ(readFile(share.serverFile("a")), "through the share");
-    EXPECT_TRUE(share.dropLink());
-    EXPECT_EQ(share.sessions(), 0);
-    EXPECT_TRUE(
-        testfiles::waitUntil([&] { return readFile(share.file("a")) == "through the share"; },
-                             std::chrono::seconds(30)));
-    EXPECT_EQ(share.sessions(), 1);
+class OnARealShare : public ::testing::TestWithParam<ShareCase> {
+protected:
+    void SetUp() override {
+        const std::string why = RealShare::unavailable(GetParam().kind);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        share_ = std::make_unique<RealShare>(GetParam().kind);
+        ASSERT_TRUE(share_->isMounted()) << share_->error();
+    }
+
+    std::unique_ptr<RealShare> share_;
+    testfiles::TempFolder local_;
+};
+
+std::string sizeName(std::size_t index) {
+    return "file" + std::to_string(index);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Shares,
-                         ::testing::Values(RealShare::Kind::Samba, RealShare::Kind::Sshfs),
-                         kindName);
+// Each file arrives whole, nothing else is left beside the files, and each entry has left
+// the run's list as "done" (the run also asks nothing).
+TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
+    const ShareCase& row = GetParam();
+    const bool held = row.moment != Moment::None;
+    // The held source is served read-only through FUSE and stops the first read past
+    // kHoldAt of each file until the test lets it go: the moment a link drops or hangs is
+    // then one the test chose, not one the machine's speed chose.
+    std::string sourceFolder = row.share == Side::Source ? share_->file("from") : local_.file("from");
+    std::string sourceFiles = row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
+    std::unique_ptr<testfiles::FuseFileSystem> heldSource;
+    const std::string control = (row.share == Side::Source ? share_->serverFile("from")
+                                                           : local_.file("from")) +
+                                ".control";
+    ASSERT_EQ(::mkdir((row.share == Side::Source ? share_->serverFile("from") : sourceFolder).c_str(), 0755), 0);
+    if (held) {
+        const std::string mountPoint =
+            row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
+        sourceFiles = mountPoint + ".backing";
+        heldSource = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", mountPoint,
+            std::vector<std::string>{std::to_string(kHoldAt)});
+        ASSERT_TRUE(heldSource->isMounted()) << heldSource->mountError();
+    }
+    const std::string targetFolder = row.share == Side::Target ? share_->file("to") : local_.file("to");
+    const std::string targetOnDisk =
+        row.share == Side::Target ? share_->serverFile("to") : targetFolder;
+    ASSERT_EQ(::mkdir(targetOnDisk.c_str(), 0755), 0);
+
+    std::vector<std::string> contents;
+    std::vector<Entry> entries;
+    Names names;
+    for (std::size_t i = 0; i < row.sizes.size(); ++i) {
+        contents.push_back(patternBytes(row.sizes[i], static_cast<unsigned>(i + 3)));
+        ASSERT_TRUE(writeFile(sourceFiles + "/" + sizeName(i), contents.back()));
+        if (row.existingTarget)
+            ASSERT_TRUE(writeFile(targetOnDisk + "/" + sizeName(i),
+                                  patternBytes(row.sizes[i] + kMiB, 99)));
+        Entry entry;
+        entry.source = sourceFolder + "/" + sizeName(i);
+        entries.push_back(entry);
+        names.push_back(sizeName(i));
+    }
+
+    QuietWindow window;
+    window.folder = targetFolder;
+    window.options.repeatUntilAllDone = held;
+    FileList list;
+    CopyRun run(list, window, 1);
+    run.useSelectedFiles(entries);
+
+    // The held moment: the link drops or hangs while the copy waits inside its file, then
+    // the copy goes on.
+    std::thread moment;
+    if (held) {
+        moment = std::thread([&] {
+            const bool reached = testfiles::waitUntil(
+                [&] { return testfiles::exists(control + "/held"); }, std::chrono::seconds(60));
+            if (row.moment == Moment::Drop)
+                share_->dropLink();
+            else
+                share_->hang();
+            writeFile(control + "/go", "");
+            if (row.moment == Moment::Hang)
+                share_->letGo();
+            EXPECT_TRUE(reached) << "the copy never reached the held point";
+        });
+    }
+    run.copyFiles();
+    if (moment.joinable())
+        moment.join();
+
+    EXPECT_EQ(list.size(), 0u) << (list.size() > 0 ? list.at(0).reason : "");
+    EXPECT_TRUE(window.asked.empty());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(readFile(targetOnDisk + "/" + names[i]) == contents[i]) << names[i];
+    EXPECT_EQ(entriesOf(targetOnDisk), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnARealShare, ::testing::ValuesIn(kCases), testfiles::rowName<ShareCase>);
 
 } // namespace

@@ -237,8 +237,10 @@ UnnamedFile::~UnnamedFile() {
 
 void UnnamedFile::discard() {
     // A file kept open between attempts may have lost its name to someone else's file
-    // meanwhile: only this file's own name goes.
-    const bool stillNamed = !temporaryPath_.empty() && file_.isOpen() && isThisFile(temporaryPath_);
+    // meanwhile: only this file's own name goes. It is closed first: a share that refuses to
+    // remove an open file (SMB) removes it then. A file already closed for its naming is
+    // still known by its identity.
+    const bool stillNamed = !temporaryPath_.empty() && inode_ != 0 && isThisFile(temporaryPath_);
     file_.close();
     if (stillNamed)
         ::unlink(temporaryPath_.c_str());
@@ -302,24 +304,30 @@ bool UnnamedFile::giveTargetName(int fd) {
 
 // Neither a rename that cannot replace nor a second link: the name is claimed by an
 // exclusive create, which fails on anything that stands there, and the complete file is
-// renamed over that empty claim. What remains open is the moment between the last look
-// at the claim and the rename: a program that opens the claim as an existing file to
-// overwrite it then, or renames its own file onto it, loses that write.
+// renamed over that empty claim. Both are closed first: a share that refuses to rename an
+// open file or to replace one (SMB) would refuse the rename, and a close that fails must
+// fail the copy before the file has a name. What remains open is the moment between the
+// last look at the claim and the rename: a program that opens the claim as an existing
+// file to overwrite it then, or renames its own file onto it, loses that write.
 bool UnnamedFile::renameOverClaim() {
-    File claim(openRetrying(
-        target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
-    if (!claim.isOpen())
+    if (!file_.close())
         return failNaming(errno);
     struct stat claimed;
-    if (::fstat(claim.handle(), &claimed) != 0)
-        return failNaming(errno);
+    {
+        File claim(openRetrying(target_.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                                0600));
+        if (!claim.isOpen())
+            return failNaming(errno);
+        if (::fstat(claim.handle(), &claimed) != 0 || !claim.close())
+            return failNaming(errno);
+    }
     // Still the empty file of the claim under that name: else another program has taken
     // it over meanwhile, and it stays as that program left it.
     const auto stillOurClaim = [&] {
         struct stat named;
-        struct stat now;
         return ::lstat(target_.c_str(), &named) == 0 && sameEntry(named, claimed) &&
-               ::fstat(claim.handle(), &now) == 0 && now.st_size == 0;
+               named.st_size == 0;
     };
     if (!stillOurClaim())
         return failNaming(EEXIST);
