@@ -1,9 +1,9 @@
 // Kestrin on real network shares: a private Samba server mounted through smbnetfs and a
 // private sshd mounted through sshfs (support/realshares.h), copied to and from by the real
 // run and the real program, with the links dropped and hung at a moment the test holds.
+#include "childprocess.h"
 #include "core/copyrun.h"
 #include "core/doKestrinUnit.h"
-#include "childprocess.h"
 #include "posixfiles.h"
 #include "realshares.h"
 #include "rows.h"
@@ -83,7 +83,7 @@ enum class Moment { None, Drop, Hang };
 struct ShareCase {
     const char* name;
     RealShare::Kind kind;
-    Side share;              // which side of the copy is on the share
+    Side share; // which side of the copy is on the share
     std::vector<std::int64_t> sizes;
     bool existingTarget = false;
     Moment moment = Moment::None; // what the link does while the copy is held midway
@@ -96,25 +96,53 @@ void PrintTo(const ShareCase& row, std::ostream* out) {
 const std::vector<ShareCase> kCases = [] {
     std::vector<ShareCase> rows;
     for (const RealShare::Kind kind : {RealShare::Kind::Samba, RealShare::Kind::Sshfs}) {
-        const bool samba = kind == RealShare::Kind::Samba;
         const auto named = [&](const char* samba, const char* sshfs) {
             return kind == RealShare::Kind::Samba ? samba : sshfs;
         };
-        (void)samba;
-        rows.push_back({named("Samba new files", "sshfs new files"), kind, Side::Target,
+        rows.push_back({named("Samba new files", "sshfs new files"),
+                        kind,
+                        Side::Target,
                         {0, 1, 4096, 300 * 1024, 5 * kMiB + 17}});
-        rows.push_back({named("Samba files read", "sshfs files read"), kind, Side::Source,
+        rows.push_back({named("Samba files read", "sshfs files read"),
+                        kind,
+                        Side::Source,
                         {0, 1, 300 * 1024, 5 * kMiB + 17}});
-        rows.push_back({named("Samba existing target", "sshfs existing target"), kind,
-                        Side::Target, {3 * kMiB + 5}, true});
-        rows.push_back({named("Samba target drops", "sshfs target drops"), kind, Side::Target,
-                        {6 * kMiB + 3}, false, Moment::Drop});
+        rows.push_back({named("Samba existing target", "sshfs existing target"),
+                        kind,
+                        Side::Target,
+                        {3 * kMiB + 5},
+                        true});
+        rows.push_back({named("Samba target drops", "sshfs target drops"),
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Drop});
         rows.push_back({named("Samba existing target drops", "sshfs existing target drops"),
-                        kind, Side::Target, {6 * kMiB + 3}, true, Moment::Drop});
-        rows.push_back({named("Samba source drops", "sshfs source drops"), kind, Side::Source,
-                        {6 * kMiB + 3}, false, Moment::Drop});
-        rows.push_back({named("Samba target hangs", "sshfs target hangs"), kind, Side::Target,
-                        {6 * kMiB + 3}, false, Moment::Hang});
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        true,
+                        Moment::Drop});
+        rows.push_back({named("Samba source drops", "sshfs source drops"),
+                        kind,
+                        Side::Source,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Drop});
+        rows.push_back(
+            {named("Samba source drops, existing target", "sshfs source drops, existing target"),
+             kind,
+             Side::Source,
+             {6 * kMiB + 3},
+             true,
+             Moment::Drop});
+        rows.push_back({named("Samba target hangs", "sshfs target hangs"),
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Hang});
     }
     return rows;
 }();
@@ -145,13 +173,16 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     // The held source is served read-only through FUSE and stops the first read past
     // kHoldAt of each file until the test lets it go: the moment a link drops or hangs is
     // then one the test chose, not one the machine's speed chose.
-    std::string sourceFolder = row.share == Side::Source ? share_->file("from") : local_.file("from");
+    std::string sourceFolder =
+        row.share == Side::Source ? share_->file("from") : local_.file("from");
     std::string sourceFiles = row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
     std::unique_ptr<testfiles::FuseFileSystem> heldSource;
-    const std::string control = (row.share == Side::Source ? share_->serverFile("from")
-                                                           : local_.file("from")) +
-                                ".control";
-    ASSERT_EQ(::mkdir((row.share == Side::Source ? share_->serverFile("from") : sourceFolder).c_str(), 0755), 0);
+    const std::string control =
+        (row.share == Side::Source ? share_->serverFile("from") : local_.file("from")) + ".control";
+    ASSERT_EQ(
+        ::mkdir((row.share == Side::Source ? share_->serverFile("from") : sourceFolder).c_str(),
+                0755),
+        0);
     if (held) {
         const std::string mountPoint =
             row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
@@ -161,7 +192,8 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
             std::vector<std::string>{std::to_string(kHoldAt)});
         ASSERT_TRUE(heldSource->isMounted()) << heldSource->mountError();
     }
-    const std::string targetFolder = row.share == Side::Target ? share_->file("to") : local_.file("to");
+    const std::string targetFolder =
+        row.share == Side::Target ? share_->file("to") : local_.file("to");
     const std::string targetOnDisk =
         row.share == Side::Target ? share_->serverFile("to") : targetFolder;
     ASSERT_EQ(::mkdir(targetOnDisk.c_str(), 0755), 0);
@@ -173,8 +205,8 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         contents.push_back(patternBytes(row.sizes[i], static_cast<unsigned>(i + 3)));
         ASSERT_TRUE(writeFile(sourceFiles + "/" + sizeName(i), contents.back()));
         if (row.existingTarget)
-            ASSERT_TRUE(writeFile(targetOnDisk + "/" + sizeName(i),
-                                  patternBytes(row.sizes[i] + kMiB, 99)));
+            ASSERT_TRUE(
+                writeFile(targetOnDisk + "/" + sizeName(i), patternBytes(row.sizes[i] + kMiB, 99)));
         Entry entry;
         entry.source = sourceFolder + "/" + sizeName(i);
         entries.push_back(entry);
@@ -216,6 +248,105 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     EXPECT_EQ(entriesOf(targetOnDisk), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnARealShare, ::testing::ValuesIn(kCases), testfiles::rowName<ShareCase>);
+INSTANTIATE_TEST_SUITE_P(, OnARealShare, ::testing::ValuesIn(kCases),
+                         testfiles::rowName<ShareCase>);
+
+// The real program, without a display, its output in `output`; its exit status.
+int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    std::vector<std::string> words = {
+        "/bin/sh", "-c", "exec \"$0\" \"$@\" >\"" + output + "\" 2>&1", KESTRIN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    testsupport::StartedProgram program(words, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    return program.exitStatus(120);
+}
+
+std::string kindName(const ::testing::TestParamInfo<RealShare::Kind>& row) {
+    return row.param == RealShare::Kind::Samba ? "Samba" : "sshfs";
+}
+
+class BothShares : public ::testing::TestWithParam<RealShare::Kind> {
+protected:
+    void SetUp() override {
+        const std::string why = RealShare::unavailable(GetParam());
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        share_ = std::make_unique<RealShare>(GetParam());
+        ASSERT_TRUE(share_->isMounted()) << share_->error();
+    }
+    // A source held midway (heldfs.py) in `folder`, holding `name` of `content`.
+    std::unique_ptr<testfiles::FuseFileSystem>
+    heldSource(const std::string& folder, const std::string& name, const std::string& content) {
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        auto held = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", folder,
+            std::vector<std::string>{std::to_string(kHoldAt)});
+        EXPECT_TRUE(held->isMounted()) << held->mountError();
+        EXPECT_TRUE(writeFile(folder + ".backing/" + name, content));
+        return held;
+    }
+
+    std::unique_ptr<RealShare> share_;
+    testfiles::TempFolder local_;
+};
+
+// Two computers copy into one shared folder: while the first writes a large new file under
+// its hidden name, the second copies a small file there, and its clean-up of what killed
+// copies left must not take the first one's live file for a leftover.
+TEST_P(BothShares, ASecondComputersCleanUpLeavesALiveCopyAlone) {
+    const std::string second = share_->mountSecondClient();
+    ASSERT_FALSE(second.empty()) << share_->error();
+    const std::string large = patternBytes(6 * kMiB + 1, 41);
+    const std::string small = patternBytes(5000, 42);
+    const auto held = heldSource(local_.file("held"), "large", large);
+    ASSERT_TRUE(writeFile(local_.file("small"), small));
+
+    testsupport::StartedProgram first(
+        {KESTRIN_BINARY, local_.file("held") + "/large", share_->file("large"), "-s"},
+        {"DISPLAY="});
+    ASSERT_TRUE(testfiles::waitUntil(
+        [&] { return testfiles::exists(local_.file("held") + ".control/held"); },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(runProgram({local_.file("small"), second + "/small", "-s"}, local_.file("out")), 0);
+    ASSERT_TRUE(writeFile(local_.file("held") + ".control/go", ""));
+    EXPECT_EQ(first.exitStatus(120), 0);
+
+    EXPECT_TRUE(readFile(share_->serverFile("large")) == large);
+    EXPECT_TRUE(readFile(share_->serverFile("small")) == small);
+    EXPECT_EQ(entriesOf(share_->serverFolder()), (Names{"large", "small"}));
+}
+
+// The command line, reading from a share whose link drops in the middle of the file: a short
+// file is never named, and the program says why and exits 1.
+TEST_P(BothShares, TheCommandLineFailsWhenTheSourcesLinkDrops) {
+    const std::string content = patternBytes(6 * kMiB + 3, 43);
+    const auto held = heldSource(share_->serverFile("held"), "file", content);
+    const std::string control = share_->serverFile("held") + ".control";
+    std::thread drop([&] {
+        EXPECT_TRUE(testfiles::waitUntil([&] { return testfiles::exists(control + "/held"); },
+                                         std::chrono::seconds(60)));
+        share_->dropLink();
+        writeFile(control + "/go", "");
+    });
+    const int status =
+        runProgram({share_->file("held/file"), local_.file("copy")}, local_.file("out"));
+    drop.join();
+
+    const std::string said = readFile(local_.file("out"));
+    if (GetParam() == RealShare::Kind::Samba) {
+        // smbnetfs opens the file again on the new connection and reads on: the copy is whole.
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_TRUE(readFile(local_.file("copy")) == content);
+        return;
+    }
+    // sshfs answers the read in flight with zeros and an end of file.
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("source: the file ended early: "), std::string::npos) << said;
+    EXPECT_FALSE(testfiles::exists(local_.file("copy")));
+    EXPECT_EQ(entriesOf(local_.path()), (Names{"out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, BothShares,
+                         ::testing::Values(RealShare::Kind::Samba, RealShare::Kind::Sshfs),
+                         kindName);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/platform/names.h"
 #include "core/platform/posix_detail.h"
 #include "core/platform/rewriteroom.h"
+#include "core/platform/sourceend.h"
 #include "core/platform/unnamedfile.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -65,6 +67,22 @@ int openRetrying(const char* path, int flags, mode_t mode) {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool sizeIsContentLength(const File& file) {
+    // The kernel's own views, whose files report a size of their own making.
+    constexpr long kMadeUpSizes[] = {0x62656572 /* sysfs */,      0x9fa0 /* proc */,
+                                     0x64626720 /* debugfs */,    0x74726163 /* tracefs */,
+                                     0x73636673 /* securityfs */, 0x62656570 /* configfs */,
+                                     0x27e0eb /* cgroup */,       0x63677270 /* cgroup2 */};
+    struct statfs where;
+    if (::fstatfs(file.handle(), &where) != 0)
+        return true;
+    for (const long type : kMadeUpSizes) {
+        if (static_cast<long>(where.f_type) == type)
+            return false;
+    }
+    return true;
 }
 
 } // namespace detail
@@ -601,6 +619,20 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         failedOn(control, side);
         if (!control.abandoned() || control.keepsWhatArrived())
             keepWhatArrived(control, std::move(out), target, sourceNow);
+        return false;
+    }
+    // A source that ended before the size it had at the open, without having shrunk, broke
+    // off: a share whose link dropped answers the read in flight with zeros and an end of
+    // file, and the kernel's copy ends there as quietly as a read. A failing close of the
+    // source says the same of what it delivered. Either fails the copy like a failed read.
+    std::string sourceFault;
+    if (endedEarly(in, source, progress.copied, sourceNow.size))
+        sourceFault = endedEarlyReason(progress.copied, sourceNow.size);
+    if (!in.close() && sourceFault.empty())
+        sourceFault = detail::lastFailureText;
+    if (!sourceFault.empty()) {
+        control.fail(FailedSide::Source, std::move(sourceFault));
+        keepWhatArrived(control, std::move(out), target, sourceNow);
         return false;
     }
     // The attributes are set while the copy waits for its name to be confirmed: on a share
