@@ -5,7 +5,11 @@
 // latency (1 ms by default, a local network) and counts the requests by kind: the bench prints
 // the requests per file of both sides. The local cases copy into the file system of --dir.
 //
-// Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
+// The cases samba and sshfs copy the same small files to and from a real share on this
+// machine's loopback (tests/portable/support/realshares.h, root only), beside the link's
+// round trip as one open and close of a file through the mount.
+//
+// Usage: share_bench [--cases share,local,big,samba,sshfs] [--files N] [--local-files N,...] [--big-mib M]
 //                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
 //                    [--server parallel|serial-lookups|fuse2] [--cp-at-once N] [--dir PARENT]
 // --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
@@ -14,10 +18,14 @@
 #include "benchtools.h"
 #include "core/copyrun.h"
 #include "quietwindow.h"
+#ifdef KESTRIN_REAL_SHARES
+#include "realshares.h"
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -333,6 +341,59 @@ void bigCase(const Options& options, const std::string& base) {
     benchtools::removeTree(folder);
 }
 
+#ifdef KESTRIN_REAL_SHARES
+// The mean time of one open and close of a file through the share's mount: each is a request
+// that crosses the link.
+double roundTripMs(const std::string& file) {
+    constexpr int kTimes = 200;
+    const double seconds = benchtools::secondsOf([&] {
+        for (int i = 0; i < kTimes; ++i) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                die("open " + file);
+            ::close(fd);
+        }
+    });
+    return seconds * 1000.0 / kTimes;
+}
+
+void realShareCase(const Options& options, const std::string& base,
+                   testfiles::RealShare::Kind kind, const char* kindName) {
+    testfiles::RealShare share(kind);
+    if (!share.isMounted())
+        fail(std::string(kindName) + ": " + share.error());
+    const std::vector<std::string> files = makeSmallFiles(base + "/small", options.shareFiles);
+    int serial = 0;
+    const Figures to = measure(options, [&](int ahead) {
+        const std::string target = share.file("out" + std::to_string(++serial));
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
+        const double seconds =
+            ahead == 0 ? benchtools::timeCp(files, target) : timeRun(files, target, ahead);
+        benchtools::removeTree(share.serverFile("out" + std::to_string(serial)));
+        return seconds;
+    });
+    // The same files read back through the share, into the local disk.
+    const std::string served = share.serverFile("small");
+    ::mkdir(served.c_str(), 0755);
+    std::vector<std::string> onShare;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/'));
+        benchtools::runCommand({"cp", file, served + name});
+        onShare.push_back(share.file("small") + name);
+    }
+    const Figures from = measureLocal(options, base, onShare);
+    const double trip = roundTripMs(onShare.front());
+    char name[96];
+    std::snprintf(name, sizeof name, "%s, %d x 4 KiB to it", kindName, options.shareFiles);
+    report(name, to);
+    std::snprintf(name, sizeof name, "%s, %d x 4 KiB from it", kindName, options.shareFiles);
+    report(name, from);
+    std::printf("  round trip (open and close) %.3f ms\n", trip);
+    benchtools::removeTree(base + "/small");
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -381,6 +442,12 @@ int main(int argc, char** argv) {
                 localCase(options, base, count);
         else if (name == "big")
             bigCase(options, base);
+#ifdef KESTRIN_REAL_SHARES
+        else if (name == "samba")
+            realShareCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)");
+        else if (name == "sshfs")
+            realShareCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs");
+#endif
         else
             fail("unknown case " + name);
     }
