@@ -4,6 +4,7 @@
 #include "childprocess.h"
 #include "core/copyrun.h"
 #include "core/doKestrinUnit.h"
+#include "core/platform/faults.h"
 #include "posixfiles.h"
 #include "realshares.h"
 #include "rows.h"
@@ -40,6 +41,11 @@ public:
     copyrun::RunOptions options{true, false};
     std::string folder;
     std::vector<std::string> asked;
+    // A repeated run that can never succeed is stopped after this long, so that the case
+    // fails on what it left instead of holding the suite until its time-out.
+    copyrun::CopyRun* run = nullptr;
+    std::chrono::steady_clock::time_point giveUpAt =
+        std::chrono::steady_clock::now() + std::chrono::minutes(2);
 
     copyrun::RunOptions runOptions() override { return options; }
     copyrun::TargetFolder targetFolder() override { return {folder, true}; }
@@ -65,6 +71,11 @@ public:
         while (!ended()) {
             wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return woken_; });
             woken_ = false;
+            if (run != nullptr && std::chrono::steady_clock::now() > giveUpAt && run->FRunning) {
+                lock.unlock();
+                run->stopOrExit();
+                lock.lock();
+            }
             lock.unlock();
             showProgress();
             lock.lock();
@@ -218,6 +229,7 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     window.options.repeatUntilAllDone = held;
     FileList list;
     CopyRun run(list, window, 1);
+    window.run = &run;
     run.useSelectedFiles(entries);
 
     // The held moment: the link drops or hangs while the copy waits inside its file, then
@@ -237,9 +249,21 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
             EXPECT_TRUE(reached) << "the copy never reached the held point";
         });
     }
+    platform::faults::reset();
     run.copyFiles();
     if (moment.joinable())
         moment.join();
+
+    // A new file's copy that broke off on the target's side goes on where it broke off: it
+    // reads the source hardly more than once (the check before the offset), where beginning
+    // anew would read the first kHoldAt bytes twice. (A rewrite in place over sshfs begins
+    // anew: sshfs confirms writes before the server has them, and the bytes in flight at the
+    // drop fail the check before the offset.)
+    std::int64_t total = 0;
+    for (const std::int64_t size : row.sizes)
+        total += size;
+    if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget)
+        EXPECT_LE(platform::faults::bytesRead(), total + total / 5);
 
     EXPECT_EQ(list.size(), 0u) << (list.size() > 0 ? list.at(0).reason : "");
     EXPECT_TRUE(window.asked.empty());

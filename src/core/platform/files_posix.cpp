@@ -531,9 +531,14 @@ KeptCopy::~KeptCopy() = default;
 namespace {
 
 // The unfinished file is still as this process left it: open, of the length it had, and,
-// where it has a name, that name is still this file's (no one removed or replaced it).
+// where it has a name, that name is still this file's (no one removed or replaced it). A
+// hidden file is opened again by that name, of the length and time it was left with: the
+// handle of the last attempt may have died with a share's connection, and a share whose
+// link came back answers a new open while it fails every read and write of the old one.
 bool partialIsAsLeft(const KeptCopy& kept) {
     detail::UnnamedFile& out = *kept.partial->file;
+    if (!out.hiddenPath().empty())
+        return out.reopenByName(kept.bytes, kept.targetAsLeft.modified);
     struct stat open;
     if (::fstat(out.file().handle(), &open) != 0 || open.st_size != kept.bytes)
         return false;
@@ -572,6 +577,7 @@ void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> 
     kept->bytes = written.size;
     kept->total = source.size;
     kept->sourceAsCopied = source;
+    kept->targetAsLeft = written;
     kept->partial = std::make_unique<KeptCopy::Partial>();
     kept->partial->file = std::move(out);
     control.keep(std::move(kept));

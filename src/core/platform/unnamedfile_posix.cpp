@@ -308,6 +308,22 @@ void UnnamedFile::discard() {
     temporaryPath_.clear();
 }
 
+bool UnnamedFile::reopenByName(std::int64_t length, std::int64_t modified) {
+    if (temporaryPath_.empty())
+        return false;
+    File again(openRetrying(temporaryPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY));
+    struct stat st;
+    if (!again.isOpen() || ::fstat(again.handle(), &st) != 0 || st.st_dev != device_ ||
+        st.st_ino != inode_ || !S_ISREG(st.st_mode) || st.st_size != length ||
+        std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != modified)
+        return false;
+    // The old handle's lock goes with it; the new one takes it over at once.
+    file_.close();
+    file_ = std::move(again);
+    (void)lockWithoutWaiting(file_.handle());
+    return true;
+}
+
 void UnnamedFile::settle(const struct timespec& modified) {
     // The file is written straight through (nothing is held back for a later close), so its
     // content is complete here: the attributes come after it, so that no later write moves
