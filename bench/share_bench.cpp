@@ -415,13 +415,16 @@ void realShareCase(const Options& options, const std::string& base, testfiles::R
             benchtools::removeTree(share.serverFile(folder));
             return seconds;
         });
-        const std::string back = share.serverFile("back");
+        // A fresh name each time: the client may still know a folder of the same name that
+        // was removed behind its back.
+        const std::string backName = "back" + std::to_string(++serial);
+        const std::string back = share.serverFile(backName);
         ::mkdir(back.c_str(), 0755);
         std::vector<std::string> through;
         for (const std::string& file : sources) {
             const std::string leaf = file.substr(file.rfind('/'));
             benchtools::runCommand({"cp", file, back + leaf});
-            through.push_back(share.file("back") + leaf);
+            through.push_back(share.file(backName) + leaf);
         }
         const Figures down = measureLocal(options, base, through);
         std::snprintf(name, sizeof name, "%s, %s to it", kindName, what);
@@ -493,8 +496,11 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
         const std::string source = base + "/dropsource";
         const long long size = static_cast<long long>(mib) << 20;
         benchtools::writePatternFile(source, static_cast<std::uint64_t>(size), 17);
-        const std::string target = share.file("drops");
-        ::mkdir(target.c_str(), 0755);
+        // A fresh folder for each size, made and removed through the client, which would
+        // otherwise still know the removed one.
+        const std::string target = share.file("drops" + std::to_string(mib));
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
         GivingUpWindow window;
         window.folder = target;
         window.repeat = true;
@@ -532,7 +538,7 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
                     list.empty() ? "arrived" : ("never arrived: " + list.at(0).reason).c_str(),
                     moved, drops, seconds);
         std::fflush(stdout);
-        benchtools::removeTree(share.serverFile("drops"));
+        benchtools::removeTree(target);
         std::remove(source.c_str());
     }
 }
