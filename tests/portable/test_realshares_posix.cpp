@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 using copyrun::CopyRun;
@@ -176,6 +177,21 @@ std::string sizeName(std::size_t index) {
     return "file" + std::to_string(index);
 }
 
+// The copy's unfinished file has the same length through the client's mount (which counts
+// what the client accepted) as on the server's disk.
+bool serverHoldsWhatWasWritten(const std::string& mounted, const std::string& onDisk) {
+    for (const std::string& name : entriesOf(onDisk)) {
+        if (name.rfind(".kestrin-partial-", 0) != 0)
+            continue;
+        struct stat client;
+        struct stat server;
+        return ::stat((mounted + "/" + name).c_str(), &client) == 0 &&
+               ::stat((onDisk + "/" + name).c_str(), &server) == 0 && server.st_size > 0 &&
+               client.st_size == server.st_size;
+    }
+    return false;
+}
+
 // Each file arrives whole, nothing else is left beside the files, and each entry has left
 // the run's list as "done" (the run also asks nothing).
 TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
@@ -239,6 +255,12 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         moment = std::thread([&] {
             const bool reached = testfiles::waitUntil(
                 [&] { return testfiles::exists(control + "/held"); }, std::chrono::seconds(60));
+            // sshfs confirms writes before the server has them: the drop comes once the
+            // server holds what the client wrote, so that it cuts the link, not the content.
+            if (row.share == Side::Target && !row.existingTarget)
+                EXPECT_TRUE(testfiles::waitUntil(
+                    [&] { return serverHoldsWhatWasWritten(targetFolder, targetOnDisk); },
+                    std::chrono::seconds(30)));
             if (row.moment == Moment::Drop)
                 share_->dropLink();
             else
