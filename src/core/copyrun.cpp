@@ -4,6 +4,7 @@
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/folderwalk.h"
+#include "core/groupeddigits.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
@@ -30,12 +31,14 @@ const char* const kStoppingTip =
     "Stop requested: the run ends after this pass. Press again to stop "
     "now (a file rewritten in place is completed first)";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
-const char* const kStalledStoppingTip =
-    "Stop requested: the file being copied has made no progress for 10 seconds. Close the "
-    "window twice to end the program now; the file keeps what was written so far";
-const char* const kStalledClosingTip =
-    "Closing: the file being copied has made no progress for 10 seconds. Close again to end "
-    "the program now; the file keeps what was written so far";
+const std::string kStalledStoppingTip =
+    "Stop requested: the file being copied has made no progress for " +
+    std::to_string(kStallSeconds) +
+    " seconds. Close the window twice to end the program now; the file keeps what was "
+    "written so far";
+const std::string kStalledClosingTip =
+    "Closing: the file being copied has made no progress for " + std::to_string(kStallSeconds) +
+    " seconds. Close again to end the program now; the file keeps what was written so far";
 
 namespace {
 
@@ -168,14 +171,6 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
                                });
                        });
     };
-}
-
-// "16,777,216"
-std::string withThousands(std::int64_t value) {
-    std::string digits = std::to_string(value);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
 }
 
 // A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
@@ -903,8 +898,8 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
         scope_->advanced |= kept->bytes > attempt.job->keptBefore;
         reason +=
-            ". " + withThousands(kept->bytes) + " of " + withThousands(kept->total) +
-            " bytes kept; the next " +
+            ". " + groupeddigits::groupedDigits(kept->bytes) + " of " +
+            groupeddigits::groupedDigits(kept->total) + " bytes kept; the next " +
             (window_.runOptions().repeatUntilAllDone && phase_ == Phase::Running ? "pass" : "run") +
             " goes on from there";
         kept_[attempt.id] = std::move(kept);

@@ -48,9 +48,9 @@ extern const char* const kStoppingTip; // "Stop requested: the run ends after th
 extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
 // The same once the file rewritten in place has made no progress for kStallSeconds: a second
 // close ends the program at once, and the file keeps what was written.
-extern const char* const kStalledStoppingTip;
-extern const char* const kStalledClosingTip;
 constexpr int kStallSeconds = 10;
+extern const std::string kStalledStoppingTip;
+extern const std::string kStalledClosingTip;
 
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
