@@ -10,7 +10,6 @@
 #include "core/installlayout.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
-#include "core/platform/places.h"
 #include "core/platform/signals.h"
 
 #include <dlfcn.h>

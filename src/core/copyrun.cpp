@@ -4,6 +4,7 @@
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/folderwalk.h"
+#include "core/groupeddigits.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
@@ -30,12 +31,14 @@ const char* const kStoppingTip =
     "Stop requested: the run ends after this pass. Press again to stop "
     "now (a file rewritten in place is completed first)";
 const char* const kClosingTip = "Closing: the window closes when the file being copied is complete";
-const char* const kStalledStoppingTip =
-    "Stop requested: the file being copied has made no progress for 10 seconds. Close the "
-    "window twice to end the program now; the file keeps what was written so far";
-const char* const kStalledClosingTip =
-    "Closing: the file being copied has made no progress for 10 seconds. Close again to end "
-    "the program now; the file keeps what was written so far";
+const std::string kStalledStoppingTip =
+    "Stop requested: the file being copied has made no progress for " +
+    std::to_string(kStallSeconds) +
+    " seconds. Close the window twice to end the program now; the file keeps what was "
+    "written so far";
+const std::string kStalledClosingTip =
+    "Closing: the file being copied has made no progress for " + std::to_string(kStallSeconds) +
+    " seconds. Close again to end the program now; the file keeps what was written so far";
 
 namespace {
 
@@ -174,14 +177,6 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
     };
 }
 
-// "16,777,216"
-std::string withThousands(std::int64_t value) {
-    std::string digits = std::to_string(value);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
-}
-
 // A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
 // is needed, so that a need is never shown smaller than it is, down for what is free.
 std::string roomText(std::int64_t bytes, bool roundUp) {
@@ -272,20 +267,20 @@ CopyRun::~CopyRun() {
 // A copy begun ahead for an entry that has gone is dropped at once: it is never named.
 void CopyRun::entriesReplaced() {
     kept_.clear();
-    dropCopiesAhead(false);
+    dropCopiesAhead(Dropping::All);
 }
 
 void CopyRun::entriesRemoved(const std::vector<std::ptrdiff_t>&) {
     for (auto it = kept_.begin(); it != kept_.end();)
         it = files_.find(it->first) == FileList::npos ? kept_.erase(it) : std::next(it);
-    dropCopiesAhead(true);
+    dropCopiesAhead(Dropping::OfGoneEntries);
 }
 
-void CopyRun::dropCopiesAhead(bool onlyOfGoneEntries) {
+void CopyRun::dropCopiesAhead(Dropping which) {
     if (!scope_)
         return;
     for (auto it = scope_->ahead.begin(); it != scope_->ahead.end();) {
-        if (onlyOfGoneEntries && files_.find(it->first) != FileList::npos) {
+        if (which == Dropping::OfGoneEntries && files_.find(it->first) != FileList::npos) {
             ++it;
             continue;
         }
@@ -454,7 +449,7 @@ bool CopyRun::runPass() {
             if (closeRequested() || scope_->stopNow || i >= files_.size())
                 break;
             // What has ended is shown at once, and its place goes to the next copy ahead.
-            settlePending(0, true);
+            settlePending(0, Settling::OnlyEnded);
             beginCopiesAhead(i);
             copyEntry(files_.idAt(i), i);
         }
@@ -464,15 +459,15 @@ bool CopyRun::runPass() {
         if (i >= files_.size() || closeRequested() || scope_->stopNow)
             break;
     }
-    dropCopiesAhead(false);
-    showDoneLater();
+    dropCopiesAhead(Dropping::All);
+    showPreviousDone();
     return scope_->copiedInPass;
 }
 
 // A file's "done" waits for the next file's copy to be under way: shown in its shadow, it
 // costs a run of small files no time. Nothing between the two can see the difference: the
 // window's events come after it.
-void CopyRun::showDoneLater() {
+void CopyRun::showPreviousDone() {
     if (scope_->doneLater == 0)
         return;
     const std::size_t index =
@@ -525,7 +520,7 @@ bool CopyRun::locate(Attempt& attempt) const {
 
 CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     if (!locate(attempt)) {
-        showDoneLater();
+        showPreviousDone();
         return AttemptEnd::NotCopied;
     }
     // An entry without a copy of its own under way waits for the outcomes of the entries
@@ -534,7 +529,7 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     if (!ahead) {
         settlePending();
         if (!locate(attempt)) {
-            showDoneLater();
+            showPreviousDone();
             return AttemptEnd::NotCopied;
         }
     }
@@ -572,7 +567,7 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     if (ahead) {
         scope_->copier.confirm(ahead, keep);
         // A new file confirmed names itself while the run goes on to the next entries.
-        if (keep && mayGoOnWithout(attempt)) {
+        if (keep && targetKnownNew(attempt)) {
             scope_->inFlight = RunScope::InFlight::Nothing;
             settlePending(static_cast<std::size_t>(copiesAhead_) - 1);
             scope_->pending.push_back({attempt, ahead, targetNameKey(files_.at(attempt.index))});
@@ -672,13 +667,13 @@ bool CopyRun::rewriteRefused() const {
 }
 
 CopyRun::AttemptEnd CopyRun::leaveUnchanged(Attempt& attempt) {
-    showDoneLater();
+    showPreviousDone();
     files_.setFailed(attempt.index, kStoppedBeforeRewrite);
     return AttemptEnd::NotCopied;
 }
 
 CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {
-    showDoneLater();
+    showPreviousDone();
     files_.setFailed(attempt.index, std::move(reason));
     follow(attempt.index);
     return AttemptEnd::NotCopied;
@@ -744,15 +739,15 @@ KeepAliveCopier::AheadCopy CopyRun::takeCopyAhead(Attempt& attempt) {
 
 // A confirmed copy may name its file while the run goes on only when its target was found not
 // to exist: else the overwrite question comes first, before any later entry.
-bool CopyRun::mayGoOnWithout(const Attempt& attempt) const {
+bool CopyRun::targetKnownNew(const Attempt& attempt) const {
     return attempt.job->checked.load(std::memory_order_acquire) && !attempt.job->exists;
 }
 
 // Shows the outcomes of the confirmed copies in list order, waiting for each as for any copy,
-// until `keep` are left; `onlyEnded`: only those that have ended, without waiting.
-void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
+// until `keep` are left; Settling::OnlyEnded: only those that have ended, without waiting.
+void CopyRun::settlePending(std::size_t keep, Settling how) {
     while (scope_->pending.size() > keep &&
-           (!onlyEnded || KeepAliveCopier::ended(scope_->pending.front().copy))) {
+           (how == Settling::Await || KeepAliveCopier::ended(scope_->pending.front().copy))) {
         PendingCopy pending = std::move(scope_->pending.front());
         scope_->pending.pop_front();
         scope_->inFlight = RunScope::InFlight::NewTarget;
@@ -769,7 +764,7 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
         }
         if (!locate(pending.attempt))
             continue;
-        showDoneLater();
+        showPreviousDone();
         recordOutcome(pending.attempt, outcome);
     }
 }
@@ -794,7 +789,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
 // The window handles its events and shows the copy while it runs, instead of before the
 // file: in a run of small files that work then costs no time of its own.
 void CopyRun::showCopyUnderWay(Attempt& attempt) {
-    showDoneLater();
+    showPreviousDone();
     window_.handlePendingEvents();
     scope_->eventsHandled = true;
     if (locate(attempt)) {
@@ -820,7 +815,7 @@ KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
 
 bool CopyRun::mayOverwrite(Attempt& attempt) {
     // The entries before come first, their "done" too: the question is asked in list order.
-    showDoneLater();
+    showPreviousDone();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
     return askOverwrite(attempt.id, "Overwrite " + attempt.job->target + " ?", attempt.job->files);
@@ -861,7 +856,7 @@ void CopyRun::copyOneAtATime(const Attempt& attempt) {
     if (scope_->oneAtATime)
         return;
     scope_->oneAtATime = true;
-    dropCopiesAhead(false);
+    dropCopiesAhead(Dropping::All);
     // What entries further on keep holds room as well; they begin anew when reached.
     for (auto it = kept_.begin(); it != kept_.end();) {
         const std::size_t index = files_.find(it->first);
@@ -916,8 +911,8 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
         scope_->advanced |= kept->bytes > attempt.job->keptBefore;
         reason +=
-            ". " + withThousands(kept->bytes) + " of " + withThousands(kept->total) +
-            " bytes kept; the next " +
+            ". " + groupeddigits::groupedDigits(kept->bytes) + " of " +
+            groupeddigits::groupedDigits(kept->total) + " bytes kept; the next " +
             (window_.runOptions().repeatUntilAllDone && phase_ == Phase::Running ? "pass" : "run") +
             " goes on from there";
         kept_[attempt.id] = std::move(kept);

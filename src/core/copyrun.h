@@ -48,9 +48,9 @@ extern const char* const kStoppingTip; // "Stop requested: the run ends after th
 extern const char* const kClosingTip;  // "Closing: the window closes when the file ..."
 // The same once the file rewritten in place has made no progress for kStallSeconds: a second
 // close ends the program at once, and the file keeps what was written.
-extern const char* const kStalledStoppingTip;
-extern const char* const kStalledClosingTip;
 constexpr int kStallSeconds = 10;
+extern const std::string kStalledStoppingTip;
+extern const std::string kStalledClosingTip;
 
 // The target folder as the run reads it, anew for every file.
 struct TargetFolder {
@@ -180,9 +180,12 @@ private:
     bool locate(Attempt& attempt) const;
     void beginCopiesAhead(std::size_t index);
     KeepAliveCopier::AheadCopy takeCopyAhead(Attempt& attempt);
-    bool mayGoOnWithout(const Attempt& attempt) const;
-    void settlePending(std::size_t keep = 0, bool onlyEnded = false);
-    void dropCopiesAhead(bool onlyOfGoneEntries);
+    // The copy's target was found not to exist: the run may go on while it names its file.
+    bool targetKnownNew(const Attempt& attempt) const;
+    enum class Settling { Await, OnlyEnded };
+    void settlePending(std::size_t keep = 0, Settling how = Settling::Await);
+    enum class Dropping { All, OfGoneEntries };
+    void dropCopiesAhead(Dropping which);
     AttemptEnd failBeforeCopy(Attempt& attempt, std::string reason);
     void beginNewTargetCopy(Attempt& attempt);
     void showCopyUnderWay(Attempt& attempt);
@@ -216,7 +219,8 @@ private:
     bool askOverwrite(FileList::EntryId id, const std::string& question,
                       const overwritedetail::Facts& files);
     void pauseBeforeNextPass(int milliseconds);
-    void showDoneLater();
+    // Shows the "done" of the file before, put off until this one is under way.
+    void showPreviousDone();
 
     FileList& files_;
     RunWindow& window_;

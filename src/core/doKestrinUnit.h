@@ -1,5 +1,6 @@
 // The copy engine: copies one file to one target path and answers whether the whole
-// content arrived. Plain functions; nothing is kept between calls.
+// content arrived. Plain functions; what a broken-off copy leaves for the next attempt goes
+// in and out through its control (platform/keptcopy.h), never kept here.
 #pragma once
 
 #include "core/platform/copycontrol.h"

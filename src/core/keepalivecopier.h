@@ -1,5 +1,6 @@
-// Runs one file's copy at a time on a thread of its own, while the window's thread waits and
-// stays alive: it repaints and answers the desktop however long a single read blocks. The
+// Runs the run's copies on threads of their own, the file being shown and those copied ahead
+// on a small pool, while the window's thread waits and stays alive: it repaints and answers
+// the desktop however long a single read blocks. The
 // thread and the hand-off are the same for every window; how a window waits is its own.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "core/mainform.h"
 
+#include "core/groupeddigits.h"
 #include "core/pathnames.h"
 #include "core/platform/files.h"
 
@@ -7,6 +8,9 @@
 #include <utility>
 
 namespace mainform {
+
+const char* const kMailAddress = "mailto:kestrin@example.org";
+const char* const kWebAddress = "http://kestrin.example.org";
 
 namespace {
 
@@ -50,23 +54,13 @@ std::string sourceTip(const copyrun::Entry& entry, const std::string& folder) {
     return pathnames::targetPathFor(folder, entry.targetName);
 }
 
-std::string groupedDigits(std::int64_t value, const std::string& separator) {
-    std::string digits = std::to_string(value);
-    const std::size_t first = value < 0 ? 1 : 0;
-    for (std::size_t at = digits.size(); at > first + 3;) {
-        at -= 3;
-        digits.insert(at, separator);
-    }
-    return digits;
-}
-
 std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator) {
     if (!entry.reason.empty())
         return entry.reason;
     if (entry.showsProgress) {
-        std::string text = groupedDigits(entry.copied, groupSeparator);
+        std::string text = groupeddigits::groupedDigits(entry.copied, groupSeparator);
         if (entry.total > 0)
-            text += " of " + groupedDigits(entry.total, groupSeparator);
+            text += " of " + groupeddigits::groupedDigits(entry.total, groupSeparator);
         return text + " bytes";
     }
     return copyrun::statusWord(entry.status);
@@ -89,12 +83,26 @@ std::string heldStopText(copyrun::RunState state, bool rewriteStalled, const std
 const char* heldStopTip(copyrun::RunState state, bool rewriteStalled) {
     switch (state) {
     case copyrun::RunState::Stopping:
-        return rewriteStalled ? copyrun::kStalledStoppingTip : copyrun::kStoppingTip;
+        return rewriteStalled ? copyrun::kStalledStoppingTip.c_str() : copyrun::kStoppingTip;
     case copyrun::RunState::Closing:
-        return rewriteStalled ? copyrun::kStalledClosingTip : copyrun::kClosingTip;
+        return rewriteStalled ? copyrun::kStalledClosingTip.c_str() : copyrun::kClosingTip;
     default:
         return nullptr;
     }
+}
+
+RunStateLook runStateLook(copyrun::RunState state, copyrun::RunState shown, bool rewriteStalled,
+                          const std::string& note, bool closing) {
+    const bool idle = state == copyrun::RunState::Idle;
+    const bool wasIdle = shown == copyrun::RunState::Idle;
+    RunStateLook look;
+    look.title = idle ? copyrun::kCaption : copyrun::kCaptionCopying;
+    look.stopText = idle ? copyrun::kExitCaption : copyrun::kStopCaption;
+    look.heldTip = heldStopText(state, rewriteStalled, note);
+    look.busyPointer = !idle;
+    look.startsFollow = wasIdle && !idle;
+    look.asksAttention = idle && !wasIdle && !closing;
+    return look;
 }
 
 std::string folderDialogStart(const std::string& fieldText, const std::string& initialDir,

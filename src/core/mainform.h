@@ -21,9 +21,9 @@
 
 namespace mainform {
 
-// A byte count with its digits grouped by three, `separator` between the groups: the
-// window passes its locale's (",", ".", a narrow space, ...).
-std::string groupedDigits(std::int64_t value, const std::string& separator);
+// The addresses the window's two links open; the layout's tooltips show the same texts.
+extern const char* const kMailAddress; // "mailto:kestrin@example.org"
+extern const char* const kWebAddress;  // "http://kestrin.example.org"
 
 // The status list's tooltip of an entry: why its last copy failed, else the bytes of the
 // copy under way ("1,024 of 4,096 bytes"), else its status word. The file list's tooltip is
@@ -47,6 +47,24 @@ const char* heldStopTip(copyrun::RunState state, bool rewriteStalled);
 // reason); empty when the state does not hold the button down.
 std::string heldStopText(copyrun::RunState state, bool rewriteStalled, const std::string& note);
 
+// How a window shows the run's state, decided once for both windows. `shown` is the state
+// the window showed before; `closing` is MainForm::closing().
+struct RunStateLook {
+    std::string title;    // the window's caption
+    std::string stopText; // the Exit/Stop button's caption
+    // The Stop button's tooltip while it is held down (heldStopText); empty: not held.
+    std::string heldTip;
+    bool busyPointer = false;  // the pointer over the window tells that a run is under way
+    bool startsFollow = false; // a run begins: the list follows its copy anew (FollowPolicy)
+    // The run ended in a window that stays: ask for the user's attention if the window is
+    // not in front (a flashing taskbar entry).
+    bool asksAttention = false;
+
+    bool held() const { return !heldTip.empty(); }
+};
+RunStateLook runStateLook(copyrun::RunState state, copyrun::RunState shown, bool rewriteStalled,
+                          const std::string& note, bool closing);
+
 // Where a folder dialog starts: the folder the field names, else `initialDir`; where that
 // does not exist, the nearest folder above it that does; `root` when there is none, or when
 // the text is not a path from a root. `isFolder` asks the file system.
@@ -55,9 +73,10 @@ std::string folderDialogStart(const std::string& fieldText, const std::string& i
                               const std::string& root);
 
 // Which entry stays in view during a run: the one being copied, from the run's first entry
-// on. Once the user scrolls it out of view the list stays where the user put it, until the
-// entry being copied is in view again. The list looks at most every kInterval, so that a
-// run over many small files does not scroll for each of them.
+// on, scrolled to the top of the list, so that the files still to come show below it. Once the user
+// scrolls it out of view the list stays where the user put it, until the entry being copied is in
+// view again. The list looks at most every kInterval, so that a run over many small files does not
+// scroll for each of them.
 class FollowPolicy : public copyrun::FileListView {
 public:
     static constexpr std::chrono::milliseconds kInterval{50};

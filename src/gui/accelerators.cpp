@@ -1,26 +1,16 @@
 #include "gui/accelerators.h"
 
+#include "core/accelerators.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 
-namespace {
+#include <vector>
 
-// The letter after a single "&" in a caption ("&&" stands for a plain "&").
-QChar mnemonicOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return text[i + 1].toLower();
-    }
-    return QChar();
-}
+namespace {
 
 bool canTakeFocus(const QWidget* widget) {
     return widget && widget->isVisible() && widget->isEnabled() &&
@@ -66,16 +56,22 @@ QChar ClassicAccelerators::letterFor(const QKeyEvent* event) const {
 }
 
 QWidget* ClassicAccelerators::targetFor(QChar letter) const {
-    for (QObject* child : window_->children()) {
-        if (auto* label = qobject_cast<QLabel*>(child)) {
-            if (mnemonicOf(label->text()) == letter && canTakeFocus(label->buddy()))
-                return label;
-        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
-            if (mnemonicOf(button->text()) == letter && canTakeFocus(button))
-                return button;
-        }
-    }
-    return nullptr;
+    std::vector<QWidget*> controls;
+    for (QObject* child : window_->children())
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child))
+            controls.push_back(static_cast<QWidget*>(child));
+    const std::size_t at = accelerators::targetFor(
+        letter.toLatin1(), controls.size(),
+        [&](std::size_t i) {
+            auto* label = qobject_cast<QLabel*>(controls[i]);
+            return (label ? label->text() : static_cast<QAbstractButton*>(controls[i])->text())
+                .toStdString();
+        },
+        [&](std::size_t i) {
+            auto* label = qobject_cast<QLabel*>(controls[i]);
+            return canTakeFocus(label ? label->buddy() : controls[i]);
+        });
+    return at == accelerators::npos ? nullptr : controls[at];
 }
 
 void ClassicAccelerators::trigger(QWidget* target) {

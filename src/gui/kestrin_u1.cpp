@@ -124,9 +124,6 @@ double layoutScaleFor(const QScreen* screen, const QSize& layout) {
     return qBound(1.0 / screen->devicePixelRatio(), fits, 1.0);
 }
 
-const char* const TForm1::kMailAddress = "mailto:kestrin@example.org";
-const char* const TForm1::kWebAddress = "http://kestrin.example.org";
-
 TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* parent)
     : QWidget(parent), form_(std::move(programFolder), *this), ui(new Ui::TForm1),
       dialogs_(dialogs) {
@@ -392,30 +389,27 @@ void TForm1::followEntry(std::size_t index) {
 // The captions are fixed texts, and no control may be disabled: the Stop button pressed down
 // with a tooltip is what tells that the run will end after this pass.
 void TForm1::showRunState(copyrun::RunState state) {
-    const bool idle = state == copyrun::RunState::Idle;
-    const std::string heldTip =
-        mainform::heldStopText(state, form_.run().rewriteStalled(), form_.files().note());
-    const bool held = !heldTip.empty();
-    if (state == copyrun::RunState::Running && shownState_ == copyrun::RunState::Idle) {
+    const mainform::RunStateLook look = mainform::runStateLook(
+        state, shownState_, form_.run().rewriteStalled(), form_.files().note(), form_.closing());
+    if (look.startsFollow) {
         setCursor(Qt::BusyCursor);
         form_.follow().startRun();
     }
-    if (idle)
+    if (!look.busyPointer)
         unsetCursor();
-    Button4->setDown(held);
-    const QString tip = held ? fromPath(heldTip) : QString();
+    Button4->setDown(look.held());
+    const QString tip = look.held() ? fromPath(look.heldTip) : QString();
     // Told at once, not only when the pointer rests on the button; and gone with the held
     // state, rather than left on screen over a button that reads "Exit" again.
-    if (!held && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())
+    if (!look.held() && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())
         QToolTip::hideText();
     Button4->setToolTip(tip);
-    if (held && isVisible())
+    if (look.held() && isVisible())
         QToolTip::showText(Button4->mapToGlobal(QPoint(0, Button4->height())), tip, Button4);
-    setWindowTitle(fromCore(idle ? copyrun::kCaption : copyrun::kCaptionCopying));
-    Button4->setText(fromCore(idle ? copyrun::kExitCaption : copyrun::kStopCaption));
-    // The end of a run in a window the user has turned away from: the desktop's request for
-    // attention (a flashing taskbar entry), which ends when the window is activated.
-    if (idle && shownState_ != copyrun::RunState::Idle && isVisible() && !form_.closing())
+    setWindowTitle(fromCore(look.title.c_str()));
+    Button4->setText(fromCore(look.stopText.c_str()));
+    // The desktop's request for attention ends when the window is activated.
+    if (look.asksAttention && isVisible())
         QApplication::alert(this);
     shownState_ = state;
 }
@@ -520,9 +514,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::JLabel1Click() {
-    dialogs_->openAddress(QString::fromLatin1(kMailAddress));
+    dialogs_->openAddress(QString::fromLatin1(mainform::kMailAddress));
 }
 
 void TForm1::JLabel2Click() {
-    dialogs_->openAddress(QString::fromLatin1(kWebAddress));
+    dialogs_->openAddress(QString::fromLatin1(mainform::kWebAddress));
 }

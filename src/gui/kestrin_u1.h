@@ -95,10 +95,6 @@ public:
     // scale would make the window larger than the screen.
     double layoutScale() const { return layoutScale_; }
 
-    // The addresses of the credit line's links.
-    static const char* const kMailAddress;
-    static const char* const kWebAddress;
-
 public slots:
     void Button1Click();    // select files
     void AddFolder1Click(); // add a folder's files

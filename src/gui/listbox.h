@@ -76,7 +76,7 @@ public:
 
     // Whether the entry at `row` shows whole; the run's follow policy (core/mainform.h) asks.
     bool rowInView(int row) const;
-    // Scrolls the entry being copied into view, at the top.
+    // Scrolls the entry being copied to the list's top (FollowPolicy).
     void scrollToRow(int row);
 
 protected:

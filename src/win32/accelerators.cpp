@@ -1,26 +1,19 @@
 #include "win32/accelerators.h"
 
-#include <cctype>
+#include "core/accelerators.h"
+
 #include <string>
 
 namespace {
 
-// The letter after a single "&" in a caption ("&&" stands for a plain "&"), in lower case.
-char mnemonicOf(HWND control) {
+std::string captionOf(HWND control) {
     wchar_t text[256] = {};
     GetWindowTextW(control, text, 256);
-    for (std::size_t i = 0; text[i] != L'\0' && text[i + 1] != L'\0'; ++i) {
-        if (text[i] != L'&')
-            continue;
-        if (text[i + 1] == L'&') {
-            ++i;
-            continue;
-        }
-        // The captions' letters are ASCII; another character is no key of the keyboard here.
-        const wchar_t letter = text[i + 1];
-        return letter < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(letter))) : '\0';
-    }
-    return '\0';
+    // Only ASCII letters are accelerators here: any other character stands as "?".
+    std::string caption;
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        caption += *c < 0x80 ? static_cast<char>(*c) : '?';
+    return caption;
 }
 
 bool canTakeFocus(HWND control) {
@@ -40,13 +33,13 @@ void ClassicAccelerators::add(HWND control, Kind kind, HWND buddy) {
 }
 
 const ClassicAccelerators::Entry* ClassicAccelerators::targetFor(char letter) const {
-    for (const Entry& entry : entries_) {
-        if (mnemonicOf(entry.control) != letter)
-            continue;
-        if (canTakeFocus(entry.kind == Kind::Label ? entry.buddy : entry.control))
-            return &entry;
-    }
-    return nullptr;
+    const std::size_t at = accelerators::targetFor(
+        letter, entries_.size(), [&](std::size_t i) { return captionOf(entries_[i].control); },
+        [&](std::size_t i) {
+            const Entry& entry = entries_[i];
+            return canTakeFocus(entry.kind == Kind::Label ? entry.buddy : entry.control);
+        });
+    return at == accelerators::npos ? nullptr : &entries_[at];
 }
 
 void ClassicAccelerators::trigger(const Entry& entry) {

@@ -204,11 +204,8 @@ bool FileListBoxes::inView(std::size_t index) const {
 }
 
 void FileListBoxes::scrollTo(std::size_t index) {
-    RECT client{};
-    GetClientRect(sources_, &client);
-    const LRESULT rows = std::max<LRESULT>(1, client.bottom / itemHeight_);
-    const LRESULT top = std::max<LRESULT>(0, static_cast<LRESULT>(index) - rows + 1);
-    SendMessageW(sources_, LB_SETTOPINDEX, top, 0);
+    // The list box keeps its last page full by itself.
+    SendMessageW(sources_, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
     scrollTogether(sources_);
 }
 

@@ -30,7 +30,7 @@ public:
     bool drawItem(const DRAWITEMSTRUCT& item);
     bool notify(const NMHDR& header, LRESULT* result);
 
-    // Whether the entry shows in the lists; scrolls it into view, at the bottom.
+    // Whether the entry shows in the lists; scrolls it to the lists' top (FollowPolicy).
     bool inView(std::size_t index) const;
     void scrollTo(std::size_t index);
 

@@ -326,13 +326,12 @@ void TForm1::Button2Click() {
     form_.run().copyFiles();
 }
 
-// The addresses are the layout's: the same as the links' tooltips.
 void TForm1::JLabel1Click() {
-    win32dialogs::openAddress(window_, layoutOf("JLabel1").hint);
+    win32dialogs::openAddress(window_, mainform::kMailAddress);
 }
 
 void TForm1::JLabel2Click() {
-    win32dialogs::openAddress(window_, layoutOf("JLabel2").hint);
+    win32dialogs::openAddress(window_, mainform::kWebAddress);
 }
 
 copyrun::RunOptions TForm1::runOptions() {
@@ -402,12 +401,10 @@ void TForm1::showTaskbarProgress(std::size_t index) {
 void TForm1::showRunState(copyrun::RunState state) {
     if (!IsWindow(window_))
         return; // closed during the run, which now ends by itself
-    const bool idle = state == copyrun::RunState::Idle;
-    const std::string heldTip =
-        mainform::heldStopText(state, form_.run().rewriteStalled(), form_.files().note());
-    const bool held = !heldTip.empty();
-    const bool runEnded = busy_ && idle;
-    if (!busy_ && !idle) {
+    const mainform::RunStateLook look = mainform::runStateLook(
+        state, shownState_, form_.run().rewriteStalled(), form_.files().note(), form_.closing());
+    shownState_ = state;
+    if (look.startsFollow) {
         form_.follow().startRun();
         if (taskbar_ == nullptr &&
             SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
@@ -417,17 +414,17 @@ void TForm1::showRunState(copyrun::RunState state) {
             taskbar_ = nullptr;
         }
     }
-    SetWindowTextW(window_, toWide(idle ? copyrun::kCaption : copyrun::kCaptionCopying).c_str());
-    SetWindowTextW(Button4, toWide(idle ? copyrun::kExitCaption : copyrun::kStopCaption).c_str());
+    SetWindowTextW(window_, toWide(look.title).c_str());
+    SetWindowTextW(Button4, toWide(look.stopText).c_str());
     // A press the user still holds keeps the button down: its release makes the click.
     if (!pressing_)
-        SendMessageW(Button4, BM_SETSTATE, held, 0);
+        SendMessageW(Button4, BM_SETSTATE, look.held(), 0);
     // At once, where the user looks, and gone with the hold.
-    stopExitTip_.show(heldTip.c_str());
+    stopExitTip_.show(look.heldTip.c_str());
     if (taskbar_ != nullptr)
-        taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
-    if (busy_ != !idle) {
-        busy_ = !idle;
+        taskbar_->SetProgressState(window_, look.busyPointer ? TBPF_NORMAL : TBPF_NOPROGRESS);
+    if (busy_ != look.busyPointer) {
+        busy_ = look.busyPointer;
         POINT pointer{};
         GetCursorPos(&pointer);
         HWND under = WindowFromPoint(pointer);
@@ -435,9 +432,8 @@ void TForm1::showRunState(copyrun::RunState state) {
             SetCursor(LoadCursorA(nullptr,
                                   reinterpret_cast<LPCSTR>(busy_ ? IDC_APPSTARTING : IDC_ARROW)));
     }
-    // The end of a run in a window the user has turned away from: the taskbar button
-    // flashes until the window comes to the front.
-    if (runEnded && GetForegroundWindow() != window_) {
+    // The taskbar button flashes until the window comes to the front.
+    if (look.asksAttention && GetForegroundWindow() != window_) {
         FLASHWINFO flash{};
         flash.cbSize = sizeof flash;
         flash.hwnd = window_;

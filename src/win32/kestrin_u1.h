@@ -124,6 +124,7 @@ private:
     // at 96 dots per inch, where the places are the layout's own.
     int scale_ = 13;
     bool busy_ = false;
+    copyrun::RunState shownState_ = copyrun::RunState::Idle;
     ITaskbarList3* taskbar_ = nullptr;
     DWORD taskbarShown_ = 0;   // when the taskbar's progress was last set (GetTickCount)
     ShownTooltip stopExitTip_; // Button4's tooltip while it is held down

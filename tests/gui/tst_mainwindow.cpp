@@ -526,7 +526,7 @@ private slots:
         QHelpEvent hint(QEvent::ToolTip, QPoint(5, 5), link->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(link, &hint);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QString::fromLatin1(TForm1::kWebAddress));
+        QCOMPARE(QToolTip::text(), QString::fromLatin1(mainform::kWebAddress));
         QToolTip::hideText();
 
         QTest::mouseMove(form_.get(), QPoint(100, 300));
@@ -540,11 +540,12 @@ private slots:
         QVERIFY(form_->JLabel2->toolTip().startsWith("http://"));
         QTest::mouseClick(form_->JLabel1, Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseClick(form_->JLabel2, Qt::LeftButton, {}, QPoint(3, 3));
-        QCOMPARE(dialogs_.openedAddresses, QStringList({QString::fromLatin1(TForm1::kMailAddress),
-                                                        QString::fromLatin1(TForm1::kWebAddress)}));
-        QCOMPARE(form_->JLabel1->toolTip(), QString::fromLatin1(TForm1::kMailAddress));
-        QCOMPARE(form_->JLabel2->toolTip(), QString::fromLatin1(TForm1::kWebAddress));
-        QCOMPARE(form_->JLabel2->text(), QString::fromLatin1(TForm1::kWebAddress));
+        QCOMPARE(dialogs_.openedAddresses,
+                 QStringList({QString::fromLatin1(mainform::kMailAddress),
+                              QString::fromLatin1(mainform::kWebAddress)}));
+        QCOMPARE(form_->JLabel1->toolTip(), QString::fromLatin1(mainform::kMailAddress));
+        QCOMPARE(form_->JLabel2->toolTip(), QString::fromLatin1(mainform::kWebAddress));
+        QCOMPARE(form_->JLabel2->text(), QString::fromLatin1(mainform::kWebAddress));
         QCOMPARE(form_->JLabel1->OnMoveFColor(), clBlue);
         QCOMPARE(form_->JLabel1->OffMoveFColor(), clGray);
         QCOMPARE(form_->JLabel2->OnMoveBColor(), clBtnFace);

@@ -1,6 +1,7 @@
 // The main window's rules that both windows share: byte counts and tooltips, where the
 // dialogs start, the remembered folders' exact bytes, taking a selection, the close sequence
 // and which entry stays in view.
+#include "core/groupeddigits.h"
 #include "core/mainform.h"
 #include "core/pathnames.h"
 #include "rows.h"
@@ -68,7 +69,7 @@ class GroupedDigits : public ::testing::TestWithParam<GroupingRow> {};
 
 TEST_P(GroupedDigits, GroupsByThreeWithTheLocalesSeparator) {
     const GroupingRow& row = GetParam();
-    EXPECT_EQ(mainform::groupedDigits(row.value, row.separator), row.expected);
+    EXPECT_EQ(groupeddigits::groupedDigits(row.value, row.separator), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,9 +134,79 @@ TEST(HeldStopTip, SaysWhatTheHeldButtonMeansAndNothingElse) {
     EXPECT_EQ(mainform::heldStopTip(RunState::Running, true), nullptr);
     EXPECT_STREQ(mainform::heldStopTip(RunState::Stopping, false), copyrun::kStoppingTip);
     EXPECT_STREQ(mainform::heldStopTip(RunState::Closing, false), copyrun::kClosingTip);
-    EXPECT_STREQ(mainform::heldStopTip(RunState::Stopping, true), copyrun::kStalledStoppingTip);
-    EXPECT_STREQ(mainform::heldStopTip(RunState::Closing, true), copyrun::kStalledClosingTip);
+    EXPECT_STREQ(mainform::heldStopTip(RunState::Stopping, true),
+                 copyrun::kStalledStoppingTip.c_str());
+    EXPECT_STREQ(mainform::heldStopTip(RunState::Closing, true),
+                 copyrun::kStalledClosingTip.c_str());
 }
+
+// The stall tips name the stall watch's own time.
+TEST(HeldStopTip, TheStallTipsNameTheStallTime) {
+    EXPECT_EQ(copyrun::kStallSeconds, 10);
+    EXPECT_EQ(copyrun::kStalledStoppingTip,
+              "Stop requested: the file being copied has made no progress for 10 seconds. Close "
+              "the window twice to end the program now; the file keeps what was written so far");
+    EXPECT_EQ(copyrun::kStalledClosingTip,
+              "Closing: the file being copied has made no progress for 10 seconds. Close again "
+              "to end the program now; the file keeps what was written so far");
+}
+
+// --- the run's state as both windows show it ----------------------------------------------
+
+struct LookRow {
+    const char* name;
+    RunState state;
+    RunState shown;
+    bool stalled;
+    bool closing;
+    const char* title;
+    const char* stopText;
+    const char* heldTip;
+    bool busyPointer;
+    bool startsFollow;
+    bool asksAttention;
+};
+
+class RunStateLook : public ::testing::TestWithParam<LookRow> {};
+
+TEST_P(RunStateLook, IsWhatBothWindowsShow) {
+    const LookRow& row = GetParam();
+    const mainform::RunStateLook look =
+        mainform::runStateLook(row.state, row.shown, row.stalled, "", row.closing);
+    EXPECT_EQ(look.title, row.title);
+    EXPECT_EQ(look.stopText, row.stopText);
+    EXPECT_EQ(look.heldTip, row.heldTip);
+    EXPECT_EQ(look.held(), *row.heldTip != '\0');
+    EXPECT_EQ(look.busyPointer, row.busyPointer);
+    EXPECT_EQ(look.startsFollow, row.startsFollow);
+    EXPECT_EQ(look.asksAttention, row.asksAttention);
+}
+
+const char* const kIdleTitle = "Kestrin V 0.01c";
+const char* const kRunTitle = "Kestrin V 0.01c (copying)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RunStateLook,
+    ::testing::Values(LookRow{"idle_at_the_start", RunState::Idle, RunState::Idle, false, false,
+                              kIdleTitle, "&Exit", "", false, false, false},
+                      LookRow{"a_run_begins", RunState::Running, RunState::Idle, false, false,
+                              kRunTitle, "&Stop", "", true, true, false},
+                      LookRow{"a_run_goes_on", RunState::Running, RunState::Running, false, false,
+                              kRunTitle, "&Stop", "", true, false, false},
+                      LookRow{"stop_pressed", RunState::Stopping, RunState::Running, false, false,
+                              kRunTitle, "&Stop", copyrun::kStoppingTip, true, false, false},
+                      LookRow{"stop_pressed_while_stalled", RunState::Stopping, RunState::Stopping,
+                              true, false, kRunTitle, "&Stop", copyrun::kStalledStoppingTip.c_str(),
+                              true, false, false},
+                      LookRow{"closing", RunState::Closing, RunState::Running, false, false,
+                              kRunTitle, "&Stop", copyrun::kClosingTip, true, false, false},
+                      LookRow{"a_run_ends", RunState::Idle, RunState::Running, false, false,
+                              kIdleTitle, "&Exit", "", false, false, true},
+                      LookRow{"a_stopped_run_ends", RunState::Idle, RunState::Stopping, false,
+                              false, kIdleTitle, "&Exit", "", false, false, true},
+                      LookRow{"a_run_ends_in_a_window_let_go", RunState::Idle, RunState::Running,
+                              false, true, kIdleTitle, "&Exit", "", false, false, false}),
+    testfiles::rowName<LookRow>);
 
 // The list's note (every entry failed for the same reason) shows with its first entry and on
 // the held Stop button, on a line of its own.

@@ -1,6 +1,7 @@
 // Files as the copy engine sees them: opening, reading, writing, cutting and closing, the
 // system copy for a new target, and what an entry of a path is. (The rest of what Kestrin asks
-// of the system is beside this: places.h, wholefiles.h, signals.h, names.h.)
+// of the system is beside this: folders.h, places.h, names.h, signals.h, wholefiles.h; a
+// copy's control and what it keeps for the next attempt: copycontrol.h, keptcopy.h.)
 // Everything here behaves like the Windows calls the copy engine was designed around: reads
 // deliver the full request unless they reach the end or fail, writes take all bytes or fail,
 // and a failing close counts. Paths are byte strings handed to the OS unchanged.

@@ -1,5 +1,7 @@
 #include "core/platform/sourceend.h"
 
+#include "core/groupeddigits.h"
+
 namespace platform {
 
 bool endedEarly(const File& in, const std::string& path, std::int64_t read,
@@ -11,19 +13,8 @@ bool endedEarly(const File& in, const std::string& path, std::int64_t read,
 }
 
 std::string endedEarlyReason(std::int64_t read, std::int64_t sizeAtOpen) {
-    return "the file ended early: " + withThousandsSeparators(read) + " of " +
-           withThousandsSeparators(sizeAtOpen) + " bytes read";
-}
-
-std::string withThousandsSeparators(std::int64_t number) {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
+    return "the file ended early: " + groupeddigits::groupedDigits(read) + " of " +
+           groupeddigits::groupedDigits(sizeAtOpen) + " bytes read";
 }
 
 } // namespace platform

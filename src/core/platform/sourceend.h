@@ -21,9 +21,6 @@ bool endedEarly(const File& in, const std::string& path, std::int64_t read,
 // The reason of that failure: "the file ended early: 2,097,152 of 6,291,459 bytes read".
 std::string endedEarlyReason(std::int64_t read, std::int64_t sizeAtOpen);
 
-// `number` with a comma between groups of three digits: "1,441,771".
-std::string withThousandsSeparators(std::int64_t number);
-
 namespace detail {
 // False for a file on a file system whose sizes are made up (sysfs says 4096 for every
 // attribute, whatever it holds). Each backend says which those are.
