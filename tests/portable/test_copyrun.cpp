@@ -1306,6 +1306,17 @@ protected:
                 found.push_back(folder + "/" + name);
         return found;
     }
+    // The bytes an entry's reason says were kept ("... 524,280 of 655,350 bytes kept; ...").
+    static std::int64_t keptBytesIn(const std::string& reason) {
+        const std::size_t of = reason.rfind(" of ", reason.find(" bytes kept"));
+        if (of == std::string::npos)
+            return 0;
+        std::int64_t bytes = 0;
+        for (std::size_t at = reason.rfind(' ', of - 1) + 1; at < of; ++at)
+            if (std::isdigit(static_cast<unsigned char>(reason[at])))
+                bytes = bytes * 10 + (reason[at] - '0');
+        return bytes;
+    }
     static void makeLater(const std::string& path) {
         namespace fs = std::filesystem;
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
@@ -1428,22 +1439,42 @@ TEST_F(Resume, APassThatKeptMoreIsFollowedWithoutAPause) {
 
 // A source that changed between two attempts, though of the same size and with the same bytes
 // where the break was, makes the next attempt begin at byte 0: the result is the new source.
-class ChangedSource : public Resume, public ::testing::WithParamInterface<bool> {};
+// Changed in place, its time tells; replaced by another file with the same size and time, only
+// that it is another file does.
+enum class SourceChange { StartRewritten, ReplacedKeepingSizeAndTime };
+
+struct ChangedSourceRow {
+    const char* name;
+    bool inPlace;
+    SourceChange change;
+};
+
+class ChangedSource : public Resume, public ::testing::WithParamInterface<ChangedSourceRow> {};
 
 TEST_P(ChangedSource, IsCopiedFromTheStart) {
-    const bool inPlace = GetParam();
-    const std::int64_t size = inPlace ? kInPlaceSize : kNewSize;
+    const ChangedSourceRow& row = GetParam();
+    const std::int64_t size = row.inPlace ? kInPlaceSize : kNewSize;
     const std::string path = source("f", testfiles::patternBytes(size, 4));
     select({path});
-    if (inPlace) {
+    if (row.inPlace) {
         ASSERT_TRUE(writeFile(target("f"), "old"));
     }
     window_.repeat = true;
-    platform::faults::failCall(Call::Read, inPlace ? 7 : 2, EIO);
+    platform::faults::failCall(Call::Read, row.inPlace ? 7 : 2, EIO);
     bool changed = false;
     betweenAttempts([&] {
         changed = true;
-        changeTheStartOf(path);
+        if (row.change == SourceChange::StartRewritten) {
+            changeTheStartOf(path);
+            return;
+        }
+        namespace fs = std::filesystem;
+        std::string other = readFile(path);
+        other.replace(0, 5, "OTHER");
+        const std::string beside = sources_.file("beside");
+        ASSERT_TRUE(writeFile(beside, other));
+        fs::last_write_time(beside, fs::last_write_time(path));
+        fs::rename(beside, path);
     });
 
     run_.copyFiles();
@@ -1453,12 +1484,19 @@ TEST_P(ChangedSource, IsCopiedFromTheStart) {
     EXPECT_TRUE(readFile(target("f")) == readFile(path));
 }
 
-std::string inPlaceOrNew(const ::testing::TestParamInfo<bool>& row) {
-    return row.param ? "InPlace" : "NewTarget";
-}
-INSTANTIATE_TEST_SUITE_P(EverySystem, ChangedSource, ::testing::Values(true), inPlaceOrNew);
+INSTANTIATE_TEST_SUITE_P(
+    EverySystem, ChangedSource,
+    ::testing::Values(ChangedSourceRow{"InPlace", true, SourceChange::StartRewritten},
+                      ChangedSourceRow{"InPlace_replaced_keeping_size_and_time", true,
+                                       SourceChange::ReplacedKeepingSizeAndTime}),
+    testfiles::rowName<ChangedSourceRow>);
 #ifndef _WIN32
-INSTANTIATE_TEST_SUITE_P(POSIX, ChangedSource, ::testing::Values(false), inPlaceOrNew);
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, ChangedSource,
+    ::testing::Values(ChangedSourceRow{"NewTarget", false, SourceChange::StartRewritten},
+                      ChangedSourceRow{"NewTarget_replaced_keeping_size_and_time", false,
+                                       SourceChange::ReplacedKeepingSizeAndTime}),
+    testfiles::rowName<ChangedSourceRow>);
 #endif
 
 // A target rewritten in place that someone else changed between two attempts is rewritten
@@ -1509,12 +1547,15 @@ TEST_F(Resume, AnInPlaceTargetChangedWhereItBrokeOffIsRewrittenFromTheStart) {
     EXPECT_TRUE(readFile(target("f")) == content);
 }
 
-// Where the unfinished file has a name, another program may remove or replace it between two
-// attempts: the next attempt never goes on from it, and never names what it found there.
-class TouchedPartial : public Resume, public ::testing::WithParamInterface<bool> {};
+// Where the unfinished file has a name, another program may remove, replace or extend it
+// between two attempts: the next attempt never goes on from it, and never names what it found
+// there.
+enum class PartialTouch { Removed, Replaced, Extended };
+
+class TouchedPartial : public Resume, public ::testing::WithParamInterface<PartialTouch> {};
 
 TEST_P(TouchedPartial, IsNotUsed) {
-    const bool replaced = GetParam(); // else removed
+    const PartialTouch touch = GetParam();
     const std::string content = testfiles::patternBytes(kNewSize, 6);
     select({source("f", content)});
     window_.repeat = true;
@@ -1525,16 +1566,28 @@ TEST_P(TouchedPartial, IsNotUsed) {
         const std::vector<std::string> partials = partialsIn(target_.path());
         ASSERT_EQ(partials.size(), 1u);
         touched = true;
-        if (!replaced) {
+        switch (touch) {
+        case PartialTouch::Removed:
             ASSERT_EQ(::remove(partials[0].c_str()), 0);
-            return;
+            break;
+        case PartialTouch::Replaced: {
+            // Another file of the same length and the same last bytes under the same name.
+            std::string other = readFile(partials[0]);
+            other.replace(0, 5, "OTHER");
+            const std::string beside = target("beside");
+            ASSERT_TRUE(writeFile(beside, other));
+            ASSERT_EQ(::rename(beside.c_str(), partials[0].c_str()), 0);
+            break;
         }
-        // Another file of the same length and the same last bytes under the same name.
-        std::string other = readFile(partials[0]);
-        other.replace(0, 5, "OTHER");
-        const std::string beside = target("beside");
-        ASSERT_TRUE(writeFile(beside, other));
-        ASSERT_EQ(::rename(beside.c_str(), partials[0].c_str()), 0);
+        case PartialTouch::Extended: {
+            // A tail longer than what the source still has to give: gone on from, the target
+            // would end in it.
+            std::ofstream file(partials[0], std::ios::binary | std::ios::app);
+            file << std::string(static_cast<std::size_t>(kNewSize), 'T');
+            ASSERT_TRUE(file.good());
+            break;
+        }
+        }
     });
 
     run_.copyFiles();
@@ -1543,13 +1596,75 @@ TEST_P(TouchedPartial, IsNotUsed) {
     EXPECT_EQ(list_.size(), 0u);
     EXPECT_TRUE(readFile(target("f")) == content);
     // The other program's file is its own: it stays.
-    EXPECT_EQ(partialsIn(target_.path()).size(), replaced ? 1u : 0u);
+    EXPECT_EQ(partialsIn(target_.path()).size(), touch == PartialTouch::Replaced ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, TouchedPartial, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& row) {
-                             return row.param ? "Replaced" : "Removed";
+INSTANTIATE_TEST_SUITE_P(, TouchedPartial,
+                         ::testing::Values(PartialTouch::Removed, PartialTouch::Replaced,
+                                           PartialTouch::Extended),
+                         [](const ::testing::TestParamInfo<PartialTouch>& row) {
+                             return row.param == PartialTouch::Removed    ? "Removed"
+                                    : row.param == PartialTouch::Replaced ? "Replaced"
+                                                                          : "Extended";
                          });
+
+// The bytes read again before a resume reach up to the point kept and back the whole check:
+// one byte changed where the check begins or just before the point, with nothing else to tell
+// (the time put back, the length the same), makes the next attempt begin at byte 0.
+struct ChangedByte {
+    const char* name;
+    bool inPlace;        // the target rewritten in place changed, else the hidden partial
+    std::int64_t before; // how far before the point kept
+};
+
+class ChangedBeforeTheBreak : public Resume, public ::testing::WithParamInterface<ChangedByte> {};
+
+TEST_P(ChangedBeforeTheBreak, IsCopiedFromTheStart) {
+    const ChangedByte& row = GetParam();
+    const std::int64_t size = row.inPlace ? kInPlaceSize : kNewSize;
+    const std::string content = testfiles::patternBytes(size, 13);
+    select({source("f", content)});
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target("f"), std::string(size, 'o')));
+    } else {
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    }
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, row.inPlace ? 7 : 2, EIO);
+    std::int64_t kept = 0;
+    betweenAttempts([&] {
+        kept = keptBytesIn(list_.at(0).reason);
+        ASSERT_GT(kept, platform::kResumeCheckBytes) << list_.at(0).reason;
+        std::string file = target("f");
+        if (!row.inPlace) {
+            const std::vector<std::string> partials = partialsIn(target_.path());
+            ASSERT_EQ(partials.size(), 1u);
+            file = partials[0];
+        }
+        namespace fs = std::filesystem;
+        const fs::file_time_type time = fs::last_write_time(file);
+        std::fstream changed(file, std::ios::in | std::ios::out | std::ios::binary);
+        changed.seekp(static_cast<std::streamoff>(kept - row.before));
+        changed.put('x');
+        changed.close();
+        fs::last_write_time(file, time);
+    });
+
+    run_.copyFiles();
+
+    ASSERT_GT(kept, 0);
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangedBeforeTheBreak,
+                         ::testing::Values(ChangedByte{"in_place_just_before", true, 1},
+                                           ChangedByte{"in_place_where_the_check_begins", true,
+                                                       platform::kResumeCheckBytes},
+                                           ChangedByte{"partial_just_before", false, 1},
+                                           ChangedByte{"partial_where_the_check_begins", false,
+                                                       platform::kResumeCheckBytes}),
+                         testfiles::rowName<ChangedByte>);
 
 // A folder changed between passes is where the file goes, from its start, and what was kept in
 // the old one goes.
