@@ -27,6 +27,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "childprocess.h"
 #include "unprivileged.h"
 #endif
 #include <functional>
@@ -1073,6 +1074,72 @@ TEST_F(Ahead, AFailureAheadIsShownInOrderWithItsReason) {
     EXPECT_EQ(target_.listing(), "a b c");
 }
 
+#ifndef _WIN32
+// A copy ahead that the run confirmed and went past has ended when the list changes under the
+// next entry: its outcome goes to its own entry wherever that stands now, or nowhere once it
+// has gone. "a" fails only as it is named (a folder holds its name); its outcome waits for
+// that of "p" before it, whose copy takes several pieces of a slow source (each piece waits
+// as long as the copy asks for, one piece for the small files).
+enum class AfterConfirm { Cleared, Replaced, EarlierRemoved };
+
+class ChangesAfterAConfirmedCopyAhead : public Ahead,
+                                        public ::testing::WithParamInterface<AfterConfirm> {};
+
+TEST_P(ChangesAfterAConfirmedCopyAhead, GiveItsOutcomeToNoOtherEntry) {
+    ASSERT_TRUE(std::filesystem::create_directory(target("a")));
+    const std::string slow = testfiles::patternBytes(24 << 20, 18);
+    select({source("s", "s"), source("p", slow), source("a", "a"), source("b", "b")});
+    platform::faults::setReadRate(8 << 20);
+    bool changed = false;
+    window_.onEvents = [&] {
+        // The round as "b" is shown, "p" and "a" confirmed and waiting for their outcomes.
+        if (changed || list_.size() != 4 || names()[3] != "b" ||
+            list_.at(1).status != Status::Copying || list_.at(2).status != Status::Copying)
+            return;
+        changed = true;
+        switch (GetParam()) {
+        case AfterConfirm::Cleared:
+            run_.clearFiles();
+            break;
+        case AfterConfirm::Replaced:
+            select({source("w", "w"), source("x", "x"), source("y", "y"), source("z", "z")});
+            break;
+        case AfterConfirm::EarlierRemoved:
+            list_.setStatus(0, Status::Done); // "s" taken off the list
+            list_.removeDone();
+            break;
+        }
+    };
+
+    run_.copyFiles();
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(views_.outside, 0);
+    switch (GetParam()) {
+    case AfterConfirm::Cleared:
+        EXPECT_EQ(list_.size(), 0u);
+        break;
+    case AfterConfirm::Replaced:
+        EXPECT_EQ(words(), (std::vector<std::string>(4, "waiting")));
+        break;
+    case AfterConfirm::EarlierRemoved:
+        EXPECT_TRUE(readFile(target("p")) == slow);
+        EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
+        EXPECT_EQ(words(), (std::vector<std::string>{"error"}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangesAfterAConfirmedCopyAhead,
+                         ::testing::Values(AfterConfirm::Cleared, AfterConfirm::Replaced,
+                                           AfterConfirm::EarlierRemoved),
+                         [](const ::testing::TestParamInfo<AfterConfirm>& row) {
+                             return row.param == AfterConfirm::Cleared    ? "Cleared"
+                                    : row.param == AfterConfirm::Replaced ? "Replaced"
+                                                                          : "EarlierRemoved";
+                         });
+#endif
+
 TEST(FileList, FindsAnEntryAgainAfterASweepAndForgetsItAfterAReplacement) {
     FileList list;
     filelists::assignSources(list, {"a", "b", "c", "d"});
@@ -1779,6 +1846,78 @@ TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
     EXPECT_EQ(list_.size(), 0u);
     EXPECT_TRUE(readFile(target("f")) == content);
     EXPECT_LT(platform::faults::bytesRead(), static_cast<std::int64_t>(content.size()));
+}
+
+// Each entry keeps its own broken-off copy while another is done and leaves the list: the
+// next pass goes on with both where they broke off.
+TEST_F(Resume, SeveralEntriesKeepTheirCopiesWhileAnotherIsDoneAndLeaves) {
+    const std::string first = testfiles::patternBytes(kNewSize, 14);
+    const std::string second = testfiles::patternBytes(kNewSize, 15);
+    select({source("b", first), source("c", second), source("a", "a")});
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, 2, EIO); // "b" breaks after its first piece,
+    betweenAttempts([] { platform::faults::failCall(Call::Read, 2, EIO); }); // then "c"
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("b")) == first);
+    EXPECT_TRUE(readFile(target("c")) == second);
+    // Each read once, but for what its broken attempt read past the point kept and the check.
+    EXPECT_LE(platform::faults::bytesRead(),
+              2 * (kNewSize + kBlock + 4096 + 2 * platform::kResumeCheckBytes) + 1);
+}
+
+// An entry that kept part of its copy is not copied ahead from byte 0: reached, it goes on
+// from what it kept.
+TEST_F(Resume, AnEntryThatKeptPartOfItsCopyIsNotCopiedAheadAgain) {
+    const std::string content = testfiles::patternBytes(kNewSize, 16);
+    // The entry before it fails in every pass, so that the run looks ahead past it each time.
+    select({sources_.file("missing"), source("f", content)});
+    run_.copyAheadFromTheStart();
+    window_.repeat = true;
+    platform::faults::failCall(Call::Read, 2, EIO);
+    window_.onEvents = [&] {
+        if (list_.size() == 1 && run_.state() == RunState::Running)
+            run_.stopOrExit(); // "f" is done and gone
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(readFile(target("f")) == content);
+    EXPECT_EQ(names(), (std::vector<std::string>{"missing"}));
+    EXPECT_LE(platform::faults::bytesRead(),
+              kNewSize + kBlock + 4096 + 2 * platform::kResumeCheckBytes);
+}
+
+// A file that breaks off at the same point again (a bad spot, a size limit) made no headway:
+// the pause before the next pass comes, as after any pass that copied nothing.
+TEST_F(Resume, BreakingOffAtTheSamePointAgainIsNoHeadway) {
+    constexpr std::int64_t kLimit = 3 << 20; // the target can grow no further
+    select({source("f", testfiles::patternBytes(kNewSize, 17))});
+    window_.repeat = true;
+    std::string error;
+    const bool pausedOnce = testsupport::runInChild(
+        {/*unprivileged=*/false, /*fileSizeLimit=*/kLimit},
+        [&] {
+            int pauses = 0;
+            window_.onWait = [&] {
+                if (list_.at(0).status != Status::Error)
+                    return;
+                ++pauses;
+                run_.stopOrExit();
+            };
+            // Without a pause the run would go on for good.
+            window_.onEvents = [&] {
+                if (views_.tries["f"] >= 4 && run_.state() == RunState::Running)
+                    run_.stopOrExit();
+            };
+            run_.copyFiles();
+            return pauses == 1 && views_.tries["f"] == 2 &&
+                   keptBytesIn(list_.at(0).reason) == kLimit;
+        },
+        &error);
+    EXPECT_TRUE(pausedOnce) << error;
 }
 
 #endif
