@@ -1920,6 +1920,56 @@ TEST_F(Resume, BreakingOffAtTheSamePointAgainIsNoHeadway) {
     EXPECT_TRUE(pausedOnce) << error;
 }
 
+// A second Stop while the run waits for copies ahead that it has confirmed interrupts them as
+// it does the file it shows: each keeps what arrived and says so, and the next run goes on
+// from there.
+TEST_F(Resume, ASecondStopKeepsWhatConfirmedCopiesAheadReceived) {
+    // Four pieces of half a second each.
+    const std::string first = testfiles::patternBytes(32 << 20, 19);
+    const std::string second = testfiles::patternBytes(32 << 20, 20);
+    select({source("a", "a"), source("b", first), source("c", second)});
+    run_.copyAheadFromTheStart();
+    platform::faults::failEvery(Call::AnonymousFile, 1, EOPNOTSUPP);
+    platform::faults::setReadRate(16 << 20);
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2) // as the first file's copy begins
+            run_.stopOrExit();
+    };
+    // "b" and "c" confirmed, the pass waits for their outcomes at its end.
+    window_.onWaitTick = [&] {
+        if (run_.state() == RunState::Stopping && list_.size() == 3 &&
+            list_.at(1).status == Status::Copying && list_.at(2).status == Status::Copying &&
+            list_.at(1).copied > 0) {
+            window_.onWaitTick = nullptr;
+            run_.stopOrExit();
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    EXPECT_TRUE(readFile(target("a")) == "a");
+    EXPECT_FALSE(testfiles::exists(target("b")));
+    EXPECT_FALSE(testfiles::exists(target("c")));
+    ASSERT_EQ(names(), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        const std::string& reason = list_.at(i).reason;
+        EXPECT_EQ(reason.rfind("Stopped before the copy was complete. ", 0), 0u) << reason;
+        EXPECT_NE(reason.find("bytes kept; the next run goes on from there"), std::string::npos)
+            << reason;
+    }
+
+    platform::faults::reset();
+    window_.onEvents = nullptr;
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("b")) == first);
+    EXPECT_TRUE(readFile(target("c")) == second);
+    EXPECT_LT(platform::faults::bytesRead(), static_cast<std::int64_t>(2 * first.size()));
+}
+
 #endif
 
 // A file rewritten in place is never cut off by a second Stop: it is completed.
