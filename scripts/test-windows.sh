@@ -126,7 +126,7 @@ if [ "$(id -u)" -eq 0 ]; then
     (
         cd "$kestrin_unprivileged_home"
         as_unprivileged wineserver -k 2>/dev/null || true
-        as_unprivileged mkdir -p wine
+        as_unprivileged mkdir -p wine tmp
         as_unprivileged wineserver -p
         as_unprivileged wine wineboot --init >/dev/null 2>&1
         # The keep-alive program, written by that user into its own home: root writes nothing
