@@ -1,8 +1,11 @@
 #include "core/copyrun.h"
 
+#include "core/commandline.h"
 #include "core/failureside.h"
 #include "core/filecopy.h"
+#include "core/folderwalk.h"
 #include "core/pathnames.h"
+#include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 
@@ -38,6 +41,8 @@ namespace {
 
 const char* const kNoFolderMessage = "Please select Targetpath ...";
 const char* const kQuestionCaption = "Confirm";
+// The program's line break in message texts: LF then CR.
+const char* const kLineBreak = "\n\r";
 
 // Why an entry shows "error" when no copy was tried.
 const char* const kNoTargetFolder = "No target folder: the folder field is empty";
@@ -45,6 +50,20 @@ const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
 // Why an entry shows "error" after a second Stop ended its copy.
 const char* const kStoppedReason = "Stopped before the copy was complete";
+// The same when the copy did not stop by itself: a call of it waits on a share that hangs.
+const char* const kUnansweredReason = "Stopped: the share did not answer";
+// How long a second Stop lets a copy take to stop at its next piece before it is left to
+// its thread: a copy blocked in a call that does not return must not hold the run.
+constexpr std::chrono::milliseconds kStopPatience{1000};
+// Why an existing target was left as it was after a second Stop.
+const char* const kStoppedBeforeRewrite =
+    "Stopped before the existing file was overwritten: it is unchanged";
+
+// Why a new file that failed for want of room while others were copied at once gets another
+// chance.
+const char* const kCopiedAtOnce =
+    " while other files were copied at the same time; from now on files are copied one at a "
+    "time";
 
 // A repeated run that copies nothing waits before its next pass: from a quarter of a second,
 // doubling up to four seconds. A file that becomes available is still copied within seconds,
@@ -65,6 +84,10 @@ constexpr std::size_t kLookAheadPerCopy = 4;
 struct FileJob {
     std::string source;
     std::string target;
+    // The run's target folder and what of the entry it takes to make the folders on the way
+    // to `target` (a file of a dropped folder), on the copy's thread.
+    std::string folder;
+    Entry folders;
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
@@ -73,10 +96,42 @@ struct FileJob {
     // `checked` is seen true.
     std::atomic<bool> checked{false};
     bool exists = false;
+    // The two files as the existence test found them, for the overwrite question; looked at
+    // on the copy's thread, since on a share that hangs a look can block as long as a read.
+    overwritedetail::Facts files;
+    // Copied while other copies took room on the same disk at the same time.
+    bool parallel = false;
 };
 
-std::string targetNameKey(const std::string& source) {
-    return platform::nameKey(pathnames::fileNameOf(source));
+std::string targetNameKey(const Entry& entry) {
+    return platform::nameKey(targetNameOf(entry));
+}
+
+// The job of `entry` copied into `folder`.
+std::shared_ptr<FileJob> jobFor(const Entry& entry, const std::string& folder) {
+    auto job = std::make_shared<FileJob>();
+    job->source = entry.source;
+    job->target = pathnames::targetPathFor(folder, targetNameOf(entry));
+    if (!entry.targetName.empty()) {
+        job->folder = folder;
+        job->folders.source = entry.source;
+        job->folders.targetName = entry.targetName;
+        job->folders.isFolder = entry.isFolder;
+    }
+    return job;
+}
+
+// The folders a file of a dropped tree goes into come first; an empty folder's entry is
+// copied once its folder is made.
+bool makeFolders(FileJob& job, filecopy::Result* result) {
+    std::string reason;
+    if (folderwalk::makeTargetFolders(job.folder, job.folders, &reason)) {
+        result->outcome = filecopy::Outcome::Copied;
+        return true;
+    }
+    result->outcome = filecopy::Outcome::Failed;
+    result->reason = std::move(reason);
+    return false;
 }
 
 // Runs one half of a file's copy with what the file keeps going in and out.
@@ -92,11 +147,20 @@ bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
 // test found.
 KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
     return [job](platform::CopyControl& control) {
+        if (!job->folders.targetName.empty() &&
+            (!makeFolders(*job, &job->result) || job->folders.isFolder)) {
+            job->exists = false;
+            job->checked.store(true, std::memory_order_release);
+            control.reportTargetChecked();
+            return job->result.outcome == filecopy::Outcome::Copied;
+        }
         return runHalf(*job, control,
                        [&job](const std::string& source, const std::string& target,
                               platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
                                source, target, copyControl, [&](bool exists) {
+                                   if (exists)
+                                       job->files = overwritedetail::factsOf(source, target);
                                    job->exists = exists;
                                    job->checked.store(true, std::memory_order_release);
                                    copyControl.reportTargetChecked();
@@ -111,6 +175,19 @@ std::string withThousands(std::int64_t value) {
     for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<std::size_t>(at), 1, ',');
     return digits;
+}
+
+// A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
+// is needed, so that a need is never shown smaller than it is, down for what is free.
+std::string roomText(std::int64_t bytes, bool roundUp) {
+    const auto in = [&](std::int64_t unit) {
+        return std::to_string(roundUp ? (bytes + unit - 1) / unit : bytes / unit);
+    };
+    if (bytes >= (std::int64_t(1) << 20))
+        return in(std::int64_t(1) << 20) + " MiB";
+    if (bytes >= 1024)
+        return in(1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
@@ -138,6 +215,7 @@ struct CopyRun::CopyAhead {
 struct CopyRun::PendingCopy {
     Attempt attempt;
     KeepAliveCopier::AheadCopy copy;
+    std::string targetKey; // of the entry's target name: no other copy ahead may take it
 };
 
 struct CopyRun::RunScope {
@@ -161,12 +239,16 @@ struct CopyRun::RunScope {
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
+    // The target's disk ran out of room while copies went on at once: one at a time from
+    // then on, so that each file that fits gets all the room it needs.
+    bool oneAtATime = false;
     int slowCopiesInARow = 0;
     std::map<FileList::EntryId, CopyAhead> ahead;
     std::deque<PendingCopy> pending;
 };
 
-OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
+OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const overwritedetail::Facts&,
+                                        const std::string& caption) {
     OverwriteAnswer answer;
     answer.yes = askYesNo(text, caption);
     return answer;
@@ -244,6 +326,7 @@ void CopyRun::copyFiles() {
         return;
     }
     setPhase(Phase::Running);
+    files_.setNote(std::string());
     showState(RunState::Running);
     {
         // Everything a run keeps goes with it, the answers "for all remaining files" too.
@@ -280,7 +363,7 @@ void CopyRun::stopOrExit(RunState shown) {
         // rewritten in place goes on: cut off, it would hold part new and part old content.
         if (scope_ && scope_->inFlight == RunScope::InFlight::NewTarget) {
             scope_->stopNow = true;
-            scope_->copier.interrupt();
+            scope_->copier.interrupt(kStopPatience);
         }
         window_.showRunState(RunState::Stopping);
         return;
@@ -330,6 +413,7 @@ void CopyRun::runPasses() {
             onlyDeclined = status == Status::Done || status == Status::Exists;
         }
         files_.removeDone();
+        noteACommonFailure();
 
         const RunOptions options = window_.runOptions();
         if (!options.repeatUntilAllDone || ending())
@@ -350,10 +434,11 @@ void CopyRun::runPasses() {
     }
 }
 
+// Entries added during the pass (a drop) are copied in it: they stand after every entry it
+// has passed.
 bool CopyRun::runPass() {
-    const std::size_t n = files_.size();
     scope_->copiedInPass = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
         if (!std::exchange(scope_->eventsHandled, false))
             window_.handlePendingEvents();
         // The list may have been cleared or replaced meanwhile; the pass never reaches past
@@ -395,10 +480,11 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
 
 // A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
 // every pass, and the open question would keep Stop out of reach.
-bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question,
+                           const overwritedetail::Facts& files) {
     if (scope_->declineAll || scope_->declined.count(id) != 0)
         return false;
-    const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
+    const OverwriteAnswer answer = window_.askOverwrite(question, files, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
     if (!answer.yes)
@@ -441,6 +527,8 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     const Entry& entry = files_.at(attempt.index);
+    if (!entry.refusal.empty())
+        return failBeforeCopy(attempt, entry.refusal);
     if (attempt.folder.path.empty())
         return failBeforeCopy(attempt, kNoTargetFolder);
     if (!entry.exact || !attempt.folder.exact)
@@ -455,9 +543,13 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     showCopyUnderWay(attempt);
     // Whether the target exists decides whether the run may go on before this file is done;
     // a copy begun ahead has usually found out long before.
+    bool unanswered = false;
     if (ahead && !attempt.job->checked.load(std::memory_order_acquire) &&
-        !scope_->copier.awaitTargetChecked(ahead))
+        !scope_->copier.awaitTargetChecked(ahead, &unanswered)) {
+        if (unanswered)
+            tellUnanswered(attempt);
         return AttemptEnd::NotCopied;
+    }
     // What the window's events did comes first: a file taken off the list, a close, or a
     // folder changed meanwhile drops the copy before its file gets its name.
     const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
@@ -469,7 +561,7 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         if (keep && mayGoOnWithout(attempt)) {
             scope_->inFlight = RunScope::InFlight::Nothing;
             settlePending(static_cast<std::size_t>(copiesAhead_) - 1);
-            scope_->pending.push_back({attempt, ahead});
+            scope_->pending.push_back({attempt, ahead, targetNameKey(files_.at(attempt.index))});
             return AttemptEnd::Pending;
         }
         settlePending();
@@ -480,12 +572,18 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         scope_->copier.confirm(keep);
         outcome = awaitCopy(attempt);
     }
+    if (outcome.unanswered)
+        tellUnanswered(attempt);
     if (outcome.abandoned || !locate(attempt))
         return AttemptEnd::NotCopied;
     if (!folderKept)
         return AttemptEnd::BeginAgain;
 
     if (attempt.job->result.outcome == filecopy::Outcome::TargetExists) {
+        // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
+        // during the existence test or the question keeps it from beginning at all.
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         const bool overwrite = mayOverwrite(attempt);
         if (!locate(attempt))
             return AttemptEnd::NotCopied;
@@ -493,17 +591,82 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
             files_.setStatus(attempt.index, Status::Exists);
             return AttemptEnd::NotCopied;
         }
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         outcome = overwriteInPlace(attempt);
-        if (outcome.abandoned || !locate(attempt))
+        if (outcome.abandoned)
+            return AttemptEnd::NotCopied;
+        // A failed rewrite leaves the target part new, part old. Where no entry will show
+        // that (its entry has gone, or the window closes after this file), a box tells it.
+        const bool shown = locate(attempt);
+        if (!outcome.succeeded && (!shown || closeRequested()))
+            tellFailedRewrite(attempt, outcome);
+        if (!shown)
             return AttemptEnd::NotCopied;
     }
     return recordOutcome(attempt, outcome);
 }
 
+// Every entry left failed on the target folder for the same reason (a folder that does not
+// exist, a full disk, one that may not be written): hundreds of "error"s with the reason only
+// in each one's tooltip tell the user nothing. One line says it for the list, shown with its
+// first entry, which stays in view, and on the held Stop button.
+void CopyRun::noteACommonFailure() {
+    const std::string side = failureside::kTargetFolder;
+    // The system's reason without what differs from file to file (": 24 MiB needed ...",
+    // ". 1,024 of 4,096 bytes kept ...").
+    const auto commonPart = [&side](const std::string& reason) {
+        if (reason.compare(0, side.size(), side) != 0)
+            return std::string();
+        const std::size_t end = reason.find_first_of(":.", side.size());
+        return reason.substr(0, end);
+    };
+    std::string common;
+    bool same = files_.size() >= 2;
+    for (std::size_t i = 0; i < files_.size() && same; ++i) {
+        const Entry& entry = files_.at(i);
+        const std::string part = entry.status == Status::Error ? commonPart(entry.reason) : "";
+        same = !part.empty() && (i == 0 || part == common);
+        common = part;
+    }
+    const std::string note =
+        same ? "All " + std::to_string(files_.size()) + " files failed: " + common : "";
+    if (note == files_.note())
+        return;
+    files_.setNote(note);
+    showHeldTip();
+    if (!note.empty())
+        follow(0);
+}
+
+void CopyRun::showHeldTip() {
+    if (shown_ == RunState::Stopping || shown_ == RunState::Closing)
+        window_.showRunState(shown_);
+}
+
+void CopyRun::follow(std::size_t index) {
+    window_.followEntry(files_.note().empty() ? index : 0);
+}
+
+void CopyRun::tellUnanswered(Attempt& attempt) {
+    if (locate(attempt))
+        files_.setFailed(attempt.index, kUnansweredReason);
+}
+
+bool CopyRun::rewriteRefused() const {
+    return scope_->stopNow || closeRequested();
+}
+
+CopyRun::AttemptEnd CopyRun::leaveUnchanged(Attempt& attempt) {
+    showDoneLater();
+    files_.setFailed(attempt.index, kStoppedBeforeRewrite);
+    return AttemptEnd::NotCopied;
+}
+
 CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {
     showDoneLater();
     files_.setFailed(attempt.index, std::move(reason));
-    window_.followEntry(attempt.index);
+    follow(attempt.index);
     return AttemptEnd::NotCopied;
 }
 
@@ -517,27 +680,26 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     RunScope& scope = *scope_;
     const auto limit = static_cast<std::size_t>(copiesAhead_);
     const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
-    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || inFlight() >= limit)
+    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || scope.oneAtATime ||
+        inFlight() >= limit)
         return;
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
         return;
     std::set<std::string> names;
     for (const PendingCopy& pending : scope.pending)
-        names.insert(targetNameKey(pending.attempt.job->source));
+        names.insert(pending.targetKey);
     const std::size_t end = std::min(files_.size(), index + 1 + kLookAheadPerCopy * limit);
     for (std::size_t j = index; j < end && inFlight() < limit; ++j) {
         const Entry& entry = files_.at(j);
         const FileList::EntryId id = files_.idAt(j);
-        const bool nameTaken = !names.insert(targetNameKey(entry.source)).second;
-        if (j == index || nameTaken || !entry.exact || scope.ahead.count(id) != 0 ||
-            kept_.count(id) != 0 || scope.declined.count(id) != 0)
+        const bool nameTaken = !names.insert(targetNameKey(entry)).second;
+        if (j == index || nameTaken || !entry.exact || !entry.refusal.empty() ||
+            scope.ahead.count(id) != 0 || kept_.count(id) != 0 || scope.declined.count(id) != 0)
             continue;
         CopyAhead& copy = scope.ahead[id];
-        copy.job = std::make_shared<FileJob>();
-        copy.job->source = entry.source;
-        copy.job->target =
-            pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
+        copy.job = jobFor(entry, folder.path);
+        copy.job->parallel = true;
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
@@ -579,6 +741,10 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
         const KeepAliveCopier::Outcome outcome =
             scope_->copier.finish(pending.copy, progressView(pending.attempt));
         scope_->inFlight = RunScope::InFlight::Nothing;
+        if (outcome.unanswered) {
+            tellUnanswered(pending.attempt);
+            continue;
+        }
         if (outcome.abandoned) {
             scope_->pending.clear();
             return;
@@ -593,15 +759,14 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
 // The existence test goes to the copy's thread with the copy: on a stalled share it can block
 // as long as a read.
 void CopyRun::beginNewTargetCopy(Attempt& attempt) {
-    const auto job = std::make_shared<FileJob>();
-    job->source = files_.at(attempt.index).source;
-    job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    const auto job = jobFor(files_.at(attempt.index), attempt.folder.path);
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);
         job->keptBefore = job->kept->bytes;
         kept_.erase(kept);
     }
+    job->parallel = !scope_->ahead.empty() || !scope_->pending.empty();
     attempt.job = job;
     scope_->inFlight = RunScope::InFlight::NewTarget;
     scope_->copier.start(newTargetJob(job));
@@ -615,7 +780,7 @@ void CopyRun::showCopyUnderWay(Attempt& attempt) {
     scope_->eventsHandled = true;
     if (locate(attempt)) {
         files_.setStatus(attempt.index, Status::Copying);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     }
 }
 
@@ -639,9 +804,7 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     showDoneLater();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
-    const std::string fileName = pathnames::fileNameOf(attempt.job->source);
-    return askOverwrite(attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator +
-                                        fileName + " ?");
+    return askOverwrite(attempt.id, "Overwrite " + attempt.job->target + " ?", attempt.job->files);
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
@@ -664,19 +827,72 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     return outcome;
 }
 
+std::string CopyRun::reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    std::string reason = attempt.job->result.reason;
+    return reason.empty() ? failureside::reasonWithSide(outcome.failure) : reason;
+}
+
+void CopyRun::tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    window_.showMessage(commandline::errorText(attempt.job->source, attempt.job->target) +
+                            kLineBreak + kLineBreak + reasonOf(attempt, outcome),
+                        kAppTitle);
+}
+
+void CopyRun::copyOneAtATime(const Attempt& attempt) {
+    if (scope_->oneAtATime)
+        return;
+    scope_->oneAtATime = true;
+    dropCopiesAhead(false);
+    // What entries further on keep holds room as well; they begin anew when reached.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const std::size_t index = files_.find(it->first);
+        it = index != FileList::npos && index > attempt.index ? kept_.erase(it) : std::next(it);
+    }
+}
+
+// ": 24 MiB needed, 3 MiB free": what the file still needs beyond what it keeps, and the room
+// left where it goes. Nothing where the room would do (a quota, not the disk, is full).
+std::string CopyRun::roomNote(const Attempt& attempt) {
+    const std::int64_t size = platform::identityOfPath(attempt.job->source).size;
+    const std::int64_t free = platform::freeSpaceIn(attempt.folder.path);
+    if (size < 0 || free < 0)
+        return std::string();
+    const std::int64_t kept = attempt.job->kept ? attempt.job->kept->bytes : 0;
+    const std::int64_t needed = std::max<std::int64_t>(size - kept, 0);
+    if (free >= needed)
+        return std::string();
+    return ": " + roomText(needed, true) + " needed, " + roomText(free, false) + " free";
+}
+
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
+        if (!files_.note().empty()) {
+            files_.setNote(std::string());
+            showHeldTip();
+        }
         scope_->copiedInPass = true;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;
     }
-    std::string reason = attempt.job->result.reason;
-    if (reason.empty())
-        reason = failureside::reasonWithSide(outcome.failure);
+    std::string reason = reasonOf(attempt, outcome);
     if (scope_->stopNow && outcome.failure.reason == platform::kCopyAbandoned)
         reason = kStoppedReason;
+    const platform::FailedSide side = outcome.failure.side;
+    if (outcome.failure.noRoom &&
+        (side == platform::FailedSide::Target || side == platform::FailedSide::TargetFolder)) {
+        // What a copy made beside others holds is a share of the room that they took from
+        // each other: it goes, and so do the other copies, so that one file at a time gets
+        // all the room there is.
+        const bool parallel = attempt.job->parallel;
+        if (parallel)
+            attempt.job->kept.reset();
+        copyOneAtATime(attempt);
+        // How much is needed and free says something only of a copy that had the room to
+        // itself: after the copies at once have gone, the disk may be nearly empty.
+        reason += parallel ? kCopiedAtOnce : roomNote(attempt);
+    }
     // What arrived stays with the entry for the next attempt, and the entry says so.
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
         scope_->advanced |= kept->bytes > attempt.job->keptBefore;
@@ -696,7 +912,7 @@ KeepAliveCopier::ProgressView CopyRun::progressView(Attempt& attempt) {
         if (!locate(attempt))
             return;
         files_.setProgress(attempt.index, copied, total);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     };
 }
 

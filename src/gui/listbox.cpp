@@ -128,15 +128,27 @@ void ListItems::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
     emit rowsCompacted(std::vector<int>(newIndexOf.begin(), newIndexOf.end()));
 }
 
+void ListItems::entriesAboutToBeAdded(std::size_t first, std::size_t count) {
+    beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(first + count - 1));
+}
+
+void ListItems::entriesAdded(std::size_t, std::size_t) {
+    endInsertRows();
+}
+
 int ListItems::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
-    if (column_ == Column::Sources)
-        return plainToolTip(fromPath(entry.source));
-    return plainToolTip(fromPath(
-        mainform::statusTip(entry, QLocale().groupSeparator().toLocal8Bit().toStdString())));
+QString ListItems::toolTipOf(int row) const {
+    const auto index = static_cast<std::size_t>(row);
+    if (column_ == Column::Sources) {
+        const QString folder = targetFolder_ ? targetFolder_() : QString();
+        return plainToolTip(
+            fromPath(mainform::sourceTip(files_->at(index), folder.toLocal8Bit().toStdString())));
+    }
+    return plainToolTip(fromPath(mainform::statusTipAt(
+        *files_, index, QLocale().groupSeparator().toLocal8Bit().toStdString())));
 }
 
 QString ListItems::fileNameText(const copyrun::Entry& entry) {
@@ -151,7 +163,7 @@ QVariant ListItems::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return at(index.row());
     case Qt::ToolTipRole:
-        return toolTipOf(entry);
+        return toolTipOf(index.row());
     case Qt::AccessibleTextRole:
         // A screen reader reads a status on its own, away from the list of files: it names
         // the file it belongs to.

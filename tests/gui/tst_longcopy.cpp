@@ -326,8 +326,8 @@ private slots:
 
         QVERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         QCOMPARE(QDir(target_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     }
@@ -361,8 +361,8 @@ private slots:
         QVERIFY(showsClosing);
         QTRY_VERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         // The file being copied was finished, and the run ended before the next one.
         QCOMPARE(readFile(target_ + "/first.bin"), first);
         QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
@@ -414,8 +414,8 @@ private slots:
         QVERIFY(openAfterTheFirstClose);
         QVERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         const QByteArray left = readFile(target_ + "/first.bin");
         QCOMPARE(left.size(), old.size());
         qsizetype newBytes = 0;
@@ -602,6 +602,30 @@ private slots:
         // The source list's tooltip shows the name as it is, markup-like characters and all.
         QCOMPARE(form_->ListBox1->Items()->index(0, 0).data(Qt::ToolTipRole).toString(),
                  plainToolTip(source));
+    }
+
+    // Every file fails on a target folder that does not exist: the first status says so
+    // for the whole list, and so does the held Stop button once pressed; the run goes on
+    // pass after pass until it is stopped.
+    void aFailureOfEveryFileIsToldInOneLine() {
+        form_->DirectoryEdit1->setText(target_ + "/missing");
+        select({makeSource("a.bin", "1"), makeSource("b.bin", "2"), makeSource("c.bin", "3")});
+        const QString note =
+            QStringLiteral("All 3 files failed: target folder: No such file or directory");
+        QString heldTip;
+        once([&] { return statusItems()->index(0, 0).data(Qt::ToolTipRole) == plainToolTip(note); },
+             [&] {
+                 form_->Button4Click();
+                 heldTip = form_->Button4->toolTip();
+             });
+
+        form_->Button2Click();
+
+        QCOMPARE(heldTip, QString::fromLatin1(copyrun::kStoppingTip) + '\n' + note);
+        QCOMPARE(statusItems()->toStringList(), QStringList({"error", "error", "error"}));
+        QCOMPARE(statusItems()->index(0, 0).data(Qt::ToolTipRole).toString(), plainToolTip(note));
+        QCOMPARE(statusItems()->index(1, 0).data(Qt::ToolTipRole).toString(),
+                 plainToolTip("target folder: No such file or directory"));
     }
 };
 

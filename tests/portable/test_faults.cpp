@@ -10,6 +10,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include "childprocess.h"
+#include "rows.h"
+#include "testfiles.h"
+#endif
+
 using platform::faults::Call;
 
 namespace {
@@ -83,5 +89,40 @@ TEST_F(FaultSeam, ResetDisarms) {
     platform::faults::reset();
     EXPECT_EQ(callFromManyThreads(Call::Cut, EIO).failed, 0);
 }
+
+#ifndef _WIN32
+struct SyscallRule {
+    const char* name;
+    const char* rule; // for fsync
+    int failed;       // of 8 threads' 1,000 calls each
+};
+
+class SyscallSeam : public ::testing::TestWithParam<SyscallRule> {};
+
+// The seam loaded into another program is counted the same way: a program whose threads
+// call at once never sees a rule misbehave more often than it says. A lost race is rare in
+// one program's run, so the case runs it several times.
+TEST_P(SyscallSeam, CountsExactlyWhenManyThreadsCall) {
+    testfiles::TempFolder folder;
+    const std::string file = folder.file("synced");
+    ASSERT_TRUE(testfiles::writeFile(file, "x"));
+    for (int run = 0; run < 10; ++run) {
+        testsupport::StartedProgram probe({KESTRIN_SEAMPROBE, file, "8", "1000"},
+                                          {std::string("LD_PRELOAD=") + KESTRIN_SYSCALL_FAULTS,
+                                           std::string("KESTRIN_FAULTS=") + GetParam().rule});
+        ASSERT_TRUE(probe.isStarted());
+        EXPECT_EQ(probe.exitStatus(), GetParam().failed) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(POSIX, SyscallSeam,
+                         ::testing::Values(SyscallRule{"a hundred times",
+                                                       "fsync:errno=EIO,times=100", 100},
+                                           SyscallRule{"once after letting calls through",
+                                                       "fsync:errno=EIO,after=5000,times=1", 1},
+                                           SyscallRule{"every call after letting calls through",
+                                                       "fsync:errno=EIO,after=7900", 100}),
+                         testfiles::rowName<SyscallRule>);
+#endif
 
 } // namespace

@@ -49,6 +49,20 @@ struct FileIdentity {
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
+// The identity's modification time in whole seconds since 1970 (UTC).
+inline std::int64_t modifiedSecondsSince1970(const FileIdentity& identity) {
+#ifdef _WIN32
+    // 100 ns steps since 1601.
+    constexpr std::int64_t kStepsPerSecond = 10000000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    return identity.modified / kStepsPerSecond - kSecondsFrom1601To1970;
+#else
+    constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+    const std::int64_t seconds = identity.modified / kNanosecondsPerSecond;
+    return identity.modified % kNanosecondsPerSecond < 0 ? seconds - 1 : seconds;
+#endif
+}
+
 // An open file. Closes itself when it goes out of scope; close() reports whether the
 // close succeeded, which the engine counts as part of a copy.
 class File {
@@ -144,11 +158,21 @@ File openExistingForReadWrite(const std::string& path);
 // target's name. `control` takes the progress, may abandon the copy or hold back its naming,
 // and learns the side and reason of a failure.
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control);
+// For a system copy that was abandoned and whose thread has not come back in time (a call
+// of it waits on a share): removes the hidden file it writes, from the caller's thread, so
+// that a program that ends now leaves nothing behind. Where the system lets no one remove a
+// file that is open (Windows, some shares), it stays for the next copy's clean-up.
+void removeHiddenFileOf(CopyControl& control);
 
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.
 std::string lastFailure();
+// Whether that failure was the file system's want of room (a full disk, a quota reached).
+bool lastFailureWasNoRoom();
+// The bytes the calling user may still write to the file system of `folder`; -1 when that
+// cannot be told.
+std::int64_t freeSpaceIn(const std::string& folder);
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any
