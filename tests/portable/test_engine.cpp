@@ -291,6 +291,19 @@ TEST_F(Engine, MissingSourceLeavesTargetUnchanged) {
     EXPECT_TRUE(readFile(file("target")) == old);
 }
 
+#ifdef _WIN32
+// A source that went after the system copy's check of it and just before the copy itself is
+// the source's failure, not the target folder's; nothing is left in the folder.
+TEST_F(Engine, ASourceGoneJustBeforeTheSystemCopyIsTheSourcesFailure) {
+    ASSERT_TRUE(writeFile(file("source"), "content"));
+    platform::faults::failCall(Call::SystemCopy, 1, ENOENT);
+    platform::CopyControl control;
+    EXPECT_FALSE(SystemCopyFile(file("source"), file("target"), control));
+    EXPECT_EQ(control.failure().side, platform::FailedSide::Source);
+    EXPECT_EQ(entriesOf(folder_.path()), Names{"source"});
+}
+#endif
+
 TEST_F(Engine, MissingTargetFolderFails) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     EXPECT_FALSE(CopyOneFile(file("source"), file("nowhere", "target")));
