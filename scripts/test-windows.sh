@@ -47,14 +47,44 @@ start_held_folder() {
     done
     export KESTRIN_HELD_FOLDER="Z:$held"
 }
+# A Wine process still ending keeps files open in the mount: the plain unmount fails, and the
+# lazy one detaches the folder at once while its server ends as the last file is let go. A
+# server still there after ten seconds is ended, so that the script always returns.
 stop_held_folder() {
     [ -n "$held" ] || return 0
     touch "$held/control/go" # a copy still held must not keep the unmount waiting
-    umount "$held/mount" 2>/dev/null || umount -l "$held/mount" 2>/dev/null || true
-    wait "$held_pid" 2>/dev/null || true
-    rm -rf "$held"
+    if mountpoint -q "$held/mount"; then
+        umount "$held/mount" 2>/dev/null || umount -l "$held/mount"
+    fi
+    local waited=0
+    while kill -0 "$held_pid" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if kill -0 "$held_pid" 2>/dev/null; then
+        echo "test-windows.sh: the held folder's server did not end; ending it" >&2
+        kill "$held_pid" 2>/dev/null
+        waited=0
+        while kill -0 "$held_pid" 2>/dev/null && [ $waited -lt 50 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        kill -KILL "$held_pid" 2>/dev/null
+    fi
+    wait "$held_pid" 2>/dev/null
+    # Never through a folder still mounted: only what this script made goes.
+    mountpoint -q "$held/mount" || rm -rf "$held"
 }
-trap 'stop_wine; stop_held_folder' EXIT
+# The script ends with the tests' status: what the clean-up meets on its way (a failed
+# unmount, a server already gone) is told, never taken for the tests' result.
+end_run() {
+    local status=$?
+    set +e
+    stop_wine
+    stop_held_folder
+    exit $status
+}
+trap end_run EXIT
 start_held_folder
 
 # The unprivileged user's home when root runs the tests (scripts/wine-env.sh): the recorded
@@ -96,7 +126,7 @@ if [ "$(id -u)" -eq 0 ]; then
     (
         cd "$kestrin_unprivileged_home"
         as_unprivileged wineserver -k 2>/dev/null || true
-        as_unprivileged mkdir -p wine
+        as_unprivileged mkdir -p wine tmp
         as_unprivileged wineserver -p
         as_unprivileged wine wineboot --init >/dev/null 2>&1
         # The keep-alive program, written by that user into its own home: root writes nothing

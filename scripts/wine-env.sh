@@ -22,7 +22,9 @@ else
 fi
 
 # Runs a command as the unprivileged user in its own prefix (as the caller itself when that
-# is not root). Without a display: the read-only cases show nothing.
+# is not root). Without a display: the read-only cases show nothing. Its temporary files
+# (the wine server's folder among them) go to its home: the caller's TMPDIR may be a folder
+# that only root may add to.
 as_unprivileged() {
     if [ "$(id -u)" -ne 0 ]; then
         "$@"
@@ -30,5 +32,5 @@ as_unprivileged() {
     fi
     setpriv --reuid=$kestrin_unprivileged_id --regid=$kestrin_unprivileged_id --clear-groups \
         env -u DISPLAY -u XAUTHORITY HOME="$kestrin_unprivileged_home" \
-        WINEPREFIX="$kestrin_unprivileged_home/wine" "$@"
+        TMPDIR="$kestrin_unprivileged_home/tmp" WINEPREFIX="$kestrin_unprivileged_home/wine" "$@"
 }

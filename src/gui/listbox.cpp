@@ -308,7 +308,10 @@ void TListBox::refreshShownToolTip(const QModelIndex& topLeft, const QModelIndex
 bool TListBox::rowInView(int row) const {
     if (row < 0 || row >= items_->count())
         return false;
-    return viewport()->rect().contains(visualRect(items_->index(row)));
+    // Only the height counts: a path wider than the list (scrolled sideways or not) still
+    // shows its row, and the run must go on following it.
+    const QRect shown = visualRect(items_->index(row));
+    return shown.top() >= 0 && shown.bottom() <= viewport()->rect().bottom();
 }
 
 void TListBox::scrollToRow(int row) {

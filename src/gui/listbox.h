@@ -74,7 +74,8 @@ public:
 
     void setItemHeight(int height);
 
-    // Whether the entry at `row` shows whole; the run's follow policy (core/mainform.h) asks.
+    // Whether the entry at `row` shows its whole height; the run's follow policy
+    // (core/mainform.h) asks.
     bool rowInView(int row) const;
     // Scrolls the entry being copied to the list's top (FollowPolicy).
     void scrollToRow(int row);

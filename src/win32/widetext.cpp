@@ -30,7 +30,7 @@ bool narrowExactly(unsigned codePage, const std::wstring& wide, std::string* tex
         return true;
     // UTF-8 refuses the flags and the default-character flag of the other code pages.
     const bool utf8 = isUtf8(codePage);
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    const DWORD flags = exactNarrowingFlags(codePage);
     BOOL usedDefault = FALSE;
     BOOL* usedDefaultFlag = utf8 ? nullptr : &usedDefault;
     const int size = static_cast<int>(wide.size());
@@ -44,6 +44,10 @@ bool narrowExactly(unsigned codePage, const std::wstring& wide, std::string* tex
     // Some code pages map several characters to one without using the default character:
     // only a strict way back to the very same text proves the name.
     return !usedDefault && wideFrom(codePage, *text, MB_ERR_INVALID_CHARS) == wide;
+}
+
+unsigned long exactNarrowingFlags(unsigned codePage) {
+    return isUtf8(codePage) ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
 }
 
 std::wstring toWide(const std::string& codePageText) {

@@ -29,6 +29,10 @@ std::wstring wideFrom(unsigned codePage, const std::string& text, unsigned long 
 // `wide` in `codePage`; false when a character has no exact form there, or when the text is
 // not valid UTF-16 (a lone surrogate). No best fit and no default character.
 bool narrowExactly(unsigned codePage, const std::wstring& wide, std::string* text);
+// The flags of WideCharToMultiByte for narrowExactly in `codePage` (CP_ACP: the process's).
+// UTF-8 takes only WC_ERR_INVALID_CHARS; Windows refuses that flag for every other code page
+// (Wine does not), where WC_NO_BEST_FIT_CHARS is the one that keeps look-alikes out.
+unsigned long exactNarrowingFlags(unsigned codePage);
 
 // UTF-8 (the layout's and the program's own fixed texts) and UTF-16.
 std::wstring fromUtf8(const std::string& utf8);

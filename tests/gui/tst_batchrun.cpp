@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -91,6 +92,14 @@ private:
     }
 
 private slots:
+    // QTemporaryDir removes its folder by QString names, and a name that is no UTF-8
+    // ("a\xff") does not survive the way there and back: the folder stayed behind. It goes by
+    // its bytes instead.
+    void cleanupTestCase() {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(root_.path()).toStdString(), ignored);
+    }
+
     void init() {
         QVERIFY(root_.isValid());
         const QString base = root_.path() + QStringLiteral("/case%1").arg(++sourceCount_);

@@ -181,8 +181,10 @@ private:
         look->start(5);
     }
 
+    // Its whole height shows; a name wider than the list is cut at the side and still seen.
     bool rowInView(TListBox* list, int row) {
-        return list->viewport()->rect().contains(list->visualRect(list->Items()->index(row, 0)));
+        const QRect shown = list->visualRect(list->Items()->index(row, 0));
+        return shown.top() >= 0 && shown.bottom() <= list->viewport()->rect().bottom();
     }
 
 private slots:
@@ -483,26 +485,38 @@ private slots:
 
     // The copy is followed from the run's first file on, wherever the lists stood before;
     // once the user scrolls away during the run, the lists stay where the user put them.
+    // Paths wider than the file list (a deep folder) are followed all the same.
     void listsKeepTheEntryBeingCopiedInView_data() {
         QTest::addColumn<bool>("userScrollsAway");
         QTest::addColumn<bool>("scrolledBeforeStart");
-        QTest::newRow("followed") << false << false;
-        QTest::newRow("user scrolled away") << true << false;
-        QTest::newRow("scrolled to the end before the start") << false << true;
+        QTest::addColumn<bool>("widerThanTheList");
+        QTest::newRow("followed") << false << false << false;
+        QTest::newRow("user scrolled away") << true << false << false;
+        QTest::newRow("scrolled to the end before the start") << false << true << false;
+        QTest::newRow("followed, paths wider than the list") << false << false << true;
+        QTest::newRow("scrolled to the end, paths wider than the list") << false << true << true;
     }
     void listsKeepTheEntryBeingCopiedInView() {
         QFETCH(bool, userScrollsAway);
         QFETCH(bool, scrolledBeforeStart);
+        QFETCH(bool, widerThanTheList);
         activate();
+        const QString folder = widerThanTheList ? QString(200, 'w') + '/' : QString();
+        QVERIFY(QDir(sources_).mkpath(folder.isEmpty() ? "." : folder));
         QStringList files;
         for (int i = 0; i < 100; ++i)
-            files.append(makeSource(QStringLiteral("f%1").arg(i), "x"));
+            files.append(makeSource(folder + QStringLiteral("f%1").arg(i), "x"));
         const int slow = 60;
         writeFile(files[slow], patternBytes(512 * 1024, 5));
         writeFile(target_ + QStringLiteral("/f%1").arg(slow), "old");
         select(files);
 
         TListBox* lists[] = {form_->ListBox1, form_->ListBox2};
+        if (widerThanTheList) {
+            QTRY_VERIFY(
+                form_->ListBox1->visualRect(form_->ListBox1->Items()->index(slow, 0)).width() >
+                form_->ListBox1->viewport()->width());
+        }
         if (scrolledBeforeStart) {
             for (TListBox* list : lists) {
                 QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);

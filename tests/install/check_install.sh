@@ -7,7 +7,7 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
-work=$(make_work_folder)
+make_work_folder
 stage=$work/stage
 prefix=/opt/kestrin-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null

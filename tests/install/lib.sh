@@ -13,13 +13,12 @@ run_cleanups() {
 }
 trap run_cleanups EXIT
 
-# A scratch folder that the unprivileged user may pass through.
+# A scratch folder that the unprivileged user may pass through, in $work. Not called as
+# $(...): its clean-up must be noted in this shell, not in a subshell that forgets it.
 make_work_folder() {
-    local folder
-    folder=$(mktemp -d)
-    chmod 755 "$folder"
-    cleanups+=("chmod -R u+w '$folder'; rm -rf '$folder'")
-    echo "$folder"
+    work=$(mktemp -d)
+    chmod 755 "$work"
+    cleanups+=("chmod -R u+w '$work'; rm -rf '$work'")
 }
 
 expect_files() {

@@ -8,6 +8,7 @@
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/files.h"
+#include "core/platform/keptcopy.h"
 #include "rows.h"
 #include "testfiles.h"
 
@@ -290,6 +291,19 @@ TEST_F(Engine, MissingSourceLeavesTargetUnchanged) {
     EXPECT_TRUE(readFile(file("target")) == old);
 }
 
+#ifdef _WIN32
+// A source that went after the system copy's check of it and just before the copy itself is
+// the source's failure, not the target folder's; nothing is left in the folder.
+TEST_F(Engine, ASourceGoneJustBeforeTheSystemCopyIsTheSourcesFailure) {
+    ASSERT_TRUE(writeFile(file("source"), "content"));
+    platform::faults::failCall(Call::SystemCopy, 1, ENOENT);
+    platform::CopyControl control;
+    EXPECT_FALSE(SystemCopyFile(file("source"), file("target"), control));
+    EXPECT_EQ(control.failure().side, platform::FailedSide::Source);
+    EXPECT_EQ(entriesOf(folder_.path()), Names{"source"});
+}
+#endif
+
 TEST_F(Engine, MissingTargetFolderFails) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     EXPECT_FALSE(CopyOneFile(file("source"), file("nowhere", "target")));
@@ -439,6 +453,83 @@ INSTANTIATE_TEST_SUITE_P(
                       Size{"one block and a byte, ending on a page", kBlock + 1},
                       Size{"two blocks and a byte", 2 * kBlock + 1}),
     rowName<Size>);
+
+// A copy that goes on from what a broken-off attempt kept tells its progress from there: the
+// reports begin at the point kept, never go back and end at the whole size. One that breaks
+// off again, even before its first write, keeps all it has reached, the earlier part too.
+struct Resumed {
+    const char* name;
+    bool inPlace;      // an existing target rewritten in place, else a new target
+    std::int64_t size; // a new target's copy moves 8 MiB a piece in the kernel
+    int firstBreak;    // the read that fails in the first attempt
+    Call againCall;    // the call that fails in the second attempt
+    int againNth;
+};
+
+class ProgressAfterAResume : public Engine, public ::testing::WithParamInterface<Resumed> {};
+
+TEST_P(ProgressAfterAResume, GoesOnFromThePointKept) {
+    const Resumed& row = GetParam();
+    const std::string content = patternBytes(row.size, 22);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(file("target"), std::string(row.size, 'o')));
+    }
+    const auto copy = [&](platform::CopyControl& control) {
+        return row.inPlace ? BlockCopyFile(file("source"), file("target"), control)
+                           : SystemCopyFile(file("source"), file("target"), control);
+    };
+    std::vector<std::int64_t> reports;
+    const auto record = [&](std::int64_t copied, std::int64_t) { reports.push_back(copied); };
+
+    std::unique_ptr<platform::KeptCopy> keptCopy;
+    std::int64_t kept = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 0)
+            platform::faults::failCall(Call::Read, row.firstBreak, EIO);
+        else
+            platform::faults::failCall(row.againCall, row.againNth, EIO);
+        platform::CopyControl control(record);
+        control.keep(std::move(keptCopy)); // the earlier attempt's part, as the run hands it back
+        reports.clear();
+        ASSERT_FALSE(copy(control));
+        keptCopy = control.takeKept();
+        ASSERT_TRUE(keptCopy) << "attempt " << attempt;
+        ASSERT_LT(keptCopy->bytes, row.size);
+        EXPECT_GT(keptCopy->bytes, 0);
+        EXPECT_GE(keptCopy->bytes, kept);
+        if (!reports.empty()) {
+            EXPECT_GE(*std::min_element(reports.begin(), reports.end()), kept);
+        }
+        kept = keptCopy->bytes;
+    }
+
+    platform::faults::reset();
+    reports.clear();
+    platform::CopyControl control(record);
+    control.keep(std::move(keptCopy));
+    ASSERT_TRUE(copy(control));
+    EXPECT_TRUE(readFile(file("target")) == content);
+    EXPECT_LT(platform::faults::bytesRead(), row.size); // gone on from, not begun anew
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.front(), kept);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), row.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, ProgressAfterAResume,
+                         ::testing::Values(Resumed{"in_place", true, 10 * kBlock, 4, Call::Read, 4},
+                                           Resumed{"in_place_broken_again_at_once", true,
+                                                   10 * kBlock, 4, Call::Write, 1}),
+                         rowName<Resumed>);
+// Windows' system copy begins a new file anew.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(POSIX, ProgressAfterAResume,
+                         ::testing::Values(Resumed{"new_target", false, 20 << 20, 2, Call::Read, 2},
+                                           Resumed{"new_target_broken_again_at_once", false,
+                                                   20 << 20, 2, Call::Write, 1}),
+                         rowName<Resumed>);
+#endif
 
 struct Abandon {
     const char* name;

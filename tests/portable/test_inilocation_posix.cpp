@@ -64,8 +64,10 @@ bool chosenAsUser(const std::string& programFolder, const std::string& expected,
 
 enum class BesideFile { None, Writable, ReadOnly };
 // Where the program's window module is: nowhere (a program of its own, such as this test),
-// beside it (a portable copy) or in the installed module folder (an installed program).
-enum class Module { None, Beside, Installed };
+// beside it (a portable copy), in the installed module folder (an installed program), or in
+// both (a portable copy unpacked into a prefix that has an installed one): the one beside it
+// is the program's own.
+enum class Module { None, Beside, Installed, Both };
 
 struct Rights {
     const char* name;
@@ -91,10 +93,12 @@ TEST_P(WhatTheUserMayWrite, DecidesWhere) {
         }
         ASSERT_TRUE(setMode(ini, row.besideFile == BesideFile::Writable ? 0644 : 0444));
     }
-    if (row.module == Module::Beside) {
-        ASSERT_TRUE(writeFile(program + "/" + installlayout::kWindowModuleName, "module"));
-    } else if (row.module == Module::Installed) {
-        const std::string moduleFolder = program + "/" + installlayout::installedModuleFolder();
+    const std::string besideModule = program + "/" + installlayout::kWindowModuleName;
+    const std::string moduleFolder = program + "/" + installlayout::installedModuleFolder();
+    if (row.module == Module::Beside || row.module == Module::Both) {
+        ASSERT_TRUE(writeFile(besideModule, "module"));
+    }
+    if (row.module == Module::Installed || row.module == Module::Both) {
         std::error_code error;
         std::filesystem::create_directories(moduleFolder, error);
         ASSERT_FALSE(error) << error.message();
@@ -108,6 +112,10 @@ TEST_P(WhatTheUserMayWrite, DecidesWhere) {
     const std::string expected = row.beside ? ini : std::string("/config home/kestrin/Kestrin.ini");
     std::string error;
     EXPECT_TRUE(chosenAsUser(program + "/", expected, &error)) << error;
+    // The start loads the module of the same layout.
+    EXPECT_EQ(installlayout::windowModuleFor(program + "/"),
+              row.module == Module::Installed ? moduleFolder + installlayout::kWindowModuleName
+                                              : besideModule);
     ASSERT_TRUE(setMode(program, 0755));
 }
 
@@ -123,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                false},
         Rights{"program without a module, writable folder", true, BesideFile::None, Module::None,
                true},
+        Rights{"portable copy that also finds an installed module", true, BesideFile::None,
+               Module::Both, true},
+        Rights{"portable copy in a folder of someone else, an installed module too", false,
+               BesideFile::None, Module::Both, false},
         Rights{"installed", false, BesideFile::None, Module::Installed, false},
         Rights{"installed, a file the user may write", false, BesideFile::Writable,
                Module::Installed, true},

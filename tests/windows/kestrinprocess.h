@@ -8,6 +8,12 @@
 
 namespace kestrinprocess {
 
+// How long the tests wait for what must come (a window, a box, the program's end) before they
+// give up: a bound for what never comes, not a measure of speed. It waits for a condition and
+// ends as soon as that holds; under Wine on a busy machine a first dialog or a program's start
+// has taken longer than 20 seconds.
+constexpr unsigned long kPatience = 120000; // milliseconds
+
 // How the program is started.
 struct Start {
     // The program file: kestrin.exe, or the same program built without its manifest, whose
@@ -45,8 +51,8 @@ private:
     std::unique_ptr<Handles> handles_;
 };
 
-// Runs kestrin.exe to its end: the exit status, or -1 when it did not end in time (it would
-// be waiting in a box).
+// Runs kestrin.exe to its end: the exit status, or -1 when it did not end within kPatience
+// (it would be waiting in a box).
 int run(const std::string& arguments, const std::string& folder, const Start& start = {});
 
 // A file of `size` bytes, written at once (a run of zeros that the file system stores

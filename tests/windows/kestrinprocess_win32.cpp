@@ -71,7 +71,7 @@ unsigned long Running::id() const {
 
 int run(const std::string& arguments, const std::string& folder, const Start& start) {
     Running kestrin(arguments, folder, start);
-    return kestrin.waitForExit(20000);
+    return kestrin.waitForExit(kPatience);
 }
 
 namespace {

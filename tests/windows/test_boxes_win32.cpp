@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD kPatience = 20000; // milliseconds; a box appears within a second
+using kestrinprocess::kPatience;
 
 struct Control {
     std::string kind;

@@ -296,7 +296,7 @@ TEST_F(Window, TabGoesThroughTheFormsTabOrder) {
     ASSERT_TRUE(waitUntil([&] { return k().focus() == order[0]; })) << "the source list first";
     for (std::size_t step = 1; step <= stops; ++step) {
         k().pressKey(VK_TAB);
-        EXPECT_TRUE(waitUntil([&] { return k().focus() == order[step % stops]; }, 2000))
+        EXPECT_TRUE(waitUntil([&] { return k().focus() == order[step % stops]; }))
             << "tab stop " << step % stops;
     }
 }
@@ -307,16 +307,16 @@ TEST_F(Window, AcceleratorsActInCreationOrderLabelsFirst) {
     HWND repeat = button("&repeat until all done");
 
     k().pressAlt('t');
-    EXPECT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return k().focus() == k().folderField(); }));
     k().pressAlt('o');
-    EXPECT_TRUE(waitUntil([&] { return !checked(overwrite) && k().focus() == overwrite; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !checked(overwrite) && k().focus() == overwrite; }));
     // A letter alone while a check box has the focus.
     k().pressKey('R');
-    EXPECT_TRUE(waitUntil([&] { return !checked(repeat) && k().focus() == repeat; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !checked(repeat) && k().focus() == repeat; }));
 
     list({folder_.file("a.txt")});
     k().pressAlt('a');
-    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }));
 
     k().pressAlt('c'); // no target folder
     HWND box = k().waitForDialog("Kestrin");
@@ -974,12 +974,12 @@ TEST_F(Window, LinkLabelTakesItsHoverLookUnderThePointer) {
         SCOPED_TRACE(std::to_string(away.x) + "," + std::to_string(away.y));
         move(3, 3);
         EXPECT_TRUE(holdsCapture());
-        EXPECT_TRUE(waitUntil([&] { return bluePixels() > 0; }, 5000)) << "no hover look";
+        EXPECT_TRUE(waitUntil([&] { return bluePixels() > 0; })) << "no hover look";
         move(width, height);
         EXPECT_TRUE(holdsCapture()) << "the corner ended the hover";
         move(away.x, away.y);
         EXPECT_FALSE(holdsCapture());
-        EXPECT_TRUE(waitUntil([&] { return bluePixels() == 0; }, 5000)) << "still blue";
+        EXPECT_TRUE(waitUntil([&] { return bluePixels() == 0; })) << "still blue";
     }
     EXPECT_EQ(closeWindow(), 0);
 }

@@ -14,7 +14,7 @@
 
 namespace windowdriver {
 
-constexpr DWORD kPatience = 20000; // milliseconds; a window appears within a second or two
+using kestrinprocess::kPatience;
 
 // Polls `condition` until it holds or `milliseconds` have passed.
 bool waitUntil(const std::function<bool()>& condition, DWORD milliseconds = kPatience);

@@ -20,6 +20,8 @@ enum class Call {
                      // look like a file system that has none
     DescriptorLink,  // naming an anonymous file by its descriptor (linkat AT_EMPTY_PATH);
                      // ENOENT makes it look like a kernel that allows it only to root
+    SystemCopy,      // Windows: the system's copy of a new file (CopyFileEx); ENOENT makes it
+                     // look like a source that went after it was checked, just before the copy
     Count,           // not a call: how many there are (keep it last)
 };
 

@@ -446,8 +446,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
     CopyProgress state{control};
     BOOL cancel = FALSE;
-    if (!CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress, &state, &cancel,
-                     0)) {
+    int injected = 0;
+    const bool copied = faults::detail::shouldFail(faults::Call::SystemCopy, &injected)
+                            ? (SetLastError(windowsCodeFor(injected)), false)
+                            : CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress,
+                                          &state, &cancel, 0) != 0;
+    if (!copied) {
         const DWORD error = GetLastError();
         if (state.abandoned()) {
             win32::rememberFailureText(kCopyAbandoned);

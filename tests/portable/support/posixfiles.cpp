@@ -70,10 +70,25 @@ int FifoWatch::bytesWaiting() const {
 BoundSocket::BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
     struct sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+    if (fd_ < 0)
         return;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // A socket's path holds at most 107 bytes, and a deep TMPDIR is longer: the folder is
+    // then named through a descriptor of it, a short path to the same place.
+    std::string named = path;
+    int folder = -1;
+    const std::size_t slash = path.rfind('/');
+    if (named.size() >= sizeof address.sun_path && slash != std::string::npos) {
+        folder = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        named = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+    }
+    if (named.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, named.data(), named.size());
+        bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    if (folder >= 0)
+        ::close(folder);
 }
 
 BoundSocket::~BoundSocket() {

@@ -10,17 +10,68 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace testfiles {
+
+namespace {
+
+#ifndef _WIN32
+// Run as root, a test acts with the unprivileged user's rights for most of its time
+// (unprivileged.h), and makes its folders then. TMPDIR need not let that user add folders
+// (/tmp does; a folder of root's own does not): the folders go into one of this process's
+// own below it, made before any test with root's rights, open to everyone and sticky as /tmp
+// is. Removed at the end by the process that made it; forked children leave with _exit.
+class FoldersBase {
+public:
+    FoldersBase() : owner_(::getpid()) {
+        if (::geteuid() != 0)
+            return;
+        std::error_code failed;
+        const fs::path base =
+            fs::temp_directory_path(failed) / ("kestrin-tests-" + std::to_string(owner_));
+        if (failed || !fs::create_directory(base, failed))
+            return;
+        fs::permissions(base, fs::perms::all | fs::perms::sticky_bit, failed);
+        if (!failed)
+            path_ = base;
+    }
+    ~FoldersBase() {
+        std::error_code ignored;
+        if (!path_.empty() && ::getpid() == owner_)
+            fs::remove_all(path_, ignored);
+    }
+    // Empty where the temporary folder itself is used.
+    const fs::path& path() const { return path_; }
+
+private:
+    pid_t owner_;
+    fs::path path_;
+};
+
+const FoldersBase foldersBase;
+#endif
+
+fs::path foldersBelow(std::error_code& failed) {
+#ifndef _WIN32
+    if (!foldersBase.path().empty())
+        return foldersBase.path();
+#endif
+    return fs::temp_directory_path(failed);
+}
+
+} // namespace
 
 TempFolder::TempFolder(Access access) {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     std::error_code failed;
-    const fs::path folder =
-        fs::temp_directory_path(failed) /
-        ("kestrin-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    const fs::path folder = foldersBelow(failed) / ("kestrin-test-" + std::to_string(stamp) + "-" +
+                                                    std::to_string(counter++));
     if (failed || !fs::create_directories(folder, failed))
         return;
     if (access == Access::Everyone)
