@@ -476,8 +476,10 @@ TEST_P(ProgressAfterAResume, GoesOnFromThePointKept) {
         ASSERT_TRUE(writeFile(file("target"), std::string(row.size, 'o')));
     }
     const auto copy = [&](platform::CopyControl& control) {
-        return row.inPlace ? BlockCopyFile(file("source"), file("target"), control)
-                           : SystemCopyFile(file("source"), file("target"), control);
+        return row.inPlace
+                   ? BlockCopyFile(file("source"), file("target"), copyrun::CopyOptions{}, control)
+                   : SystemCopyFile(file("source"), file("target"), copyrun::CopyOptions{},
+                                    control);
     };
     std::vector<std::int64_t> reports;
     const auto record = [&](std::int64_t copied, std::int64_t) { reports.push_back(copied); };
