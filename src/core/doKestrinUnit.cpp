@@ -15,16 +15,16 @@ constexpr std::int32_t kBlockRequest = 65535;
 constexpr std::size_t kBufferSize = 65536;
 
 // Where a rewrite in place may go on from what an earlier attempt kept: the same target, left
-// as that attempt left it, the same unchanged source, and the last bytes before that point the
-// same on both sides. 0 (from the start) otherwise. Both files then stand there; -1 when they
-// could not be put there.
+// as that attempt left it, the same unchanged source, and the kept part reading the same on
+// both sides where it is read again (keptPartReadsTheSame). 0 (from the start) otherwise. Both
+// files then stand there; -1 when they could not be put there.
 std::int64_t resumePoint(std::unique_ptr<platform::KeptCopy> kept, const std::string& target,
                          const platform::FileIdentity& sourceAsRead, platform::File& in,
                          platform::File& out) {
     if (!kept || !kept->inPlace || kept->target != target || kept->sourceAsCopied != sourceAsRead ||
         kept->targetAsLeft != out.identity() || kept->bytes > sourceAsRead.size)
         return 0;
-    const std::int64_t at = platform::readTheSameBefore(in, out, kept->bytes) ? kept->bytes : 0;
+    const std::int64_t at = platform::keptPartReadsTheSame(in, out, kept->bytes) ? kept->bytes : 0;
     return in.seekTo(at) && out.seekTo(at) ? at : -1;
 }
 

@@ -8,6 +8,7 @@
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/files.h"
+#include "core/platform/keptcopy.h"
 #include "rows.h"
 #include "testfiles.h"
 
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #ifndef _WIN32
@@ -1278,6 +1281,87 @@ TEST_P(CloseOfAPageWiseFile, SendsHeldBackBytes) {
 INSTANTIATE_TEST_SUITE_P(POSIX, CloseOfAPageWiseFile,
                          ::testing::Values(HeldBack{"sent", false}, HeldBack{"send fails", true}),
                          rowName<HeldBack>);
+
+// A copy broken off, the source changed in its first bytes (same size, same last bytes before
+// the break) in a way its identity cannot tell, then the copy tried again with what was kept:
+// the target must be the new source, never the old start with the new rest.
+struct Mix {
+    const char* name;
+    bool inPlace;   // an existing target rewritten in place, else a new target
+    bool coarse;    // the source on a FUSE folder with FAT's times and a number per name
+    bool replaced;  // the new version renamed over the source, else rewritten in place
+    int failedRead; // the read that breaks the first attempt off
+    std::int64_t size;
+};
+
+class MixOfTwoVersions : public Engine, public ::testing::WithParamInterface<Mix> {};
+
+TEST_P(MixOfTwoVersions, IsNeverMade) {
+    const Mix& row = GetParam();
+    std::unique_ptr<testfiles::FuseFileSystem> share;
+    std::string folder = file("here");
+    ASSERT_TRUE(makeFolder(folder));
+    if (row.coarse) {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        folder = file("share");
+        ASSERT_TRUE(makeFolder(folder));
+        share = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder, Names{"coarse"});
+        ASSERT_TRUE(share->isMounted()) << share->mountError();
+    }
+    const std::string source = pathnames::targetPathFor(folder, "f");
+    const std::string target = file("out");
+    ASSERT_TRUE(writeFile(source, patternBytes(row.size, 31)));
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target, std::string(static_cast<std::size_t>(row.size), 'o')));
+    }
+    const auto copy = [&](platform::CopyControl& control) {
+        return row.inPlace ? BlockCopyFile(source, target, control)
+                           : SystemCopyFile(source, target, control);
+    };
+
+    std::unique_ptr<platform::KeptCopy> kept;
+    {
+        platform::CopyControl control;
+        platform::faults::failCall(Call::Read, row.failedRead, EIO);
+        ASSERT_FALSE(copy(control));
+        kept = control.takeKept();
+        ASSERT_TRUE(kept);
+        ASSERT_GT(kept->bytes, 2 * platform::kResumeCheckBytes);
+    }
+    platform::faults::reset();
+
+    namespace fs = std::filesystem;
+    std::string newer = readFile(source);
+    newer.replace(0, 100, std::string(100, 'N'));
+    const fs::file_time_type time = fs::last_write_time(source);
+    const std::string written = row.replaced ? pathnames::targetPathFor(folder, "new") : source;
+    {
+        std::fstream out(written, std::ios::in | std::ios::out | std::ios::binary |
+                                      (row.replaced ? std::ios::trunc : std::ios::openmode()));
+        out.write(newer.data(), static_cast<std::streamsize>(row.replaced ? newer.size() : 100));
+    }
+    fs::last_write_time(written, time);
+    if (row.replaced) {
+        ASSERT_EQ(::rename(written.c_str(), source.c_str()), 0);
+    }
+
+    platform::CopyControl control;
+    control.keep(std::move(kept));
+    ASSERT_TRUE(copy(control)) << LastCopyFailure();
+    EXPECT_TRUE(readFile(target) == newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, MixOfTwoVersions,
+    ::testing::Values(Mix{"in place, time put back", true, false, false, 7, 10 * kBlock},
+                      Mix{"new target, time put back", false, false, false, 2, 20 << 20},
+                      Mix{"in place, coarse times", true, true, false, 7, 10 * kBlock},
+                      Mix{"new target, coarse times", false, true, false, 20, 4 << 20},
+                      Mix{"in place, replaced on a share", true, true, true, 7, 10 * kBlock},
+                      Mix{"new target, replaced on a share", false, true, true, 20, 4 << 20}),
+    rowName<Mix>);
 
 } // namespace
 

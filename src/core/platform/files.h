@@ -33,18 +33,22 @@ constexpr bool kHasDriveLetters = false;
 #endif
 
 // What tells whether an open file is still the one it was: which file it is (device and inode;
-// on Windows, volume serial and file index), its size and its modification time (in the
-// system's own unit: nanoseconds, or 100 ns on Windows). Unknown when the system would not say.
+// on Windows, volume serial and file index), its size, its modification time and its change
+// time (in the system's own unit: nanoseconds, or 100 ns on Windows). The modification time
+// can be put back by anyone (touch -d, cp -p, rsync -t, tar do); the change time moves with
+// every write and no program can set it, so a file rewritten with its time put back still
+// tells. Unknown when the system would not say.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
     std::int64_t size = -1;
     std::int64_t modified = 0;
+    std::int64_t changed = 0;
 
     bool known() const { return size >= 0; }
     bool operator==(const FileIdentity& other) const {
         return known() && volume == other.volume && file == other.file && size == other.size &&
-               modified == other.modified;
+               modified == other.modified && changed == other.changed;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };

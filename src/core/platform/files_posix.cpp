@@ -431,6 +431,8 @@ FileIdentity identityOf(const struct stat& st) {
     identity.size = static_cast<std::int64_t>(st.st_size);
     identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+                       static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     return identity;
 }
 } // namespace
@@ -525,8 +527,9 @@ bool partialIsAsLeft(const KeptCopy& kept) {
 }
 
 // The unfinished file of an earlier attempt, when this attempt may go on from it: the same
-// target, the same unchanged source, the file as it was left, and the last bytes before the
-// offset the same on both sides. Both files then stand at the offset.
+// target, the same unchanged source, the file as it was left, and the kept part reading the
+// same on both sides where it is read again (keptPartReadsTheSame). Both files then stand at the
+// offset.
 std::unique_ptr<detail::UnnamedFile> resumable(std::unique_ptr<KeptCopy> kept,
                                                const std::string& target, File& in,
                                                std::int64_t* offset) {
@@ -534,7 +537,7 @@ std::unique_ptr<detail::UnnamedFile> resumable(std::unique_ptr<KeptCopy> kept,
         kept->sourceAsCopied != in.identity() || !partialIsAsLeft(*kept))
         return nullptr;
     File& partial = kept->partial->file->file();
-    if (!readTheSameBefore(in, partial, kept->bytes) || !in.seekTo(kept->bytes) ||
+    if (!keptPartReadsTheSame(in, partial, kept->bytes) || !in.seekTo(kept->bytes) ||
         !partial.seekTo(kept->bytes)) {
         (void)in.seekTo(0);
         return nullptr;

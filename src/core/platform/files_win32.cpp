@@ -360,6 +360,11 @@ FileIdentity identityOfHandle(HANDLE handle) {
     identity.modified =
         static_cast<std::int64_t>((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                   info.ftLastWriteTime.dwLowDateTime);
+    // The change time is the one no program can put back. A file system that does not keep
+    // it answers 0 on both looks, which compares equal as before.
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        identity.changed = basic.ChangeTime.QuadPart;
     return identity;
 }
 } // namespace
@@ -369,9 +374,9 @@ FileIdentity File::identity() const {
 }
 
 FileIdentity identityOfPath(const std::string& path) {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return FileIdentity();
     const FileIdentity identity = identityOfHandle(handle);

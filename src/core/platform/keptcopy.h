@@ -38,8 +38,17 @@ struct KeptCopy {
 // they agree.
 constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
 
-// True when the last kResumeCheckBytes before `offset` (or all of them, nearer the start)
-// read the same from both files. Leaves both positions undefined.
-bool readTheSameBefore(File& a, File& b, std::int64_t offset);
+// Where the files' identities cannot prove that nothing changed (coarsetimes.h), this many
+// windows of kResumeCheckBytes, at even steps from the start to the offset, are read again
+// from both sides as well: a change anywhere in the kept part is then found as long as it
+// touches one of them, as a rewritten start or a replaced file does.
+constexpr int kResumeSamples = 16;
+
+// True when the first `offset` bytes of `source`, as far as they are read again, agree with
+// what a broken-off copy kept of them in `kept`: the last kResumeCheckBytes before `offset`
+// (or all of them, nearer the start) always, and kResumeSamples windows spread over all of
+// them (or every byte, when there are fewer) where either file's identity proves little.
+// Leaves both positions undefined.
+bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset);
 
 } // namespace platform
