@@ -55,7 +55,7 @@ private:
 int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
     platform::CopyControl control;
     const filecopy::Result result =
-        filecopy::copyFile(plan.source, plan.target, copyrun::kCommandLineOptions, control);
+        filecopy::copyFileToDisk(plan.source, plan.target, copyrun::kCommandLineOptions, control);
     const bool copied = result.outcome == filecopy::Outcome::Copied;
     const int status = copied ? commandline::kExitSucceeded : commandline::kExitFailed;
     if (plan.silent)

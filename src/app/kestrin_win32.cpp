@@ -34,8 +34,8 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
         reason = exactarguments::refusalReason(target);
     else {
         platform::CopyControl control;
-        const filecopy::Result result =
-            filecopy::copyFile(source.text, target.text, copyrun::kCommandLineOptions, control);
+        const filecopy::Result result = filecopy::copyFileToDisk(
+            source.text, target.text, copyrun::kCommandLineOptions, control);
         copied = result.outcome == filecopy::Outcome::Copied;
         // The reason is in the code page's words; the box shows UTF-8.
         if (!copied)

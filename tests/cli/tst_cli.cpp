@@ -937,6 +937,14 @@ void TestCli::systemCallFaults_data() {
     QTest::newRow("... and the rename over the claimed name fails")
         << noHardLinks + ";rename:path=dst.bin,errno=EIO"
         << "dst.bin" << QByteArray("target folder: Input/output error") << "none";
+    // "OK !" only once the target is on the disk: a sync that fails is a failed copy, though
+    // the file stays as written.
+    QTest::newRow("sync fails, new target")
+        << "syncfs:errno=EIO"
+        << "dst.bin" << QByteArray("target: Input/output error") << "source";
+    QTest::newRow("sync fails, existing target")
+        << "syncfs:errno=EIO"
+        << "long.bin" << QByteArray("target: Input/output error") << "source";
     // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
     // answers them so. An empty first answer is confirmed by a read.
     QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -233,6 +234,41 @@ TEST_F(Run, CopiesNewFilesAndTakesThemOffTheList) {
     EXPECT_FALSE(run_.FRunning);
     EXPECT_TRUE(window_.questions.empty());
 }
+
+// Copied files leave the list only once they are on the disk: when their file system cannot
+// be synced they stay, as errors with the reason, and a repeated run copies them again.
+class UnsyncedFiles : public Run, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnsyncedFiles, StayAsErrors) {
+    const bool repeat = GetParam();
+    select({source("new", "1"), source("old", "22")});
+    ASSERT_TRUE(writeFile(target("old"), "old content"));
+    window_.repeat = repeat;
+    // Once for the pass (Windows flushes each file, POSIX syncs the folder's file system).
+    if (repeat)
+        platform::faults::failCall(platform::faults::Call::Sync, 1, EIO);
+    else
+        platform::faults::failEvery(platform::faults::Call::Sync, 1, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("new")), "1");
+    EXPECT_EQ(readFile(target("old")), "22");
+    if (repeat) {
+        EXPECT_EQ(list_.size(), 0u);
+        EXPECT_EQ(views_.tries["new"], 2);
+        return;
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    for (std::size_t i = 0; i < list_.size(); ++i)
+        EXPECT_EQ(list_.at(i).reason, "target: " + std::string(std::strerror(EIO)));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnsyncedFiles, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Repeated" : "Once";
+                         });
 
 TEST_F(Run, AnEmptyFolderFieldShowsTheMessageAndChangesNothing) {
     select({source("a", "1")});
@@ -606,8 +642,8 @@ TEST_F(Run, APassThatCopiedSomethingStartsThePausesOver) {
     bool endedInTime = false;
     window_.onWait = [&] {
         for (std::size_t i = 0; i < list_.size(); ++i) {
-            if (list_.at(i).status == Status::Copying)
-                return; // a copy's wait, not a pause
+            if (list_.at(i).status == Status::Copying || list_.at(i).status == Status::Done)
+                return; // a copy's wait or the sync of what was copied, not a pause
         }
         seen += 'P';
         if (seen == "mPmP")

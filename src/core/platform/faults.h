@@ -20,6 +20,7 @@ enum class Call {
                      // look like a file system that has none
     DescriptorLink,  // naming an anonymous file by its descriptor (linkat AT_EMPTY_PATH);
                      // ENOENT makes it look like a kernel that allows it only to root
+    Sync,            // making written files durable: syncfs, fdatasync, FlushFileBuffers
     Count,           // not a call: how many there are (keep it last)
 };
 
