@@ -261,8 +261,13 @@ TEST_P(UnsyncedFiles, StayAsErrors) {
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"new", "old"}));
     EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
-    for (std::size_t i = 0; i < list_.size(); ++i)
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+#ifdef _WIN32
+        EXPECT_EQ(list_.at(i).reason.rfind("target: ", 0), 0u) << list_.at(i).reason;
+#else
         EXPECT_EQ(list_.at(i).reason, "target: " + std::string(std::strerror(EIO)));
+#endif
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnsyncedFiles, ::testing::Values(false, true),

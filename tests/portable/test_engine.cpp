@@ -1363,6 +1363,64 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{"new target, replaced on a share", false, true, true, 20, 4 << 20}),
     rowName<Mix>);
 
+// A target that stores a wrong byte without a word, or cannot be read back: with verify on the
+// copy fails and says where (a new file is never named); without, it is "done", which is what
+// verify is for.
+struct Proof {
+    const char* name;
+    const char* mode; // untrustedfs.py's: "flip" or "failread", at byte 100,000
+    bool inPlace;
+    bool verify;
+    const char* reason; // empty: the copy succeeds
+};
+
+class ProvenCopy : public Engine, public ::testing::WithParamInterface<Proof> {};
+
+TEST_P(ProvenCopy, FindsWhatTheTargetGotWrong) {
+    const Proof& row = GetParam();
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+    const std::string folder = file("card");
+    ASSERT_TRUE(makeFolder(folder));
+    testfiles::FuseFileSystem card(KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder,
+                                   Names{row.mode, "100000"});
+    ASSERT_TRUE(card.isMounted()) << card.mountError();
+    const std::string content = patternBytes(300000, 44);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    const std::string target = pathnames::targetPathFor(folder, "f");
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target + ".old", std::string(50, 'o')));
+        ASSERT_EQ(::rename((target + ".old").c_str(), target.c_str()), 0);
+    }
+
+    platform::CopyControl control;
+    control.setVerify(row.verify);
+    const bool copied = row.inPlace ? BlockCopyFile(file("source"), target, control)
+                                    : SystemCopyFile(file("source"), target, control);
+
+    EXPECT_EQ(copied, *row.reason == '\0');
+    EXPECT_EQ(control.failure().reason, row.reason);
+    EXPECT_FALSE(control.takeKept()); // the next attempt begins at byte 0
+    if (copied || row.inPlace)
+        EXPECT_EQ(entriesOf(folder), Names{"f"});
+    else
+        EXPECT_EQ(entriesOf(folder), Names{}); // never named, nothing left beside
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, ProvenCopy,
+    ::testing::Values(Proof{"new target, byte flipped", "flip", false, true,
+                            "verify: the copy differs from the source at byte 100,000"},
+                      Proof{"in place, byte flipped", "flip", true, true,
+                            "verify: the copy differs from the source at byte 100,000"},
+                      Proof{"new target, byte flipped, not verified", "flip", false, false, ""},
+                      Proof{"in place, byte flipped, not verified", "flip", true, false, ""},
+                      Proof{"new target, read back fails", "failread", false, true,
+                            "verify: the copy could not be read back: Input/output error"},
+                      Proof{"in place, read back fails", "failread", true, true,
+                            "verify: the copy could not be read back: Input/output error"}),
+    rowName<Proof>);
+
 } // namespace
 
 #endif // POSIX only

@@ -91,6 +91,11 @@ public:
     void setTargetKnownMissing(bool missing) { targetMissing_ = missing; }
     bool targetKnownMissing() const { return targetMissing_; }
 
+    // Set before the copy: the copy proves itself (platform/verify.h) before it counts as
+    // done, and fails when the target read back differs from what was read from the source.
+    void setVerify(bool verify) { verify_ = verify; }
+    bool verifies() const { return verify_; }
+
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
     void fail(FailedSide side, std::string reason) {
         failure_.side = side;
@@ -111,6 +116,7 @@ private:
     std::atomic<int> verdict_{kGranted};
     bool decisionSoon_ = true;
     bool targetMissing_ = false;
+    bool verify_ = false;
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.
     std::atomic<bool> asleep_{false};

@@ -14,7 +14,7 @@ namespace {
 std::string flush(const std::string& target) {
     int injected = 0;
     if (faults::detail::shouldFail(faults::Call::Sync, &injected)) {
-        win32::rememberFailure(static_cast<unsigned long>(injected));
+        win32::rememberFailure(ERROR_WRITE_FAULT);
         return lastFailure();
     }
     // Flushing needs write access; it shares everything, so no other program is kept out.

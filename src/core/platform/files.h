@@ -98,6 +98,14 @@ public:
     // is less than `bytes`; true where the file system cannot reserve, and the writes then
     // tell as before.
     bool reserve(std::int64_t bytes);
+    // Makes what was written to the file durable: its content on the disk, not only in the
+    // system's cache (fdatasync; FlushFileBuffers). False, with the reason kept, when the
+    // disk could not take it.
+    bool flushToDisk();
+    // Lets the system forget the file's content it holds in memory, once it is durable, so
+    // that the next read comes from the disk (or the share) itself. Only a hint; nothing
+    // where the system has no such call (Windows).
+    void dropCachedContent();
     // Closes the file; false when the close failed. A second call does nothing and
     // returns true.
     bool close();

@@ -5,6 +5,7 @@
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
+#include "core/platform/verify.h"
 
 #include <windows.h>
 
@@ -389,6 +390,15 @@ struct KeptCopy::Partial {};
 KeptCopy::KeptCopy() = default;
 KeptCopy::~KeptCopy() = default;
 
+bool File::flushToDisk() {
+    if (injectedFailure(faults::Call::Sync))
+        return false;
+    return FlushFileBuffers(nativeOf(handle_)) || win32::rememberLastError();
+}
+
+// Windows has no call to forget one file's cached content; the read-back may come from memory.
+void File::dropCachedContent() {}
+
 std::int64_t File::size() const {
     LARGE_INTEGER size;
     return isOpen() && GetFileSizeEx(nativeOf(handle_), &size) ? size.QuadPart : 0;
@@ -452,6 +462,22 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         }
         win32::rememberFailure(error);
         return failedOn(control, sideOfSystemCopyFailure(error));
+    }
+    // The system copy reads the source out of sight: the proof reads it once more, then the
+    // copy back from its disk. A copy that differs is never named.
+    if (control.verifies() && !state.abandoned()) {
+        File in = openForReading(source);
+        ContentHash sourceRead;
+        if (!in.isOpen() || !sourceRead.addFrom(in, 0, in.size()))
+            return failedOn(control, FailedSide::Source);
+        File copied = openExistingForReadWrite(temporary.path());
+        if (!copied.isOpen())
+            return failedOn(control, FailedSide::TargetFolder);
+        const std::string proof = verifyCopy(in, copied, sourceRead);
+        if (!proof.empty()) {
+            control.fail(FailedSide::None, proof);
+            return false;
+        }
     }
     // Wine's copy calls no progress routine: an abandon then shows only here.
     if (state.abandoned() || !control.mayName()) {
