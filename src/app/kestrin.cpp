@@ -54,15 +54,18 @@ private:
 
 int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
     platform::CopyControl control;
+    copyrun::RunOptions options = copyrun::kCommandLineOptions;
+    options.verifyAfterCopy = plan.verify;
     const filecopy::Result result =
-        filecopy::copyFileToDisk(plan.source, plan.target, copyrun::kCommandLineOptions, control);
+        filecopy::copyFileToDisk(plan.source, plan.target, options, control);
     const bool copied = result.outcome == filecopy::Outcome::Copied;
     const int status = copied ? commandline::kExitSucceeded : commandline::kExitFailed;
     if (plan.silent)
         return status;
 
-    const std::string text = copied ? commandline::successText(plan.source, plan.target)
-                                    : commandline::errorText(plan.source, plan.target);
+    const std::string text = copied
+                                 ? commandline::successText(plan.source, plan.target, plan.verify)
+                                 : commandline::errorText(plan.source, plan.target);
     const std::string& reason = result.reason;
     WindowModule module;
     if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))

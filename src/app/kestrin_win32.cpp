@@ -34,8 +34,10 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
         reason = exactarguments::refusalReason(target);
     else {
         platform::CopyControl control;
-        const filecopy::Result result = filecopy::copyFileToDisk(
-            source.text, target.text, copyrun::kCommandLineOptions, control);
+        copyrun::RunOptions options = copyrun::kCommandLineOptions;
+        options.verifyAfterCopy = plan.verify;
+        const filecopy::Result result =
+            filecopy::copyFileToDisk(source.text, target.text, options, control);
         copied = result.outcome == filecopy::Outcome::Copied;
         // The reason is in the code page's words; the box shows UTF-8.
         if (!copied)
@@ -44,7 +46,8 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
     if (!plan.silent) {
         // The message whole and first, then an empty line and why the copy failed.
         if (copied)
-            showBox(commandline::boxText(commandline::successText(plan.source, plan.target)),
+            showBox(commandline::boxText(
+                        commandline::successText(plan.source, plan.target, plan.verify)),
                     commandline::kSuccessCaption);
         else
             showBox(commandline::boxText(commandline::errorText(plan.source, plan.target), reason),

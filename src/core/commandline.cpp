@@ -71,6 +71,10 @@ bool isSilentSwitch(const std::string& argument) {
     return argument.compare(0, 2, "-s") == 0 || argument.compare(0, 2, "/s") == 0;
 }
 
+bool isVerifySwitch(const std::string& argument) {
+    return argument == "-v" || argument == "/v";
+}
+
 StartPlan planStart(const std::vector<std::string>& arguments) {
     StartPlan plan;
     // Every argument sets the switch in turn, so the last one decides.
@@ -85,12 +89,17 @@ StartPlan planStart(const std::vector<std::string>& arguments) {
         plan.action = StartAction::CommandLineCopy;
         plan.source = arguments[0];
         plan.target = arguments[1];
+        for (std::size_t i = 2; i < arguments.size(); ++i)
+            plan.verify = plan.verify || isVerifySwitch(arguments[i]);
     }
     return plan;
 }
 
-std::string successText(const std::string& source, const std::string& target) {
-    return std::string("OK !") + kLineBreak + kLineBreak + source + " --> " + target;
+std::string successText(const std::string& source, const std::string& target, bool verified) {
+    std::string text = std::string("OK !") + kLineBreak + kLineBreak + source + " --> " + target;
+    if (verified)
+        text += std::string(kLineBreak) + kLineBreak + "verified";
+    return text;
 }
 
 std::string errorText(const std::string& source, const std::string& target) {

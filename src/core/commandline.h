@@ -17,6 +17,8 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& line);
 
 // True when the argument begins with "-s" or "/s" (case-sensitive).
 bool isSilentSwitch(const std::string& argument);
+// True for "-v" or "/v", exactly.
+bool isVerifySwitch(const std::string& argument);
 
 enum class StartAction {
     OpenWindow,      // no arguments
@@ -28,6 +30,7 @@ enum class StartAction {
 struct StartPlan {
     StartAction action = StartAction::OpenWindow;
     bool silent = false; // decided by the last argument
+    bool verify = false; // "-v" or "/v" after the two names: the copy is read back and compared
     std::string source;
     std::string target;
 };
@@ -40,7 +43,8 @@ constexpr int kExitSucceeded = 0;
 constexpr int kExitFailed = 1;
 
 // Exact message texts; line breaks are the two bytes LF then CR.
-std::string successText(const std::string& source, const std::string& target);
+std::string successText(const std::string& source, const std::string& target,
+                        bool verified = false);
 std::string errorText(const std::string& source, const std::string& target);
 std::string usageText();
 

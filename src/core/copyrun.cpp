@@ -66,6 +66,7 @@ constexpr std::size_t kLookAheadPerCopy = 4;
 struct FileJob {
     std::string source;
     std::string target;
+    bool verify = false; // "Verify after copy" as it stood when the copy began
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
@@ -84,6 +85,7 @@ std::string targetNameKey(const std::string& source) {
 template <typename Half>
 bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     control.keep(std::move(job.kept));
+    control.setVerify(job.verify);
     job.result = half(job.source, job.target, control);
     job.kept = control.takeKept();
     return job.result.outcome == filecopy::Outcome::Copied;
@@ -159,6 +161,7 @@ struct CopyRun::RunScope {
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater = 0;
     std::size_t doneLaterIndex = 0;
+    bool doneLaterVerified = false;
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
@@ -425,7 +428,7 @@ void CopyRun::showDoneLater() {
     const std::size_t index =
         files_.find(std::exchange(scope_->doneLater, 0), scope_->doneLaterIndex);
     if (index != FileList::npos)
-        files_.setStatus(index, Status::Done);
+        files_.setDone(index, scope_->doneLaterVerified);
 }
 
 // The window stays alive and takes every input meanwhile; Stop and a close end the pause at
@@ -581,6 +584,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         CopyAhead& copy = scope.ahead[id];
         copy.job = std::make_shared<FileJob>();
         copy.job->source = entry.source;
+        copy.job->verify = window_.runOptions().verifyAfterCopy;
         copy.job->target =
             pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
         copy.folder = folder;
@@ -641,6 +645,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     const auto job = std::make_shared<FileJob>();
     job->source = files_.at(attempt.index).source;
     job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    job->verify = window_.runOptions().verifyAfterCopy;
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);
@@ -691,6 +696,8 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     const std::shared_ptr<FileJob> job = attempt.job;
+    // The rewrite is a copy of its own, begun after the question.
+    job->verify = window_.runOptions().verifyAfterCopy;
     scope_->inFlight = RunScope::InFlight::InPlace;
     // A rewrite that stalls is told on the held Stop button (see mayCloseNow).
     rewriteStall_.start();
@@ -714,6 +721,7 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
     if (outcome.succeeded) {
         scope_->copiedInPass = true;
         scope_->written[attempt.id] = attempt.job->target;
+        scope_->doneLaterVerified = attempt.job->verify;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;

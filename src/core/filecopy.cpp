@@ -43,6 +43,7 @@ Result overwrite(const std::string& source, const std::string& target,
 
 Result copyFile(const std::string& source, const std::string& target,
                 const copyrun::RunOptions& options, platform::CopyControl& control) {
+    control.setVerify(options.verifyAfterCopy);
     Result result = copyIfNew(source, target, control);
     if (result.outcome == Outcome::TargetExists && options.overwriteWithoutAsking)
         result = overwrite(source, target, control);

@@ -61,6 +61,8 @@ std::string statusTip(const copyrun::Entry& entry, const std::string& groupSepar
             text += " of " + groupedDigits(entry.total, groupSeparator);
         return text + " bytes";
     }
+    if (entry.status == copyrun::Status::Done && entry.verified)
+        return std::string(copyrun::statusWord(entry.status)) + ", verified";
     return copyrun::statusWord(entry.status);
 }
 
@@ -127,7 +129,9 @@ MainForm::~MainForm() {
 }
 
 const rememberedfolders::Folders& MainForm::loadFolders() {
-    return remembered_.load();
+    const rememberedfolders::Folders& loaded = remembered_.load();
+    verifyAfterCopy_ = loaded.verifyAfterCopy;
+    return loaded;
 }
 
 void MainForm::targetShownAs(std::string fieldText) {
@@ -182,14 +186,20 @@ bool MainForm::closeRequested(const std::function<void()>& storeFolders) {
 }
 
 bool MainForm::storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const {
-    return remembered_.store(target.path, lastSelected_, errorText);
+    return remembered_.store(target.path, lastSelected_, verifyAfterCopy_, errorText);
 }
 
-copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked) {
+copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked,
+                                         bool verifyChecked) {
     copyrun::RunOptions options;
     options.overwriteWithoutAsking = overwriteTicked;
     options.repeatUntilAllDone = repeatTicked;
+    options.verifyAfterCopy = verifyChecked;
     return options;
+}
+
+void MainForm::setVerifyAfterCopy(bool verify) {
+    verifyAfterCopy_ = verify;
 }
 
 } // namespace mainform

@@ -109,8 +109,13 @@ public:
     // The folders to store: the target as targetFolder names it, the last exact selection.
     bool storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const;
 
-    // The run's options from the window's check boxes, asked anew for every file.
-    static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked);
+    // The run's options from the window's check boxes and the menu's "Verify after copy",
+    // asked anew for every file.
+    static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked,
+                                          bool verifyChecked);
+    // The pop-up menu's "Verify after copy", remembered in Kestrin.ini with the folders.
+    bool verifyAfterCopy() const { return verifyAfterCopy_; }
+    void setVerifyAfterCopy(bool verify);
 
 private:
     copyrun::FileList files_;
@@ -123,7 +128,8 @@ private:
     copyrun::TargetFolder typedFolder_;
     bool typedKept_ = false;
     std::string lastSelected_; // the first file of the last selection with an exact name
-    bool stored_ = false;      // the folders were stored for this close
+    bool verifyAfterCopy_ = false;
+    bool stored_ = false; // the folders were stored for this close
     bool closing_ = false;
 };
 

@@ -13,6 +13,7 @@ namespace {
 const char* const kSection = "Init";
 const char* const kTargetKey = "LastTargetPath";
 const char* const kSourceKey = "LastSourcePath";
+const char* const kVerifyKey = "VerifyAfterCopy"; // "1" or "0"; absent: off
 
 } // namespace
 
@@ -27,18 +28,20 @@ const Folders& RememberedFolders::load() {
     const inifile::IniFile ini(iniPath());
     loaded_.target = ini.readString(kSection, kTargetKey);
     loaded_.source = ini.readString(kSection, kSourceKey);
+    loaded_.verifyAfterCopy = ini.readString(kSection, kVerifyKey) == "1";
     return loaded_;
 }
 
 bool RememberedFolders::store(const std::string& target, const std::string& lastSelectedFile,
-                              std::string* errorText) const {
+                              bool verifyAfterCopy, std::string* errorText) const {
     inifile::IniFile ini(iniPath());
     inilocation::makeFolderFor(ini.path());
     // Without a selection in this start the folder loaded at the start stays remembered.
     const std::string source =
         lastSelectedFile.empty() ? loaded_.source : pathnames::folderPartOf(lastSelectedFile);
     if (ini.writeString(kSection, kTargetKey, target) &&
-        ini.writeString(kSection, kSourceKey, source))
+        ini.writeString(kSection, kSourceKey, source) &&
+        ini.writeString(kSection, kVerifyKey, verifyAfterCopy ? "1" : "0"))
         return true;
     if (errorText)
         *errorText = "nach " + ini.path() + " kann nicht geschrieben werden.";

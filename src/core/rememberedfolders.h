@@ -9,6 +9,7 @@ namespace rememberedfolders {
 struct Folders {
     std::string target;
     std::string source;
+    bool verifyAfterCopy = false; // the pop-up menu's "Verify after copy", kept beside them
 };
 
 class RememberedFolders {
@@ -24,7 +25,7 @@ public:
     // Stores the target folder and the folder of `lastSelectedFile`; without a selection in
     // this start (empty), the source folder loaded at the start stays. False with the text to
     // show ("nach ... kann nicht geschrieben werden.") when the file cannot be written.
-    bool store(const std::string& target, const std::string& lastSelectedFile,
+    bool store(const std::string& target, const std::string& lastSelectedFile, bool verifyAfterCopy,
                std::string* errorText) const;
 
     std::string iniPath() const;

@@ -8,6 +8,7 @@ namespace copyrun {
 struct RunOptions {
     bool overwriteWithoutAsking = false; // "Overwrite Files (dont ask)"
     bool repeatUntilAllDone = false;     // "repeat until all done"
+    bool verifyAfterCopy = false;        // "Verify after copy": each copy read back and compared
 };
 
 // What the command line's copy of one file does: an existing target is rewritten without a

@@ -287,7 +287,8 @@ void TForm1::Button2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(CheckBox1->isChecked(), CheckBox2->isChecked());
+    return mainform::MainForm::runOptions(CheckBox1->isChecked(), CheckBox2->isChecked(),
+                                          form_.verifyAfterCopy());
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user

@@ -248,8 +248,8 @@ void TForm1::JLabel2Click() {
 
 copyrun::RunOptions TForm1::runOptions() {
     return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) ==
-                                              BST_CHECKED);
+                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                                          form_.verifyAfterCopy());
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may

@@ -102,6 +102,7 @@ struct Plan {
     bool silent;
     std::string source;
     std::string target;
+    bool verify = false;
 };
 
 class PlansStart : public ::testing::TestWithParam<Plan> {};
@@ -113,6 +114,7 @@ TEST_P(PlansStart, FromTheArguments) {
     EXPECT_EQ(plan.silent, row.silent);
     EXPECT_EQ(plan.source, row.source);
     EXPECT_EQ(plan.target, row.target);
+    EXPECT_EQ(plan.verify, row.verify);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
         Plan{"one other", {"file.txt"}, StartAction::UsageThenWindow, false, "", ""},
         Plan{"one minus capital S", {"-S"}, StartAction::UsageThenWindow, false, "", ""},
         Plan{"two", {"a", "b"}, StartAction::CommandLineCopy, false, "a", "b"},
+        Plan{"verify", {"a", "b", "-v"}, StartAction::CommandLineCopy, false, "a", "b", true},
+        Plan{"slash verify", {"a", "b", "/v"}, StartAction::CommandLineCopy, false, "a", "b", true},
+        Plan{"verify, then silent",
+             {"a", "b", "-v", "-s"},
+             StartAction::CommandLineCopy,
+             true,
+             "a",
+             "b",
+             true},
+        // The silent switch stays the last argument's rule.
+        Plan{"silent, then verify",
+             {"a", "b", "-s", "/v"},
+             StartAction::CommandLineCopy,
+             false,
+             "a",
+             "b",
+             true},
+        Plan{"verify as a name", {"-v", "b"}, StartAction::CommandLineCopy, false, "-v", "b"},
+        Plan{"minus vx", {"a", "b", "-vx"}, StartAction::CommandLineCopy, false, "a", "b"},
+        Plan{"minus capital V", {"a", "b", "-V"}, StartAction::CommandLineCopy, false, "a", "b"},
         Plan{"switch last", {"a", "b", "-s"}, StartAction::CommandLineCopy, true, "a", "b"},
         Plan{"minus capital S last",
              {"a", "b", "-S"},
@@ -178,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, SuccessTextBytes) {
     EXPECT_EQ(commandline::successText("/a/src.txt", "dst dir/t.txt"),
               "OK !\x0a\x0d\x0a\x0d/a/src.txt --> dst dir/t.txt");
+    EXPECT_EQ(commandline::successText("a", "b", true), "OK !\x0a\x0d\x0a\x0d"
+                                                        "a --> b\x0a\x0d\x0a\x0dverified");
     EXPECT_EQ(std::string(commandline::kSuccessCaption), "Success");
 }
 

@@ -28,6 +28,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "posixfiles.h"
 #include "unprivileged.h"
 #endif
 #include <functional>
@@ -51,6 +52,7 @@ class ScriptedWindow : public copyrun::RunWindow {
 public:
     bool overwrite = true;
     bool repeat = false;
+    bool verify = false;
     copyrun::TargetFolder folder;
     std::deque<bool> answers; // for questions; when they run out, No
     std::deque<bool> forAll;  // the overwrite question's check box; when they run out, unticked
@@ -68,7 +70,7 @@ public:
     std::function<void()> onWait;
     std::function<void()> onWaitTick;                 // every few milliseconds of a wait
     const std::function<bool()>* waitEnded = nullptr; // the running wait's end, for onWait
-    copyrun::RunOptions runOptions() override { return {overwrite, repeat}; }
+    copyrun::RunOptions runOptions() override { return {overwrite, repeat, verify}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption + ": " + text);
@@ -1731,5 +1733,107 @@ TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
     EXPECT_EQ(list_.size(), 0u);
     EXPECT_EQ(run_.state(), RunState::Idle);
 }
+
+#ifndef _WIN32
+// "Verify after copy" onto a card that stores one byte wrong without a word (a FUSE folder,
+// mounted as root for the whole suite, open to the unprivileged user the run acts as).
+class VerifiedRun : public Run {
+protected:
+    static void SetUpTestSuite() {
+        if (!testsupport::runningAsRoot())
+            return;
+        base_ = new testfiles::TempFolder(testfiles::TempFolder::Access::Everyone);
+        const std::string folder = base_->file("card");
+        ::mkdir(folder.c_str(), 0777);
+        card_ = new testfiles::FuseFileSystem(KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder,
+                                              {"flip", "100000", "allow_other"});
+    }
+    static void TearDownTestSuite() {
+        delete card_;
+        card_ = nullptr;
+        delete base_;
+        base_ = nullptr;
+    }
+    void SetUp() override {
+        Run::SetUp();
+        if (!card_)
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        ASSERT_TRUE(card_->isMounted()) << card_->mountError();
+        window_.folder.path = base_->file("card");
+    }
+    void TearDown() override {
+        if (card_)
+            for (const std::string& name : testfiles::entriesOf(window_.folder.path))
+                ::remove((window_.folder.path + "/" + name).c_str());
+        Run::TearDown();
+    }
+    std::string onCard(const std::string& name) const { return window_.folder.path + "/" + name; }
+
+    static testfiles::TempFolder* base_;
+    static testfiles::FuseFileSystem* card_;
+};
+
+testfiles::TempFolder* VerifiedRun::base_ = nullptr;
+testfiles::FuseFileSystem* VerifiedRun::card_ = nullptr;
+
+// The copy that differs is an error, never named, and repeat finds it differing again (from
+// byte 0: nothing is kept), until Stop.
+TEST_F(VerifiedRun, ACopyThatDiffersIsAnErrorEveryPass) {
+    const std::string content = testfiles::patternBytes(300000, 51);
+    select({source("f", content)});
+    window_.verify = true;
+    window_.repeat = true;
+    window_.onEvents = [&] {
+        if (views_.tries["f"] >= 2 && list_.at(0).status == Status::Error)
+            run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(words(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(list_.at(0).reason, "verify: the copy differs from the source at byte 100,000");
+    EXPECT_GE(views_.tries["f"], 2);
+    EXPECT_EQ(testfiles::entriesOf(window_.folder.path), std::vector<std::string>{});
+}
+
+// Without verify the same copy is "done" and the card holds the wrong byte: what verify is for.
+// With it, a file the card stores right is "done", verified, while it is still shown.
+TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
+    const std::string small = testfiles::patternBytes(1000, 52); // ends before the bad byte
+    const std::string large = testfiles::patternBytes(300000, 53);
+    select({source("small", small), source("large", large)});
+    std::vector<std::string> tips;
+    struct Tips : copyrun::FileListView {
+        const FileList* list;
+        std::vector<std::string>* seen;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override {
+            if (list->at(index).status == Status::Done)
+                seen->push_back(list->at(index).verified ? "done, verified" : "done");
+        }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    } view;
+    view.list = &list_;
+    view.seen = &tips;
+    list_.addView(&view);
+    window_.verify = true;
+    // Turned off while the first file copies: it counts from the next file begun on.
+    window_.onFollow = [&](std::size_t index) {
+        if (index == 0 && list_.at(0).status == Status::Copying)
+            window_.verify = false;
+    };
+
+    run_.copyFiles();
+    list_.removeView(&view);
+
+    EXPECT_EQ(list_.size(), 0u) << (list_.empty() ? "" : list_.at(0).reason);
+    EXPECT_EQ(tips, (std::vector<std::string>{"done, verified", "done"}));
+    EXPECT_TRUE(readFile(onCard("small")) == small);
+    const std::string stored = readFile(onCard("large"));
+    ASSERT_EQ(stored.size(), large.size());
+    EXPECT_NE(stored[100000], large[100000]);
+}
+#endif
 
 } // namespace

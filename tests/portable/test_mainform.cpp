@@ -125,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TipRow{"progress of an unknown size",
                              entryWith(copyrun::Status::Copying, "", true, 4096, 0), "4.096 bytes"},
                       TipRow{"neither: the status word",
-                             entryWith(copyrun::Status::Waiting, "", false, 0, 0), "waiting"}),
+                             entryWith(copyrun::Status::Waiting, "", false, 0, 0), "waiting"},
+                      TipRow{"done", entryWith(copyrun::Status::Done, "", false, 0, 0), "done"},
+                      TipRow{"done, verified",
+                             [] {
+                                 copyrun::Entry entry =
+                                     entryWith(copyrun::Status::Done, "", false, 0, 0);
+                                 entry.verified = true;
+                                 return entry;
+                             }(),
+                             "done, verified"}),
     testfiles::rowName<TipRow>);
 
 TEST(HeldStopTip, SaysWhatTheHeldButtonMeansAndNothingElse) {
@@ -349,8 +358,27 @@ TEST_F(Form, ANameThatIsNotExactIsListedButNeverRemembered) {
     EXPECT_EQ(form.fileDialogStart(), kSep + "remembered");
     std::string error;
     ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
-    EXPECT_EQ(readFile(ini()),
-              "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep + "\nLastTargetPath=t\n");
+    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep +
+                                   "\nLastTargetPath=t\nVerifyAfterCopy=0\n");
+}
+
+// "Verify after copy" comes from Kestrin.ini, reaches every copy's options as the menu has it
+// now, and goes back into the file as the window closes.
+TEST_F(Form, VerifyAfterCopyIsRememberedAndReachesTheRunOptions) {
+    ASSERT_TRUE(writeFile(ini(), "[Init]\nVerifyAfterCopy=1\n"));
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    EXPECT_TRUE(form.verifyAfterCopy());
+
+    form.setVerifyAfterCopy(false);
+
+    EXPECT_FALSE(form.verifyAfterCopy());
+    std::string error;
+    ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
+    MainForm next(programFolder(), window_);
+    next.loadFolders();
+    EXPECT_FALSE(next.verifyAfterCopy());
+    EXPECT_NE(readFile(ini()).find("VerifyAfterCopy=0\n"), std::string::npos);
 }
 
 TEST_F(Form, TheFollowedEntryIsFoundWhereTheSweepMovedIt) {
@@ -421,10 +449,12 @@ TEST_F(Form, AClosingDuringARunStoresFirstThenTheRunEndsAndClosesTheWindow) {
 }
 
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {
-    EXPECT_TRUE(MainForm::runOptions(true, false).overwriteWithoutAsking);
-    EXPECT_FALSE(MainForm::runOptions(true, false).repeatUntilAllDone);
-    EXPECT_FALSE(MainForm::runOptions(false, true).overwriteWithoutAsking);
-    EXPECT_TRUE(MainForm::runOptions(false, true).repeatUntilAllDone);
+    EXPECT_TRUE(MainForm::runOptions(true, false, false).overwriteWithoutAsking);
+    EXPECT_FALSE(MainForm::runOptions(true, false, false).repeatUntilAllDone);
+    EXPECT_FALSE(MainForm::runOptions(false, true, false).overwriteWithoutAsking);
+    EXPECT_TRUE(MainForm::runOptions(false, true, false).repeatUntilAllDone);
+    EXPECT_FALSE(MainForm::runOptions(true, true, false).verifyAfterCopy);
+    EXPECT_TRUE(MainForm::runOptions(false, false, true).verifyAfterCopy);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // start loads, what a close stores, and the text a failed store shows.
 #include "core/pathnames.h"
 #include "core/rememberedfolders.h"
+#include "rows.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST_F(Remembered, AStoreKeepsTheTargetAndTheFolderOfTheLastSelectedFile) {
     folders.load();
     std::string error;
 
-    ASSERT_TRUE(folders.store("T" + sep + "x", "S" + sep + "sub" + sep + "f.txt", &error));
+    ASSERT_TRUE(folders.store("T" + sep + "x", "S" + sep + "sub" + sep + "f.txt", false, &error));
 
     RememberedFolders next(programFolder());
     EXPECT_EQ(next.load().target, "T" + sep + "x");
@@ -42,10 +43,47 @@ TEST_F(Remembered, WithoutASelectionTheLoadedSourceFolderStays) {
     EXPECT_EQ(folders.load().source, "keep me");
     std::string error;
 
-    ASSERT_TRUE(folders.store("new", "", &error));
+    ASSERT_TRUE(folders.store("new", "", false, &error));
 
-    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=keep me\nLastTargetPath=new\n");
+    EXPECT_EQ(readFile(ini()),
+              "[Init]\nLastSourcePath=keep me\nLastTargetPath=new\nVerifyAfterCopy=0\n");
 }
+
+// "Verify after copy" is on only where the file says 1; a store writes it either way and
+// leaves the other lines as they were.
+struct VerifyLine {
+    const char* name;
+    const char* before; // the file's [Init] lines
+    bool loaded;
+    bool stored;
+    const char* after;
+};
+
+class RememberedVerify : public Remembered, public ::testing::WithParamInterface<VerifyLine> {};
+
+TEST_P(RememberedVerify, IsReadAndWrittenInInit) {
+    const VerifyLine& row = GetParam();
+    ASSERT_TRUE(writeFile(ini(), std::string("[Init]\nLastTargetPath=t\n") + row.before));
+    RememberedFolders folders(programFolder());
+    EXPECT_EQ(folders.load().verifyAfterCopy, row.loaded);
+    std::string error;
+
+    ASSERT_TRUE(folders.store("t", "", row.stored, &error));
+
+    EXPECT_EQ(readFile(ini()), std::string("[Init]\nLastTargetPath=t\n") + row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RememberedVerify,
+    ::testing::Values(VerifyLine{"absent, turned on", "", false, true,
+                                 "LastSourcePath=\nVerifyAfterCopy=1\n"},
+                      VerifyLine{"on, kept", "VerifyAfterCopy=1\nOther=x\n", true, true,
+                                 "VerifyAfterCopy=1\nOther=x\nLastSourcePath=\n"},
+                      VerifyLine{"on, turned off", "VerifyAfterCopy=1\n", true, false,
+                                 "VerifyAfterCopy=0\nLastSourcePath=\n"},
+                      VerifyLine{"anything else is off", "VerifyAfterCopy=yes\n", false, false,
+                                 "VerifyAfterCopy=0\nLastSourcePath=\n"}),
+    testfiles::rowName<VerifyLine>);
 
 TEST_F(Remembered, AFailedStoreSaysWhereItCouldNotWrite) {
     // A folder in the file's place: no user, root included, can write the file there.
@@ -53,7 +91,7 @@ TEST_F(Remembered, AFailedStoreSaysWhereItCouldNotWrite) {
     RememberedFolders folders(programFolder());
     std::string error;
 
-    EXPECT_FALSE(folders.store("t", "", &error));
+    EXPECT_FALSE(folders.store("t", "", false, &error));
 
     EXPECT_EQ(error, "nach " + ini() + " kann nicht geschrieben werden.");
 }

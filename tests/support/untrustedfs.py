@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Serves a folder read-write through FUSE with answers that cannot be trusted.
 
-    untrustedfs.py BACKING MOUNTPOINT CONTROL MODE [OFFSET]
+    untrustedfs.py BACKING MOUNTPOINT CONTROL MODE [OFFSET [allow_other]]
 
 MODE "coarse": as FAT, or a share that caches what the server said: times in steps of two
 seconds, the change time the same as the modification time (FAT keeps none), and one file
@@ -12,6 +12,8 @@ rename, looks exactly as before.
 MODE "flip": a card or a stick that stores a wrong byte and says nothing: the byte at file
 offset OFFSET of every file is stored with its lowest bit flipped, the write succeeding.
 With MODE "failread" reads of a file past OFFSET fail with EIO instead.
+
+"allow_other" lets other users than the one who mounted it use the mount.
 
 Once mounted it creates CONTROL/ready. Runs in the foreground until the mount point is
 unmounted. As root no fusermount is needed.
@@ -123,8 +125,9 @@ class UntrustedFs(Operations):
 def main():
     backing, mountpoint, control, mode = sys.argv[1:5]
     offset = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    others = len(sys.argv) > 6 and sys.argv[6] == "allow_other"
     fs = UntrustedFs(backing, control, mode, offset)
-    FUSE(fs, mountpoint, foreground=True, raw_fi=True, use_ino=True)
+    FUSE(fs, mountpoint, foreground=True, raw_fi=True, use_ino=True, allow_other=others)
 
 
 if __name__ == "__main__":
