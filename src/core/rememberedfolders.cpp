@@ -28,7 +28,9 @@ const Folders& RememberedFolders::load() {
     const inifile::IniFile ini(iniPath());
     loaded_.target = ini.readString(kSection, kTargetKey);
     loaded_.source = ini.readString(kSection, kSourceKey);
-    loaded_.verifyAfterCopy = ini.readString(kSection, kVerifyKey) == "1";
+    const std::string verify = ini.readString(kSection, kVerifyKey);
+    loaded_.verifyAfterCopy = verify == "1";
+    verifyListed_ = !verify.empty();
     return loaded_;
 }
 
@@ -39,9 +41,11 @@ bool RememberedFolders::store(const std::string& target, const std::string& last
     // Without a selection in this start the folder loaded at the start stays remembered.
     const std::string source =
         lastSelectedFile.empty() ? loaded_.source : pathnames::folderPartOf(lastSelectedFile);
+    // A file that never had the option on stays as it was: absent means off.
+    const bool listVerify = verifyAfterCopy || verifyListed_;
     if (ini.writeString(kSection, kTargetKey, target) &&
         ini.writeString(kSection, kSourceKey, source) &&
-        ini.writeString(kSection, kVerifyKey, verifyAfterCopy ? "1" : "0"))
+        (!listVerify || ini.writeString(kSection, kVerifyKey, verifyAfterCopy ? "1" : "0")))
         return true;
     if (errorText)
         *errorText = "nach " + ini.path() + " kann nicht geschrieben werden.";

@@ -23,7 +23,8 @@ public:
     const Folders& loaded() const { return loaded_; }
 
     // Stores the target folder and the folder of `lastSelectedFile`; without a selection in
-    // this start (empty), the source folder loaded at the start stays. False with the text to
+    // this start (empty), the source folder loaded at the start stays. "Verify after copy" is
+    // written when it is on or the file had it; absent means off. False with the text to
     // show ("nach ... kann nicht geschrieben werden.") when the file cannot be written.
     bool store(const std::string& target, const std::string& lastSelectedFile, bool verifyAfterCopy,
                std::string* errorText) const;
@@ -33,6 +34,7 @@ public:
 private:
     std::string programFolder_;
     Folders loaded_;
+    bool verifyListed_ = false; // the file had a VerifyAfterCopy line when loaded
 };
 
 } // namespace rememberedfolders

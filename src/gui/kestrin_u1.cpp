@@ -161,6 +161,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     JLabel2 = ui->JLabel2;
     SelectFiles1 = ui->SelectFiles1;
     ClearList1 = ui->ClearList1;
+    VerifyAfterCopy1 = ui->VerifyAfterCopy1;
     N1 = ui->N1;
     Exit1 = ui->Exit1;
     // The layout marks the separator by the caption "-", as classic menus do; a separator
@@ -176,7 +177,11 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({SelectFiles1, ClearList1, N1, Exit1});
+    PopupMenu1->addActions({SelectFiles1, ClearList1, VerifyAfterCopy1, N1, Exit1});
+    // The form keeps the tick: the run reads it as each copy begins, Kestrin.ini as the
+    // window closes.
+    connect(VerifyAfterCopy1, &QAction::toggled, this,
+            [this](bool checked) { form_.setVerifyAfterCopy(checked); });
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
     ListBox1->installEventFilter(this);
 
@@ -211,6 +216,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
     DirectoryEdit1->setInitialDir(fromPath(form_.loadFolders().target));
+    VerifyAfterCopy1->setChecked(form_.verifyAfterCopy());
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
     form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
     OpenDialog1.InitialDir = fromPath(form_.fileDialogInitialDir());

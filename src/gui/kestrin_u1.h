@@ -82,6 +82,7 @@ public:
     QMenu* PopupMenu1 = nullptr;              // ListBox1's pop-up menu, made in code
     QAction* SelectFiles1 = nullptr;          // its "Select Files", as Button1
     QAction* ClearList1 = nullptr;            // its "Clear List", as Button3
+    QAction* VerifyAfterCopy1 = nullptr;      // its "Verify after copy", ticked or not
     QAction* N1 = nullptr;                    // its separator
     QAction* Exit1 = nullptr;                 // its "Exit", as Button4
     TOpenDialog OpenDialog1;                  // the file selection dialog of Button1

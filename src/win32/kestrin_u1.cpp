@@ -432,6 +432,11 @@ void TForm1::showPopupMenu(LPARAM where) {
         at = POINT{row.left, row.bottom};
         ClientToScreen(ListBox1, &at);
     }
+    // The tick shows what the form holds now; each item's command is its place in the table.
+    for (std::size_t i = 0; i < formlayout::kPopupItemCount; ++i)
+        if (std::string(formlayout::kPopupItems[i].name) == "VerifyAfterCopy1")
+            CheckMenuItem(PopupMenu1, static_cast<UINT>(i + 1),
+                          MF_BYCOMMAND | (form_.verifyAfterCopy() ? MF_CHECKED : MF_UNCHECKED));
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(PopupMenu1, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
                        window_, nullptr));
@@ -442,6 +447,8 @@ void TForm1::showPopupMenu(LPARAM where) {
         Button1Click();
     else if (item == "ClearList1")
         Button3Click();
+    else if (item == "VerifyAfterCopy1")
+        form_.setVerifyAfterCopy(!form_.verifyAfterCopy());
     else if (item == "Exit1")
         Button4Click();
 }

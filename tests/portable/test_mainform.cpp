@@ -358,8 +358,8 @@ TEST_F(Form, ANameThatIsNotExactIsListedButNeverRemembered) {
     EXPECT_EQ(form.fileDialogStart(), kSep + "remembered");
     std::string error;
     ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
-    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep +
-                                   "\nLastTargetPath=t\nVerifyAfterCopy=0\n");
+    EXPECT_EQ(readFile(ini()),
+              "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep + "\nLastTargetPath=t\n");
 }
 
 // "Verify after copy" comes from Kestrin.ini, reaches every copy's options as the menu has it

@@ -45,12 +45,11 @@ TEST_F(Remembered, WithoutASelectionTheLoadedSourceFolderStays) {
 
     ASSERT_TRUE(folders.store("new", "", false, &error));
 
-    EXPECT_EQ(readFile(ini()),
-              "[Init]\nLastSourcePath=keep me\nLastTargetPath=new\nVerifyAfterCopy=0\n");
+    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=keep me\nLastTargetPath=new\n");
 }
 
-// "Verify after copy" is on only where the file says 1; a store writes it either way and
-// leaves the other lines as they were.
+// "Verify after copy" is on only where the file says 1; a store writes it where it is on or the
+// file had it, and leaves the other lines as they were.
 struct VerifyLine {
     const char* name;
     const char* before; // the file's [Init] lines
@@ -77,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     , RememberedVerify,
     ::testing::Values(VerifyLine{"absent, turned on", "", false, true,
                                  "LastSourcePath=\nVerifyAfterCopy=1\n"},
+                      VerifyLine{"absent, left off", "", false, false, "LastSourcePath=\n"},
                       VerifyLine{"on, kept", "VerifyAfterCopy=1\nOther=x\n", true, true,
                                  "VerifyAfterCopy=1\nOther=x\nLastSourcePath=\n"},
                       VerifyLine{"on, turned off", "VerifyAfterCopy=1\n", true, false,
