@@ -488,6 +488,52 @@ INSTANTIATE_TEST_SUITE_P(POSIX, AbandonedNewCopy,
                          rowName<Abandon>);
 #endif
 
+// A verified copy that its disk takes whole succeeds, new or in place; one whose content the
+// disk will not make durable fails with "verify: ", and a new one is never named.
+struct Verified {
+    const char* name;
+    bool inPlace;
+    bool flushFails;
+};
+
+class VerifiedCopy : public Engine, public ::testing::WithParamInterface<Verified> {};
+
+TEST_P(VerifiedCopy, IsDoneOnlyWhenProven) {
+    const Verified& row = GetParam();
+    const std::string content = patternBytes(3 * kBlock + 17, 46);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(file("target"), std::string(5 * kBlock, 'o')));
+    }
+    if (row.flushFails)
+        platform::faults::failCall(Call::Sync, 1, EIO);
+    platform::CopyControl control;
+    control.setVerify(true);
+
+    const bool copied = row.inPlace ? BlockCopyFile(file("source"), file("target"), control)
+                                    : SystemCopyFile(file("source"), file("target"), control);
+
+    EXPECT_EQ(copied, !row.flushFails) << control.failure().reason;
+    if (row.flushFails) {
+        EXPECT_EQ(control.failure().reason.rfind("verify: the copy could not be written to the "
+                                                 "disk: ",
+                                                 0),
+                  0u)
+            << control.failure().reason;
+        EXPECT_EQ(entriesOf(folder_.path()),
+                  row.inPlace ? (Names{"source", "target"}) : Names{"source"});
+    } else {
+        EXPECT_TRUE(readFile(file("target")) == content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, VerifiedCopy,
+                         ::testing::Values(Verified{"new target", false, false},
+                                           Verified{"in place", true, false},
+                                           Verified{"new target, not durable", false, true},
+                                           Verified{"in place, not durable", true, true}),
+                         rowName<Verified>);
+
 } // namespace
 
 // ---- POSIX only ----
