@@ -6,9 +6,10 @@
 #include "app/consoletext.h"
 #include "app/windowstart.h"
 #include "core/commandline.h"
-#include "core/filecopy.h"
+#include "core/commandlinecopy.h"
 #include "core/installlayout.h"
 #include "core/pathnames.h"
+#include "core/platform/files.h"
 #include "core/platform/places.h"
 #include "core/platform/signals.h"
 
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,27 +54,37 @@ private:
     std::string error_;
 };
 
-int copyFromCommandLine(const commandline::StartPlan& plan, const char* programName) {
-    platform::CopyControl control;
-    copyrun::RunOptions options = copyrun::kCommandLineOptions;
-    options.verifyAfterCopy = plan.verify;
-    const filecopy::Result result =
-        filecopy::copyFileToDisk(plan.source, plan.target, options, control);
-    const bool copied = result.outcome == filecopy::Outcome::Copied;
-    const int status = copied ? commandline::kExitSucceeded : commandline::kExitFailed;
+int copyFromCommandLine(const commandline::StartPlan& plan,
+                        const std::vector<std::string>& arguments, const char* programName) {
+    const std::vector<commandline::PlannedCopy> copies = commandline::copiesOf(plan, arguments);
+    const commandlinecopy::Report report =
+        commandlinecopy::reportOf(plan, copies, commandlinecopy::copyAll(plan, copies));
+    const int status = report.copied ? commandline::kExitSucceeded : commandline::kExitFailed;
     if (plan.silent)
         return status;
 
-    const std::string text = copied
-                                 ? commandline::successText(plan.source, plan.target, plan.verify)
-                                 : commandline::errorText(plan.source, plan.target);
-    const std::string& reason = result.reason;
     WindowModule module;
-    if (const auto report = module.find<ReportCopyFunction>("kestrinReportCopy"))
-        report(programName, text.data(), text.size(), copied, reason.data(), reason.size());
+    if (const auto show = module.find<ReportCopyFunction>("kestrinReportCopy"))
+        show(programName, report.text.data(), report.text.size(), report.copied,
+             report.reason.data(), report.reason.size());
     else // the outcome must reach the user even without the GUI
-        writeTo(copied ? stdout : stderr, commandline::consoleText(text, reason));
+        writeTo(report.copied ? stdout : stderr,
+                commandline::consoleText(report.text, report.reason));
     return status;
+}
+
+// Several names whose last is no folder: nothing is copied, and the usage says why.
+int refuse(const commandline::StartPlan& plan, const std::vector<std::string>& arguments,
+           const char* programName) {
+    if (plan.silent)
+        return commandline::kExitFailed;
+    const std::string reason = commandline::notAFolderReason(arguments.at(plan.target));
+    WindowModule module;
+    if (const auto show = module.find<ReportRefusalFunction>("kestrinReportRefusal"))
+        show(programName, reason.data(), reason.size());
+    else
+        writeTo(stderr, commandline::consoleText(commandline::usageText(), reason));
+    return commandline::kExitFailed;
 }
 
 int openWindow(const commandline::StartPlan& plan, const char* programName) {
@@ -92,13 +104,18 @@ int openWindow(const commandline::StartPlan& plan, const char* programName) {
 int main(int argc, char* argv[]) {
     platform::turnSignalsIntoFailures();
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "kestrin";
+    const std::vector<std::string> arguments = commandline::argumentsFrom(argc, argv);
     const commandline::StartPlan plan =
-        commandline::planStart(commandline::argumentsFrom(argc, argv));
+        commandline::planStart(arguments, [&arguments](std::size_t argument) {
+            return platform::lookUpEntry(arguments[argument]) == platform::EntryKind::Folder;
+        });
     switch (plan.action) {
     case commandline::StartAction::EndAtOnce:
         return commandline::kExitSucceeded;
     case commandline::StartAction::CommandLineCopy:
-        return copyFromCommandLine(plan, programName);
+        return copyFromCommandLine(plan, arguments, programName);
+    case commandline::StartAction::Refused:
+        return refuse(plan, arguments, programName);
     case commandline::StartAction::OpenWindow:
     case commandline::StartAction::UsageThenWindow:
         break;

@@ -2,7 +2,8 @@
 #include "app/exactarguments_win32.h"
 #include "app/win32res/resource.h"
 #include "core/commandline.h"
-#include "core/filecopy.h"
+#include "core/commandlinecopy.h"
+#include "core/platform/files.h"
 #include "win32/windowstart.h"
 
 #include <windows.h>
@@ -24,36 +25,48 @@ void showBox(const std::string& text, const char* caption) {
 // and only when that holds them exactly: never a file that merely looks like the one named.
 int copyFromCommandLine(const commandline::StartPlan& plan,
                         const std::vector<exactarguments::Argument>& arguments) {
-    const exactarguments::Argument& source = arguments[0];
-    const exactarguments::Argument& target = arguments[1];
-    bool copied = false;
-    std::string reason;
-    if (!source.exact)
-        reason = exactarguments::refusalReason(source);
-    else if (!target.exact)
-        reason = exactarguments::refusalReason(target);
-    else {
-        platform::CopyControl control;
-        copyrun::RunOptions options = copyrun::kCommandLineOptions;
-        options.verifyAfterCopy = plan.verify;
-        const filecopy::Result result =
-            filecopy::copyFileToDisk(source.text, target.text, options, control);
-        copied = result.outcome == filecopy::Outcome::Copied;
-        // The reason is in the code page's words; the box shows UTF-8.
-        if (!copied)
-            reason = exactarguments::utf8FromCodePage(result.reason);
+    std::vector<std::string> texts;
+    for (const exactarguments::Argument& argument : arguments)
+        texts.push_back(argument.text);
+    const std::vector<commandline::PlannedCopy> copies = commandline::copiesOf(plan, texts);
+    const std::vector<commandline::PlannedCopy> shown =
+        commandline::copiesOf(plan, exactarguments::utf8Of(arguments));
+
+    std::vector<bool> refused(copies.size(), false);
+    const auto refusal = [&](std::size_t copy) {
+        const exactarguments::Argument& source = arguments[plan.sources[copy]];
+        const exactarguments::Argument& target = arguments[plan.target];
+        refused[copy] = !source.exact || !target.exact;
+        if (!source.exact)
+            return exactarguments::refusalReason(source);
+        if (!target.exact)
+            return exactarguments::refusalReason(target);
+        return std::string();
+    };
+    std::vector<commandlinecopy::Outcome> outcomes =
+        commandlinecopy::copyAll(plan, copies, refusal);
+    // A failed copy's reason is in the code page's words; the box shows UTF-8.
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (!refused[i])
+            outcomes[i].reason = exactarguments::utf8FromCodePage(outcomes[i].reason);
     }
+    const commandlinecopy::Report report = commandlinecopy::reportOf(plan, shown, outcomes);
+    if (!plan.silent) // the message whole and first, then an empty line and why a copy failed
+        showBox(commandline::boxText(report.text, report.reason),
+                report.copied ? commandline::kSuccessCaption : commandline::kErrorCaption);
+    return report.copied ? commandline::kExitSucceeded : commandline::kExitFailed;
+}
+
+// Several names whose last is no folder: nothing is copied, and the usage says why.
+int refuse(const commandline::StartPlan& plan,
+           const std::vector<exactarguments::Argument>& arguments) {
     if (!plan.silent) {
-        // The message whole and first, then an empty line and why the copy failed.
-        if (copied)
-            showBox(commandline::boxText(
-                        commandline::successText(plan.source, plan.target, plan.verify)),
-                    commandline::kSuccessCaption);
-        else
-            showBox(commandline::boxText(commandline::errorText(plan.source, plan.target), reason),
-                    commandline::kErrorCaption);
+        const exactarguments::Argument& folder = arguments[plan.target];
+        const std::string reason = folder.exact ? commandline::notAFolderReason(folder.utf8)
+                                                : exactarguments::refusalReason(folder);
+        showBox(commandline::boxText(commandline::usageText(), reason), commandline::kUsageCaption);
     }
-    return copied ? commandline::kExitSucceeded : commandline::kExitFailed;
+    return commandline::kExitFailed;
 }
 
 int openWindow(const commandline::StartPlan& plan) {
@@ -67,12 +80,18 @@ int openWindow(const commandline::StartPlan& plan) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The whole line as typed, split by the run time's rules, without the program's name.
     const std::vector<exactarguments::Argument> arguments = exactarguments::ofThisProcess();
-    const commandline::StartPlan plan = commandline::planStart(exactarguments::utf8Of(arguments));
+    const commandline::StartPlan plan = commandline::planStart(
+        exactarguments::utf8Of(arguments), [&arguments](std::size_t argument) {
+            return arguments[argument].exact &&
+                   platform::lookUpEntry(arguments[argument].text) == platform::EntryKind::Folder;
+        });
     switch (plan.action) {
     case commandline::StartAction::EndAtOnce:
         return commandline::kExitSucceeded;
     case commandline::StartAction::CommandLineCopy:
         return copyFromCommandLine(plan, arguments);
+    case commandline::StartAction::Refused:
+        return refuse(plan, arguments);
     case commandline::StartAction::OpenWindow:
     case commandline::StartAction::UsageThenWindow:
         break;

@@ -82,6 +82,20 @@ __attribute__((visibility("default"))) void kestrinReportCopy(const char* progra
     box->exec();
 }
 
+__attribute__((visibility("default"))) void
+kestrinReportRefusal(const char* programName, const char* reason, std::size_t reasonLength) {
+    const std::string why(reason, reasonLength);
+    const DisplayProbe display = probeDisplay();
+    if (!display.available) {
+        writeTo(stderr, commandline::consoleText(commandline::usageText(), why));
+        return;
+    }
+    GuiSession gui(programName, display.platform);
+    const auto box = makeResultBox(shownText(commandline::usageText()),
+                                   QString::fromLatin1(commandline::kUsageCaption), shownText(why));
+    box->exec();
+}
+
 __attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage) {
     const DisplayProbe display = probeDisplay();
     if (!display.available) {

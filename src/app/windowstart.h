@@ -14,6 +14,11 @@ extern "C" {
 using ReportCopyFunction = void (*)(const char* programName, const char* text, std::size_t length,
                                     bool copied, const char* reason, std::size_t reasonLength);
 
+// Reports a command line that copies nothing: the usage box (caption "Parameter mismatch")
+// with `reason` as its detail, else the usage text and the reason on standard error.
+using ReportRefusalFunction = void (*)(const char* programName, const char* reason,
+                                       std::size_t reasonLength);
+
 // Opens the window, after the usage box when `usage` is set. (A silent start never gets
 // here: a lone switch ends the program and a copy ends before any window.) Without a
 // display it explains that on standard error. Returns the exit status.
@@ -21,5 +26,6 @@ using RunWindowFunction = int (*)(const char* programName, bool usage);
 
 void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied,
                        const char* reason, std::size_t reasonLength);
+void kestrinReportRefusal(const char* programName, const char* reason, std::size_t reasonLength);
 int kestrinRunWindow(const char* programName, bool usage);
 }

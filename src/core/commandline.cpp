@@ -1,5 +1,7 @@
 #include "core/commandline.h"
 
+#include "core/pathnames.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -75,7 +77,8 @@ bool isVerifySwitch(const std::string& argument) {
     return argument == "-v" || argument == "/v";
 }
 
-StartPlan planStart(const std::vector<std::string>& arguments) {
+StartPlan planStart(const std::vector<std::string>& arguments,
+                    const IsExistingFolder& isExistingFolder) {
     StartPlan plan;
     // Every argument sets the switch in turn, so the last one decides.
     for (const std::string& argument : arguments)
@@ -83,16 +86,50 @@ StartPlan planStart(const std::vector<std::string>& arguments) {
 
     if (arguments.empty()) {
         plan.action = StartAction::OpenWindow;
-    } else if (arguments.size() == 1) {
-        plan.action = plan.silent ? StartAction::EndAtOnce : StartAction::UsageThenWindow;
-    } else {
-        plan.action = StartAction::CommandLineCopy;
-        plan.source = arguments[0];
-        plan.target = arguments[1];
-        for (std::size_t i = 2; i < arguments.size(); ++i)
-            plan.verify = plan.verify || isVerifySwitch(arguments[i]);
+        return plan;
     }
+    if (arguments.size() == 1) {
+        plan.action = plan.silent ? StartAction::EndAtOnce : StartAction::UsageThenWindow;
+        return plan;
+    }
+
+    // A switch at the end is no name, except as the second of two, where it has always been
+    // the target: "kestrin a -sfile" copies to "-sfile", silently. The verify switch counts
+    // after the first two arguments only; a silent switch before it is a switch too, though
+    // the last argument's rule leaves it off.
+    std::size_t names = arguments.size();
+    if (names > 2 && plan.silent)
+        --names;
+    while (names > 2 && isVerifySwitch(arguments[names - 1])) {
+        plan.verify = true;
+        --names;
+    }
+    if (plan.verify && !plan.silent && names > 2 && isSilentSwitch(arguments[names - 1]))
+        --names;
+    plan.target = names - 1;
+    plan.intoFolder = isExistingFolder(plan.target);
+    if (names > 2 && !plan.intoFolder) {
+        plan.action = StartAction::Refused;
+        return plan;
+    }
+    plan.action = StartAction::CommandLineCopy;
+    for (std::size_t i = 0; i + 1 < names; ++i)
+        plan.sources.push_back(i);
     return plan;
+}
+
+std::vector<PlannedCopy> copiesOf(const StartPlan& plan, const std::vector<std::string>& names) {
+    std::vector<PlannedCopy> copies;
+    if (plan.action != StartAction::CommandLineCopy)
+        return copies;
+    const std::string& target = names.at(plan.target);
+    for (const std::size_t source : plan.sources) {
+        const std::string& name = names.at(source);
+        copies.push_back({name, plan.intoFolder
+                                    ? pathnames::pathInFolder(target, pathnames::fileNameOf(name))
+                                    : target});
+    }
+    return copies;
 }
 
 std::string successText(const std::string& source, const std::string& target, bool verified) {
@@ -123,6 +160,37 @@ std::string usageText() {
         text += kLineBreak;
         text += lines[i];
     }
+    return text;
+}
+
+std::string notAFolderReason(const std::string& folder) {
+    return "Nothing was copied: \"" + folder +
+           "\" is not an existing folder. Several files are copied into a folder named last.";
+}
+
+std::string failuresText(const std::vector<PlannedCopy>& failed,
+                         const std::vector<std::string>& reasons) {
+    std::string text;
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        if (i > 0)
+            text += kLineBreak;
+        text += errorText(failed[i].source, failed[i].target);
+        if (i < reasons.size() && !reasons[i].empty()) {
+            text += kLineBreak;
+            text += reasons[i];
+        }
+    }
+    return text;
+}
+
+std::string successText(const std::vector<PlannedCopy>& copied, bool verified) {
+    std::string text = std::string("OK !") + kLineBreak;
+    for (const PlannedCopy& copy : copied) {
+        text += kLineBreak;
+        text += copy.source + " --> " + copy.target;
+    }
+    if (verified)
+        text += std::string(kLineBreak) + kLineBreak + "verified";
     return text;
 }
 

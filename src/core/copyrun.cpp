@@ -2,6 +2,7 @@
 
 #include "core/failureside.h"
 #include "core/filecopy.h"
+#include "core/folderwalk.h"
 #include "core/pathnames.h"
 #include "core/platform/durable.h"
 #include "core/platform/keptcopy.h"
@@ -67,6 +68,10 @@ struct FileJob {
     std::string source;
     std::string target;
     bool verify = false; // "Verify after copy" as it stood when the copy began
+    // The run's target folder and what of the entry it takes to make the folders on the way
+    // to `target` (a file of a dropped folder), on the copy's thread.
+    std::string folder;
+    Entry folders;
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
@@ -75,10 +80,40 @@ struct FileJob {
     // `checked` is seen true.
     std::atomic<bool> checked{false};
     bool exists = false;
+    // The two files as the existence test found them, for the overwrite question; looked at
+    // on the copy's thread, since on a share that hangs a look can block as long as a read.
+    overwritedetail::Facts files;
 };
 
-std::string targetNameKey(const std::string& source) {
-    return platform::nameKey(pathnames::fileNameOf(source));
+std::string targetNameKey(const Entry& entry) {
+    return platform::nameKey(targetNameOf(entry));
+}
+
+// The job of `entry` copied into `folder`.
+std::shared_ptr<FileJob> jobFor(const Entry& entry, const std::string& folder) {
+    auto job = std::make_shared<FileJob>();
+    job->source = entry.source;
+    job->target = pathnames::targetPathFor(folder, targetNameOf(entry));
+    if (!entry.targetName.empty()) {
+        job->folder = folder;
+        job->folders.source = entry.source;
+        job->folders.targetName = entry.targetName;
+        job->folders.isFolder = entry.isFolder;
+    }
+    return job;
+}
+
+// The folders a file of a dropped tree goes into come first; an empty folder's entry is
+// copied once its folder is made.
+bool makeFolders(FileJob& job, filecopy::Result* result) {
+    std::string reason;
+    if (folderwalk::makeTargetFolders(job.folder, job.folders, &reason)) {
+        result->outcome = filecopy::Outcome::Copied;
+        return true;
+    }
+    result->outcome = filecopy::Outcome::Failed;
+    result->reason = std::move(reason);
+    return false;
 }
 
 // Runs one half of a file's copy with what the file keeps going in and out.
@@ -95,11 +130,20 @@ bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
 // test found.
 KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
     return [job](platform::CopyControl& control) {
+        if (!job->folders.targetName.empty() &&
+            (!makeFolders(*job, &job->result) || job->folders.isFolder)) {
+            job->exists = false;
+            job->checked.store(true, std::memory_order_release);
+            control.reportTargetChecked();
+            return job->result.outcome == filecopy::Outcome::Copied;
+        }
         return runHalf(*job, control,
                        [&job](const std::string& source, const std::string& target,
                               platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
                                source, target, copyControl, [&](bool exists) {
+                                   if (exists)
+                                       job->files = overwritedetail::factsOf(source, target);
                                    job->exists = exists;
                                    job->checked.store(true, std::memory_order_release);
                                    copyControl.reportTargetChecked();
@@ -141,6 +185,7 @@ struct CopyRun::CopyAhead {
 struct CopyRun::PendingCopy {
     Attempt attempt;
     KeepAliveCopier::AheadCopy copy;
+    std::string targetKey; // of the entry's target name: no other copy ahead may take it
 };
 
 struct CopyRun::RunScope {
@@ -172,7 +217,8 @@ struct CopyRun::RunScope {
     std::map<FileList::EntryId, std::string> written;
 };
 
-OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const std::string& caption) {
+OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const overwritedetail::Facts&,
+                                        const std::string& caption) {
     OverwriteAnswer answer;
     answer.yes = askYesNo(text, caption);
     return answer;
@@ -357,10 +403,11 @@ void CopyRun::runPasses() {
     }
 }
 
+// Entries added during the pass (a drop) are copied in it: they stand after every entry it
+// has passed.
 bool CopyRun::runPass() {
-    const std::size_t n = files_.size();
     scope_->copiedInPass = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
         if (!std::exchange(scope_->eventsHandled, false))
             window_.handlePendingEvents();
         // The list may have been cleared or replaced meanwhile; the pass never reaches past
@@ -443,10 +490,11 @@ void CopyRun::pauseBeforeNextPass(int milliseconds) {
 
 // A "No" holds for its file until the run ends: a repeated run would otherwise ask about it in
 // every pass, and the open question would keep Stop out of reach.
-bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question) {
+bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question,
+                           const overwritedetail::Facts& files) {
     if (scope_->declineAll || scope_->declined.count(id) != 0)
         return false;
-    const OverwriteAnswer answer = window_.askOverwrite(question, kQuestionCaption);
+    const OverwriteAnswer answer = window_.askOverwrite(question, files, kQuestionCaption);
     if (answer.forAllRemaining)
         (answer.yes ? scope_->overwriteAll : scope_->declineAll) = true;
     if (!answer.yes)
@@ -489,6 +537,8 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     const Entry& entry = files_.at(attempt.index);
+    if (!entry.refusal.empty())
+        return failBeforeCopy(attempt, entry.refusal);
     if (attempt.folder.path.empty())
         return failBeforeCopy(attempt, kNoTargetFolder);
     if (!entry.exact || !attempt.folder.exact)
@@ -517,7 +567,7 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         if (keep && mayGoOnWithout(attempt)) {
             scope_->inFlight = RunScope::InFlight::Nothing;
             settlePending(static_cast<std::size_t>(copiesAhead_) - 1);
-            scope_->pending.push_back({attempt, ahead});
+            scope_->pending.push_back({attempt, ahead, targetNameKey(files_.at(attempt.index))});
             return AttemptEnd::Pending;
         }
         settlePending();
@@ -572,21 +622,18 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         return;
     std::set<std::string> names;
     for (const PendingCopy& pending : scope.pending)
-        names.insert(targetNameKey(pending.attempt.job->source));
+        names.insert(pending.targetKey);
     const std::size_t end = std::min(files_.size(), index + 1 + kLookAheadPerCopy * limit);
     for (std::size_t j = index; j < end && inFlight() < limit; ++j) {
         const Entry& entry = files_.at(j);
         const FileList::EntryId id = files_.idAt(j);
-        const bool nameTaken = !names.insert(targetNameKey(entry.source)).second;
-        if (j == index || nameTaken || !entry.exact || scope.ahead.count(id) != 0 ||
-            kept_.count(id) != 0 || scope.declined.count(id) != 0)
+        const bool nameTaken = !names.insert(targetNameKey(entry)).second;
+        if (j == index || nameTaken || !entry.exact || !entry.refusal.empty() ||
+            scope.ahead.count(id) != 0 || kept_.count(id) != 0 || scope.declined.count(id) != 0)
             continue;
         CopyAhead& copy = scope.ahead[id];
-        copy.job = std::make_shared<FileJob>();
-        copy.job->source = entry.source;
+        copy.job = jobFor(entry, folder.path);
         copy.job->verify = window_.runOptions().verifyAfterCopy;
-        copy.job->target =
-            pathnames::targetPathFor(folder.path, pathnames::fileNameOf(entry.source));
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
@@ -642,9 +689,7 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
 // The existence test goes to the copy's thread with the copy: on a stalled share it can block
 // as long as a read.
 void CopyRun::beginNewTargetCopy(Attempt& attempt) {
-    const auto job = std::make_shared<FileJob>();
-    job->source = files_.at(attempt.index).source;
-    job->target = pathnames::targetPathFor(attempt.folder.path, pathnames::fileNameOf(job->source));
+    const auto job = jobFor(files_.at(attempt.index), attempt.folder.path);
     job->verify = window_.runOptions().verifyAfterCopy;
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
@@ -689,9 +734,7 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
     showDoneLater();
     if (window_.runOptions().overwriteWithoutAsking || scope_->overwriteAll)
         return true;
-    const std::string fileName = pathnames::fileNameOf(attempt.job->source);
-    return askOverwrite(attempt.id, "Overwrite " + attempt.folder.path + pathnames::kSeparator +
-                                        fileName + " ?");
+    return askOverwrite(attempt.id, "Overwrite " + attempt.job->target + " ?", attempt.job->files);
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {

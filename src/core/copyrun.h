@@ -6,6 +6,7 @@
 
 #include "core/filelist.h"
 #include "core/keepalivecopier.h"
+#include "core/overwritedetail.h"
 #include "core/runoptions.h"
 #include "core/stallwatch.h"
 
@@ -71,7 +72,11 @@ public:
     // The overwrite question: the Yes/No question with an unticked check box of the text
     // kApplyToAllText (Qt: QMessageBox::setCheckBox; Windows: a task dialog's verification
     // check box). The default asks askYesNo and leaves the box unticked.
-    virtual OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption);
+    // `files` tells the existing file and the new one apart; the window writes it under the
+    // question's text in its user's locale.
+    virtual OverwriteAnswer askOverwrite(const std::string& text,
+                                         const overwritedetail::Facts& files,
+                                         const std::string& caption);
     // Handles every event already waiting and returns as soon as none is left. Called
     // between files, mostly just after the next file's copy has begun on the copy's thread.
     virtual void handlePendingEvents() = 0;
@@ -113,8 +118,12 @@ public:
     // it is complete: RunState::Closing) and then closes the window.
     bool mayCloseNow();
 
-    // "Select Files" confirmed, or files dropped: they replace the list, each "waiting".
+    // "Select Files" confirmed: the files replace the list, each "waiting".
     void useSelectedFiles(std::vector<Entry> files);
+    // Files dropped (or a folder's files): they go to the end of the list, each "waiting",
+    // those already in it left out; during a run this pass copies them too. Returns how many
+    // were added.
+    std::size_t addFiles(std::vector<Entry> files) { return files_.append(std::move(files)); }
     // "Clear Files".
     void clearFiles();
 
@@ -188,7 +197,8 @@ private:
     void entryChanged(std::size_t) override {}
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
 
-    bool askOverwrite(FileList::EntryId id, const std::string& question);
+    bool askOverwrite(FileList::EntryId id, const std::string& question,
+                      const overwritedetail::Facts& files);
     void pauseBeforeNextPass(int milliseconds);
     void showDoneLater();
 

@@ -2,7 +2,6 @@
 
 #include "core/doKestrinUnit.h"
 #include "core/failureside.h"
-#include "core/platform/durable.h"
 #include "core/platform/files.h"
 
 namespace filecopy {
@@ -47,19 +46,6 @@ Result copyFile(const std::string& source, const std::string& target,
     Result result = copyIfNew(source, target, control);
     if (result.outcome == Outcome::TargetExists && options.overwriteWithoutAsking)
         result = overwrite(source, target, control);
-    return result;
-}
-
-Result copyFileToDisk(const std::string& source, const std::string& target,
-                      const copyrun::RunOptions& options, platform::CopyControl& control) {
-    Result result = copyFile(source, target, options, control);
-    if (result.outcome != Outcome::Copied)
-        return result;
-    const std::string failure = platform::makeDurable({target}).front();
-    if (!failure.empty()) {
-        result.outcome = Outcome::Failed;
-        result.reason = failureside::reasonWithSide({platform::FailedSide::Target, failure});
-    }
     return result;
 }
 

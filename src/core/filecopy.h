@@ -36,9 +36,5 @@ Result overwrite(const std::string& source, const std::string& target,
 // is rewritten when the options say so without asking, else left (TargetExists).
 Result copyFile(const std::string& source, const std::string& target,
                 const copyrun::RunOptions& options, platform::CopyControl& control);
-// copyFile() for a caller that reports success as soon as it returns (the command line): a
-// copied target is made durable first (platform/durable.h), and fails when it cannot be.
-Result copyFileToDisk(const std::string& source, const std::string& target,
-                      const copyrun::RunOptions& options, platform::CopyControl& control);
 
 } // namespace filecopy

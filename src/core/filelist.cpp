@@ -1,5 +1,7 @@
 #include "core/filelist.h"
 
+#include "core/pathnames.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -25,6 +27,10 @@ const char* statusWord(Status status) {
     return "";
 }
 
+std::string targetNameOf(const Entry& entry) {
+    return entry.targetName.empty() ? pathnames::fileNameOf(entry.source) : entry.targetName;
+}
+
 std::size_t FileList::find(EntryId id, std::size_t hint) const {
     if (hint < ids_.size() && ids_[hint] == id)
         return hint;
@@ -40,13 +46,42 @@ void FileList::assign(std::vector<Entry> entries) {
     ids_.resize(entries_.size());
     for (EntryId& id : ids_)
         id = nextId_++;
+    sources_.clear();
+    for (const Entry& entry : entries_)
+        ++sources_[entry.source];
     replaced();
+}
+
+std::size_t FileList::append(std::vector<Entry> entries) {
+    std::vector<Entry> added;
+    added.reserve(entries.size());
+    for (Entry& entry : entries) {
+        if (!sources_.emplace(entry.source, 1).second)
+            continue;
+        entry.status = Status::Waiting;
+        entry.reason.clear();
+        entry.showsProgress = false;
+        added.push_back(std::move(entry));
+    }
+    if (added.empty())
+        return 0;
+    const std::size_t first = entries_.size();
+    for (FileListView* view : views_)
+        view->entriesAboutToBeAdded(first, added.size());
+    entries_.insert(entries_.end(), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+    for (std::size_t i = first; i < entries_.size(); ++i)
+        ids_.push_back(nextId_++);
+    for (FileListView* view : views_)
+        view->entriesAdded(first, added.size());
+    return added.size();
 }
 
 void FileList::clear() {
     aboutToChange();
     entries_.clear();
     ids_.clear();
+    sources_.clear();
     replaced();
 }
 
@@ -97,8 +132,12 @@ std::size_t FileList::removeDone() {
     std::vector<std::ptrdiff_t> newIndexOf(entries_.size(), -1);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].status == Status::Done)
+        if (entries_[i].status == Status::Done) {
+            const auto held = sources_.find(entries_[i].source);
+            if (held != sources_.end() && --held->second == 0)
+                sources_.erase(held);
             continue;
+        }
         newIndexOf[i] = static_cast<std::ptrdiff_t>(kept);
         if (kept != i) {
             entries_[kept] = std::move(entries_[i]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace copyrun {
@@ -19,6 +20,13 @@ const char* statusWord(Status status);
 struct Entry {
     std::string source; // the file's full path, as the file system's bytes
     bool exact = true;  // false: the window could only approximate the name (never copied)
+    // Where the file goes under the target folder: empty for its own file name; for a file
+    // of a dropped folder the path from that folder's parent ("photos/2024/a.jpg").
+    std::string targetName;
+    bool isFolder = false; // an empty folder of a dropped tree: its copy makes the folder
+    // Why the entry can never be copied (a folder that could not be read, a link to a
+    // folder, which is never followed); it fails at once with this reason. Empty otherwise.
+    std::string refusal;
     Status status = Status::Waiting;
     std::string reason;         // why the last copy failed, for the user; empty otherwise
     bool verified = false;      // "done" by a copy that was read back and compared
@@ -26,6 +34,9 @@ struct Entry {
     std::int64_t copied = 0;    // bytes that reached the target so far
     std::int64_t total = 0;     // the source's size when the copy began; 0 when unknown
 };
+
+// The path under the target folder an entry goes to: its targetName, else its file name.
+std::string targetNameOf(const Entry& entry);
 
 // A change of the list, told to every view of it.
 class FileListView {
@@ -40,6 +51,10 @@ public:
     // Entries were taken out in one sweep; `newIndexOf[old]` is where the entry that stood at
     // `old` stands now, or -1 when it went.
     virtual void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) = 0;
+    // `count` entries are about to be added at the end, from index `first` on; then they
+    // were. Views that show rows must take both.
+    virtual void entriesAboutToBeAdded(std::size_t /*first*/, std::size_t /*count*/) {}
+    virtual void entriesAdded(std::size_t /*first*/, std::size_t /*count*/) {}
 };
 
 class FileList {
@@ -61,7 +76,11 @@ public:
 
     // A confirmed selection: the files replace the whole list, each "waiting".
     void assign(std::vector<Entry> entries);
+    // A drop: the files go to the end of the list, each "waiting", except those whose source
+    // is in the list already. Returns how many were added.
+    std::size_t append(std::vector<Entry> entries);
     void clear();
+    bool holds(const std::string& source) const { return sources_.count(source) != 0; }
 
     // A new status drops the reason and the progress.
     void setStatus(std::size_t index, Status status);
@@ -86,6 +105,9 @@ private:
     std::vector<Entry> entries_;
     std::vector<EntryId> ids_; // rising from front to back: entries never change their order
     EntryId nextId_ = 1;
+    // How many entries have each source, so that a drop adds none twice. A selection may
+    // hold a path twice.
+    std::unordered_map<std::string, std::size_t> sources_;
     std::vector<FileListView*> views_;
 };
 

@@ -42,6 +42,14 @@ std::string folderAbove(const std::string& path) {
 
 } // namespace
 
+std::string sourceTip(const copyrun::Entry& entry, const std::string& folder) {
+    if (entry.targetName.empty())
+        return entry.source;
+    if (folder.empty())
+        return entry.targetName;
+    return pathnames::targetPathFor(folder, entry.targetName);
+}
+
 std::string groupedDigits(std::int64_t value, const std::string& separator) {
     std::string digits = std::to_string(value);
     const std::size_t first = value < 0 ? 1 : 0;
@@ -130,7 +138,7 @@ MainForm::~MainForm() {
 
 const rememberedfolders::Folders& MainForm::loadFolders() {
     const rememberedfolders::Folders& loaded = remembered_.load();
-    verifyAfterCopy_ = loaded.verifyAfterCopy;
+    verifyAfterCopy_ = loaded.checkBoxes.verifyAfterCopy;
     return loaded;
 }
 
@@ -161,8 +169,52 @@ bool MainForm::takeSelection(std::vector<copyrun::Entry> files) {
         return false;
     if (files.front().exact)
         lastSelected_ = files.front().source;
+    toFill_.clear();
     run_.useSelectedFiles(std::move(files));
     return true;
+}
+
+bool MainForm::addDropped(std::vector<copyrun::Entry> paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        copyrun::Entry& path = paths[i];
+        ToFill next;
+        // A folder is remembered by its path without a final separator: the folder above it
+        // becomes the source folder the dialogs start in.
+        if (path.exact && platform::lookUpEntry(path.source) == platform::EntryKind::Folder) {
+            path.source = pathnames::withoutFinalSeparator(path.source);
+            next.walk = std::make_unique<folderwalk::FolderWalk>(path.source);
+        }
+        if (i == 0 && path.exact)
+            lastSelected_ = path.source;
+        next.file = std::move(path);
+        toFill_.push_back(std::move(next));
+    }
+    return fillStep();
+}
+
+bool MainForm::fillStep() {
+    // Entries a step adds at most: the window stays answering between two steps, and a
+    // view takes a step's rows in one change.
+    constexpr std::size_t kStep = 2048;
+    std::vector<copyrun::Entry> entries;
+    while (!toFill_.empty() && entries.size() < kStep) {
+        ToFill& next = toFill_.front();
+        if (next.walk) {
+            if (next.walk->next(kStep - entries.size(), &entries))
+                continue;
+        } else {
+            entries.push_back(std::move(next.file));
+        }
+        toFill_.pop_front();
+    }
+    if (!entries.empty())
+        run_.addFiles(std::move(entries));
+    return !toFill_.empty();
+}
+
+void MainForm::clearFiles() {
+    toFill_.clear();
+    run_.clearFiles();
 }
 
 std::string MainForm::fileDialogInitialDir() const {
@@ -185,8 +237,10 @@ bool MainForm::closeRequested(const std::function<void()>& storeFolders) {
     return true;
 }
 
-bool MainForm::storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const {
-    return remembered_.store(target.path, lastSelected_, verifyAfterCopy_, errorText);
+bool MainForm::storeFolders(const copyrun::TargetFolder& target,
+                            const rememberedfolders::CheckBoxes& checkBoxes,
+                            std::string* errorText) const {
+    return remembered_.store(target.path, lastSelected_, checkBoxes, errorText);
 }
 
 copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked,

@@ -6,13 +6,16 @@
 
 #include "core/copyrun.h"
 #include "core/filelist.h"
+#include "core/folderwalk.h"
 #include "core/rememberedfolders.h"
 #include "core/runoptions.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,11 @@ std::string groupedDigits(std::int64_t value, const std::string& separator);
 // copy under way ("1,024 of 4,096 bytes"), else its status word. The file list's tooltip is
 // the entry's whole path.
 std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator);
+
+// The file list's tooltip of an entry from a dropped folder: where it goes, the target folder
+// `folder` (as the field names it) and its path below it; for any other entry its source
+// path, whose folder the list may have to cut.
+std::string sourceTip(const copyrun::Entry& entry, const std::string& folder);
 
 // The Stop button's tooltip in a run state: what the button held down means, or nullptr
 // when the state does not hold it down. `rewriteStalled`: the file rewritten in place has
@@ -94,6 +102,18 @@ public:
     // and nothing changes, when it holds no file. The first file is remembered for the next
     // start only when its name is exact: a stand-in would name another folder later.
     bool takeSelection(std::vector<copyrun::Entry> files);
+    // Files and folders dropped on the list, or a folder chosen with "Add Folder...": each
+    // file, and every file below each folder (folderwalk.h), goes to the end of the list
+    // unless it is in it already, during a run too. A large folder fills the list in steps:
+    // true when fillStep() has more to add. The first exact path is remembered as a
+    // selection is, so that a folder's parent becomes the remembered source folder.
+    bool addDropped(std::vector<copyrun::Entry> paths);
+    // Adds the next part of what was dropped; true while more remains. The window calls it
+    // again from its event loop, so that it answers the user between the parts.
+    bool fillStep();
+    bool filling() const { return !toFill_.empty(); }
+    // "Clear Files": the list is emptied, and what a drop still had to add is dropped too.
+    void clearFiles();
     // Where the file dialog starts: the remembered source folder at first, then the folder
     // of the last selection, as the desktop's dialogs remember their last folder.
     std::string fileDialogStart() const;
@@ -106,14 +126,18 @@ public:
     bool closeRequested(const std::function<void()>& storeFolders);
     // The window was let go: its run's end must not ask for the user's attention.
     bool closing() const { return closing_; }
-    // The folders to store: the target as targetFolder names it, the last exact selection.
-    bool storeFolders(const copyrun::TargetFolder& target, std::string* errorText) const;
+    // The folders to store: the target as targetFolder names it, the last exact selection;
+    // and the check boxes as they are at the close.
+    bool storeFolders(const copyrun::TargetFolder& target,
+                      const rememberedfolders::CheckBoxes& checkBoxes,
+                      std::string* errorText) const;
 
     // The run's options from the window's check boxes and the menu's "Verify after copy",
     // asked anew for every file.
     static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked,
                                           bool verifyChecked);
-    // The pop-up menu's "Verify after copy", remembered in Kestrin.ini with the folders.
+    // The pop-up menu's "Verify after copy": loaded with the folders, read by the run as each
+    // copy begins; the window stores it with its check boxes.
     bool verifyAfterCopy() const { return verifyAfterCopy_; }
     void setVerifyAfterCopy(bool verify);
 
@@ -129,6 +153,12 @@ private:
     bool typedKept_ = false;
     std::string lastSelected_; // the first file of the last selection with an exact name
     bool verifyAfterCopy_ = false;
+    // What drops still have to add, in their order: a file, or a folder being walked.
+    struct ToFill {
+        copyrun::Entry file;
+        std::unique_ptr<folderwalk::FolderWalk> walk;
+    };
+    std::deque<ToFill> toFill_;
     bool stored_ = false; // the folders were stored for this close
     bool closing_ = false;
 };

@@ -32,6 +32,12 @@ std::string targetPathFor(const std::string& folder, const std::string& fileName
     return target;
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& fileName) {
+    if (!folder.empty() && platform::endsInNameBoundary(folder))
+        return folder + fileName;
+    return targetPathFor(folder, fileName);
+}
+
 std::string programFolder() {
     return folderPartOf(platform::programPath());
 }

@@ -22,6 +22,10 @@ std::string folderPartOf(const std::string& path);
 // separator: a folder ending in a separator gives two, which the file system takes as one.
 std::string targetPathFor(const std::string& folder, const std::string& fileName);
 
+// The path of `fileName` in `folder` as a user would write it: one separator between them,
+// none added when the folder already ends in one ("nas/" and "nas" both give "nas/a.jpg").
+std::string pathInFolder(const std::string& folder, const std::string& fileName);
+
 // The folder of the running program file, ending in a separator.
 std::string programFolder();
 

@@ -27,10 +27,12 @@ public:
     // A Yes/No question without icon, Yes the default. True for Yes.
     virtual bool askYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
 
-    // The same question with a check box of the text `checkText` below it, unticked at first;
-    // `*checked` tells whether it was ticked when the question was answered.
-    virtual bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
-                                   const QString& checkText, bool* checked) = 0;
+    // The same question with `detail` under its text (plain text; none when empty) and a
+    // check box of the text `checkText` below it, unticked at first; `*checked` tells whether
+    // it was ticked when the question was answered.
+    virtual bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& detail,
+                                   const QString& caption, const QString& checkText,
+                                   bool* checked) = 0;
 
     // Several existing files. True with the full paths in `files`, in the dialog's order,
     // when the user confirmed; false (and `files` untouched) when cancelled.

@@ -41,16 +41,16 @@ FileDrops::FileDrops(QAbstractScrollArea* fileList, QLineEdit* folderField, File
     folderField->installEventFilter(this);
 }
 
-QStringList FileDrops::localFiles(const QMimeData* data) {
-    QStringList files;
+QStringList FileDrops::localPaths(const QMimeData* data) {
+    QStringList paths;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && !QFileInfo(path).isDir())
-            files.append(path);
+        if (!path.isEmpty())
+            paths.append(path);
     }
-    return files;
+    return paths;
 }
 
 QString FileDrops::localFolder(const QMimeData* data) {
@@ -76,7 +76,7 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
 
 bool FileDrops::handleFileListDrag(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
-    const QStringList files = localFiles(drop->mimeData());
+    const QStringList files = localPaths(drop->mimeData());
     if (files.isEmpty()) {
         drop->ignore();
         return true;

@@ -1,6 +1,6 @@
-// Drops from a file manager: local files dropped on the file list act as a confirmed file
-// selection; a folder dropped on the target field becomes its text. Folders and addresses
-// that are not local files are skipped; a drop with nothing usable is refused.
+// Drops from a file manager: local files and folders dropped on the file list are added to
+// it; a folder dropped on the target field becomes its text. Addresses that are not local
+// files are skipped; a drop with nothing usable is refused.
 #pragma once
 
 #include <QObject>
@@ -14,14 +14,15 @@ class QMimeData;
 
 class FileDrops : public QObject {
 public:
-    using FilesDropped = std::function<void(const QStringList& files)>;
+    using FilesDropped = std::function<void(const QStringList& paths)>;
 
-    // Watches both widgets; `onFiles` gets the dropped files in their order. Owned by `parent`.
+    // Watches both widgets; `onFiles` gets the dropped files and folders in their order.
+    // Owned by `parent`.
     FileDrops(QAbstractScrollArea* fileList, QLineEdit* folderField, FilesDropped onFiles,
               QObject* parent);
 
-    // The local files among the dropped addresses, folders left out.
-    static QStringList localFiles(const QMimeData* data);
+    // The local files and folders among the dropped addresses.
+    static QStringList localPaths(const QMimeData* data);
     // The first local folder among the dropped addresses, or an empty text.
     static QString localFolder(const QMimeData* data);
 

@@ -17,8 +17,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMargins>
 #include <QMenu>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QtMath>
 
@@ -160,6 +163,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     JLabel1 = ui->JLabel1;
     JLabel2 = ui->JLabel2;
     SelectFiles1 = ui->SelectFiles1;
+    AddFolder1 = ui->AddFolder1;
     ClearList1 = ui->ClearList1;
     VerifyAfterCopy1 = ui->VerifyAfterCopy1;
     N1 = ui->N1;
@@ -177,9 +181,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({SelectFiles1, ClearList1, VerifyAfterCopy1, N1, Exit1});
-    // The form keeps the tick: the run reads it as each copy begins, Kestrin.ini as the
-    // window closes.
+    PopupMenu1->addActions({SelectFiles1, AddFolder1, ClearList1, VerifyAfterCopy1, N1, Exit1});
+    // The form keeps the tick: the run reads it as each copy begins.
     connect(VerifyAfterCopy1, &QAction::toggled, this,
             [this](bool checked) { form_.setVerifyAfterCopy(checked); });
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
@@ -200,8 +203,14 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     ListBox1->setFocus(Qt::OtherFocusReason);
     new ClassicAccelerators(this);
     new FileDrops(
-        ListBox1, DirectoryEdit1, [this](const QStringList& files) { useSelectedFiles(files); },
-        this);
+        ListBox1, DirectoryEdit1, [this](const QStringList& paths) { addDropped(paths); }, this);
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setInterval(0);
+    connect(fillTimer_, &QTimer::timeout, this, [this] {
+        if (!form_.fillStep())
+            fillTimer_->stop();
+    });
+    ListBox1->Items()->setTargetFolder([this] { return DirectoryEdit1->LongName(); });
 
     FormCreate();
 }
@@ -215,8 +224,11 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
-    DirectoryEdit1->setInitialDir(fromPath(form_.loadFolders().target));
-    VerifyAfterCopy1->setChecked(form_.verifyAfterCopy());
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    CheckBox1->setChecked(loaded.checkBoxes.overwriteFiles);
+    CheckBox2->setChecked(loaded.checkBoxes.repeatUntilAllDone);
+    VerifyAfterCopy1->setChecked(loaded.checkBoxes.verifyAfterCopy);
+    DirectoryEdit1->setInitialDir(fromPath(loaded.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
     form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
     OpenDialog1.InitialDir = fromPath(form_.fileDialogInitialDir());
@@ -224,7 +236,10 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(
+            targetFolder(),
+            {CheckBox1->isChecked(), CheckBox2->isChecked(), VerifyAfterCopy1->isChecked()},
+            &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
@@ -261,7 +276,32 @@ void TForm1::Button1Click() {
         useSelectedFiles(files);
 }
 
-// A confirmed selection, from the file dialog or dropped on the list.
+void TForm1::AddFolder1Click() {
+    QString folder;
+    if (dialogs_->selectFolder(this, fromPath(form_.fileDialogStart()), &folder))
+        addDropped({folder});
+}
+
+// Dropped on the list, or a folder chosen: added to the end of the list. What a large folder
+// holds is added in parts, the window answering between them; the run, which handles the
+// window's events between files, takes them in as they come.
+void TForm1::addDropped(const QStringList& paths) {
+    std::vector<copyrun::Entry> entries(static_cast<std::size_t>(paths.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QString& path = paths[static_cast<qsizetype>(i)];
+        entries[i].source = toPath(path);
+        entries[i].exact = isExactPathText(path);
+    }
+    if (entries.empty())
+        return;
+    if (form_.addDropped(std::move(entries)))
+        fillTimer_->start();
+    else
+        fillTimer_->stop();
+    OpenDialog1.FileName = paths.first();
+}
+
+// A confirmed selection from the file dialog: it replaces the list.
 void TForm1::useSelectedFiles(const QStringList& files) {
     std::vector<copyrun::Entry> entries(static_cast<std::size_t>(files.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -276,7 +316,7 @@ void TForm1::useSelectedFiles(const QStringList& files) {
 }
 
 void TForm1::Button3Click() {
-    form_.run().clearFiles();
+    form_.clearFiles();
 }
 
 // A click acts as what the button showed when it went down: one that began on "Stop" never
@@ -314,11 +354,28 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return dialogs_->askYesNo(this, fromPath(text), fromPath(caption));
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+// Numbers and times as the user's locale writes them.
+overwritedetail::LocaleFormat TForm1::localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        return QLocale().toString(value, 'f', decimals).toStdString();
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        return QLocale()
+            .toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), QLocale::ShortFormat)
+            .toStdString();
+    };
+    return format;
+}
+
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
-    answer.yes =
-        dialogs_->askYesNoWithCheck(this, fromPath(text), fromPath(caption),
-                                    fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
+    answer.yes = dialogs_->askYesNoWithCheck(
+        this, fromPath(text),
+        QString::fromStdString(overwritedetail::detailText(files, localeFormat())),
+        fromPath(caption), fromCore(copyrun::kApplyToAllText), &answer.forAllRemaining);
     return answer;
 }
 

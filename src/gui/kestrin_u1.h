@@ -17,6 +17,7 @@ class QFontMetrics;
 class QRect;
 class QScreen;
 class QSize;
+class QTimer;
 class QAction;
 class QMenu;
 class QCheckBox;
@@ -81,6 +82,7 @@ public:
     TJLabel* JLabel2 = nullptr;               // the credit line's web link
     QMenu* PopupMenu1 = nullptr;              // ListBox1's pop-up menu, made in code
     QAction* SelectFiles1 = nullptr;          // its "Select Files", as Button1
+    QAction* AddFolder1 = nullptr;            // its "Add Folder...": a folder's files added
     QAction* ClearList1 = nullptr;            // its "Clear List", as Button3
     QAction* VerifyAfterCopy1 = nullptr;      // its "Verify after copy", ticked or not
     QAction* N1 = nullptr;                    // its separator
@@ -99,10 +101,11 @@ public:
     static const char* const kWebAddress;
 
 public slots:
-    void Button1Click(); // select files
-    void Button4Click(); // stop a run, or close the window
-    void Button3Click(); // empty both lists
-    void Button2Click(); // the copy run
+    void Button1Click();    // select files
+    void AddFolder1Click(); // add a folder's files
+    void Button4Click();    // stop a run, or close the window
+    void Button3Click();    // empty both lists
+    void Button2Click();    // the copy run
     void FormCreate();
     void FormClose();
     void JLabel1Click();
@@ -119,7 +122,9 @@ private:
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override;
+    static overwritedetail::LocaleFormat localeFormat();
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;
     void showRunState(copyrun::RunState state) override;
@@ -136,10 +141,12 @@ private:
     void placeOnScreen();
     int scaledPixels(int pixels) const;
     void useSelectedFiles(const QStringList& files);
+    void addDropped(const QStringList& paths);
 
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
     QtCopyWait copyWait_;
+    QTimer* fillTimer_ = nullptr; // adds the rest of a large drop between other events
     copyrun::RunState shownState_ = copyrun::RunState::Idle;
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
     copyrun::RunState pressedAs_ = copyrun::RunState::Idle;

@@ -128,13 +128,24 @@ void ListItems::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
     emit rowsCompacted(std::vector<int>(newIndexOf.begin(), newIndexOf.end()));
 }
 
+void ListItems::entriesAboutToBeAdded(std::size_t first, std::size_t count) {
+    beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(first + count - 1));
+}
+
+void ListItems::entriesAdded(std::size_t, std::size_t) {
+    endInsertRows();
+}
+
 int ListItems::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
 QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
-    if (column_ == Column::Sources)
-        return plainToolTip(fromPath(entry.source));
+    if (column_ == Column::Sources) {
+        const QString folder = targetFolder_ ? targetFolder_() : QString();
+        return plainToolTip(
+            fromPath(mainform::sourceTip(entry, folder.toLocal8Bit().toStdString())));
+    }
     return plainToolTip(fromPath(
         mainform::statusTip(entry, QLocale().groupSeparator().toLocal8Bit().toStdString())));
 }

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // One column of the copy run's file list as a Qt model: the sources, or their status words.
@@ -27,6 +28,8 @@ public:
     ~ListItems() override;
 
     copyrun::FileList* files() const { return files_; }
+    // The target folder as the field names it, for the tooltips of a dropped folder's files.
+    void setTargetFolder(std::function<QString()> folder) { targetFolder_ = std::move(folder); }
     Column column() const { return column_; }
 
     int count() const { return static_cast<int>(files_->size()); }
@@ -45,11 +48,14 @@ private:
     void entriesReplaced() override;
     void entryChanged(std::size_t index) override;
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+    void entriesAboutToBeAdded(std::size_t first, std::size_t count) override;
+    void entriesAdded(std::size_t first, std::size_t count) override;
     QString toolTipOf(const copyrun::Entry& entry) const;
     static QString fileNameText(const copyrun::Entry& entry);
 
     copyrun::FileList* files_;
     Column column_;
+    std::function<QString()> targetFolder_;
 };
 
 class TListBox : public QListView {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -50,10 +51,19 @@ bool QtDialogs::askYesNo(QWidget* parent, const QString& text, const QString& ca
     return showAsPlainText(box) == QMessageBox::Yes;
 }
 
-bool QtDialogs::askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
-                                  const QString& checkText, bool* checked) {
+bool QtDialogs::askYesNoWithCheck(QWidget* parent, const QString& text, const QString& detail,
+                                  const QString& caption, const QString& checkText, bool* checked) {
     QMessageBox box(QMessageBox::NoIcon, caption, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, parent);
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        // The detail's label follows the box's text format only in some Qt versions.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+            // One line, so that the two files stand side by side as they are compared.
+            label->setWordWrap(false);
+        }
+    }
     box.setDefaultButton(QMessageBox::Yes);
     auto* check = new QCheckBox(checkText, &box); // the box owns it
     box.setCheckBox(check);

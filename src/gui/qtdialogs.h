@@ -8,8 +8,9 @@ public:
     void showMessage(QWidget* parent, const QString& text, const QString& caption) override;
     void showError(QWidget* parent, const QString& text, const QString& caption) override;
     bool askYesNo(QWidget* parent, const QString& text, const QString& caption) override;
-    bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
-                           const QString& checkText, bool* checked) override;
+    bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& detail,
+                           const QString& caption, const QString& checkText,
+                           bool* checked) override;
     bool selectFiles(QWidget* parent, const FileSelectionRequest& request,
                      QStringList* files) override;
     bool selectFolder(QWidget* parent, const QString& startDir, QString* folder) override;

@@ -112,8 +112,9 @@ bool askYesNo(HWND owner, const std::string& text, const std::string& caption) {
 
 // Common Controls 6 has the task dialog; it is looked up when it is needed, so that the
 // program still starts where only an older comctl32 is found and asks without the box.
-bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string& caption,
-                          const std::string& checkBoxText, bool* ticked) {
+bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::wstring& detail,
+                          const std::string& caption, const std::string& checkBoxText,
+                          bool* ticked) {
     *ticked = false;
     using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
     HMODULE controls = GetModuleHandleW(L"comctl32.dll");
@@ -124,7 +125,7 @@ bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string
     if (taskDialog == nullptr)
         return askYesNo(owner, text, caption);
 
-    const std::wstring content = toWide(text);
+    const std::wstring content = detail.empty() ? toWide(text) : toWide(text) + L"\n" + detail;
     const std::wstring title = toWide(caption);
     const std::wstring verification = toWide(checkBoxText);
     TASKDIALOGCONFIG config{};

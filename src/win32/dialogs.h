@@ -33,8 +33,10 @@ bool askYesNo(HWND owner, const std::string& text, const std::string& caption);
 // The Yes/No question with a check box below it, unticked (a task dialog: Yes and No, Yes
 // the default, no icon); true for Yes, and `ticked` tells the box. Where the system has no
 // task dialog, askYesNo without the box.
-bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::string& caption,
-                          const std::string& checkBoxText, bool* ticked);
+// `detail` (none when empty) stands on the line under the text.
+bool askYesNoWithCheckBox(HWND owner, const std::string& text, const std::wstring& detail,
+                          const std::string& caption, const std::string& checkBoxText,
+                          bool* ticked);
 
 // ShellExecuteW "open" on `address`; the result is not looked at.
 void openAddress(HWND owner, const char* address);

@@ -69,6 +69,24 @@ void FileListBoxes::entriesReplaced() {
     fill();
 }
 
+// A drop adds at the end: the entries shown stay as they are, and the view stays where it is.
+void FileListBoxes::entriesAdded(std::size_t first, std::size_t count) {
+    for (HWND list : {sources_, statuses_}) {
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list, LB_INITSTORAGE, count, count * 64);
+    }
+    for (std::size_t i = first; i < first + count && i < files_.size(); ++i) {
+        const copyrun::Entry& entry = files_.at(i);
+        const std::wstring source = widetext::showable(entry.source, entry.exact);
+        SendMessageW(sources_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(source.c_str()));
+        SendMessageW(statuses_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L""));
+    }
+    for (HWND list : {sources_, statuses_}) {
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    }
+}
+
 void FileListBoxes::entryChanged(std::size_t index) {
     if (index >= files_.size())
         return;
@@ -136,6 +154,9 @@ std::wstring FileListBoxes::tipFor(HWND list, int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= files_.size())
         return std::wstring();
     const copyrun::Entry& entry = files_.at(static_cast<std::size_t>(index));
+    if (list == sources_ && !entry.targetName.empty())
+        return widetext::toWide(
+            mainform::sourceTip(entry, targetFolder_ ? targetFolder_() : std::string()));
     if (list == sources_)
         return widetext::showable(entry.source, entry.exact);
     return widetext::toWide(mainform::statusTip(entry, groupSeparator_));

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class FileListBoxes : public copyrun::FileListView {
@@ -21,6 +22,9 @@ public:
     void entriesReplaced() override;
     void entryChanged(std::size_t index) override;
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
+    void entriesAdded(std::size_t first, std::size_t count) override;
+    // The target folder as the field names it, for the tooltips of a dropped folder's files.
+    void setTargetFolder(std::function<std::string()> folder) { targetFolder_ = std::move(folder); }
 
     // The parent's WM_DRAWITEM and WM_NOTIFY for the status list; true when handled.
     bool drawItem(const DRAWITEMSTRUCT& item);
@@ -52,4 +56,5 @@ private:
     int itemHeight_;
     bool syncing_ = false;
     std::string groupSeparator_; // the user's locale's, for byte counts
+    std::function<std::string()> targetFolder_;
 };

@@ -12,9 +12,63 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
+
+bool isTicked(HWND checkBox) {
+    return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The user's locale's text from one of the system's formatting calls, in UTF-8.
+template <typename Call> std::string localeText(Call call) {
+    wchar_t text[128] = {};
+    return call(text, static_cast<int>(std::size(text))) > 0 ? widetext::toUtf8(text)
+                                                             : std::string();
+}
+
+// Numbers and times as the user's locale writes them. The numbers shown are below 1,024,
+// so only the decimal separator is the locale's concern.
+overwritedetail::LocaleFormat localeFormat() {
+    overwritedetail::LocaleFormat format;
+    format.number = [](double value, int decimals) {
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+        std::string text = digits;
+        const std::string separator = localeText([](wchar_t* buffer, int size) {
+            return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, size);
+        });
+        const std::size_t point = text.find('.');
+        if (point != std::string::npos && !separator.empty())
+            text.replace(point, 1, separator);
+        return text;
+    };
+    format.dateTime = [](std::int64_t seconds) {
+        // Seconds since 1970 as a FILETIME, then the user's local time.
+        const std::uint64_t steps =
+            (static_cast<std::uint64_t>(seconds) + 11644473600ULL) * 10000000ULL;
+        FILETIME utc{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        SYSTEMTIME universal{};
+        SYSTEMTIME local{};
+        if (!FileTimeToSystemTime(&utc, &universal) ||
+            !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+            return std::string("?");
+        const std::string date = localeText([&](wchar_t* buffer, int size) {
+            return GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr,
+                                   buffer, size, nullptr);
+        });
+        const std::string time = localeText([&](wchar_t* buffer, int size) {
+            return GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr,
+                                   buffer, size);
+        });
+        return date + " " + time;
+    };
+    return format;
+}
 
 using formcontrols::kLayoutDpi;
 using formcontrols::kLayoutTextHeight;
@@ -26,6 +80,8 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kFootFontPixels = 9;
 constexpr int kItemHeight = 13;
 constexpr DWORD kTaskbarIntervalMs = 50;
+// The timer that adds the rest of a large drop to the list.
+constexpr UINT_PTR kFillTimer = 1;
 
 using widetext::fromUtf8;
 using widetext::toWide;
@@ -161,6 +217,7 @@ bool TForm1::createControls() {
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
+    lists_->setTargetFolder([this] { return targetFolder().path; });
     files_.addView(lists_.get());
     SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
     stopExitTip_.create(Button4);
@@ -179,7 +236,12 @@ int TForm1::run(int showCommand) {
 
 void TForm1::FormCreate() {
     SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
-    folderInitialDir_ = toWide(form_.loadFolders().target);
+    const rememberedfolders::Folders& loaded = form_.loadFolders();
+    SendMessageW(CheckBox1, BM_SETCHECK,
+                 loaded.checkBoxes.overwriteFiles ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(CheckBox2, BM_SETCHECK,
+                 loaded.checkBoxes.repeatUntilAllDone ? BST_CHECKED : BST_UNCHECKED, 0);
+    folderInitialDir_ = toWide(loaded.target);
     SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
     form_.targetShownAs(widetext::toUtf8(fieldText()));
     OpenDialog1.InitialDir = form_.fileDialogInitialDir();
@@ -187,7 +249,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), &error))
+    if (!form_.storeFolders(targetFolder(),
+                            {isTicked(CheckBox1), isTicked(CheckBox2), form_.verifyAfterCopy()},
+                            &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -210,7 +274,32 @@ void TForm1::Button1Click() {
         useSelectedFiles(files);
 }
 
-// A confirmed selection, from the file dialog or dropped on the list.
+// The folder dialog starts where the file dialog would.
+void TForm1::AddFolder1Click() {
+    std::wstring start = toWide(form_.fileDialogStart());
+    if (start.empty() || !isFolder(start))
+        start = win32dialogs::documentsFolder();
+    std::wstring folder;
+    if (win32dialogs::selectFolder(window_, start, &folder))
+        addDropped({folder});
+}
+
+// Dropped on the list, or a folder chosen: added to the end of the list. What a large folder
+// holds is added in parts on a timer, whose message comes only when no input waits: the
+// window answers between the parts, and the run takes them in as they come.
+void TForm1::addDropped(const std::vector<std::wstring>& paths) {
+    std::vector<copyrun::Entry> entries;
+    entries.reserve(paths.size());
+    for (const std::wstring& path : paths) {
+        copyrun::Entry entry;
+        entry.exact = widetext::toCodePage(path, &entry.source);
+        entries.push_back(std::move(entry));
+    }
+    if (form_.addDropped(std::move(entries)))
+        SetTimer(window_, kFillTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+// A confirmed selection from the file dialog: it replaces the list.
 void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
     std::vector<copyrun::Entry> entries;
     entries.reserve(files.size());
@@ -224,7 +313,7 @@ void TForm1::useSelectedFiles(const std::vector<std::wstring>& files) {
 }
 
 void TForm1::Button3Click() {
-    form_.run().clearFiles();
+    form_.clearFiles();
 }
 
 // As what the button showed when it was pressed: a press on "Stop" released after the run's
@@ -247,8 +336,7 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(SendMessageW(CheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                                          SendMessageW(CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED,
+    return mainform::MainForm::runOptions(isTicked(CheckBox1), isTicked(CheckBox2),
                                           form_.verifyAfterCopy());
 }
 
@@ -271,10 +359,13 @@ bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
     return win32dialogs::askYesNo(window_, text, caption);
 }
 
-copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text, const std::string& caption) {
+copyrun::OverwriteAnswer TForm1::askOverwrite(const std::string& text,
+                                              const overwritedetail::Facts& files,
+                                              const std::string& caption) {
     copyrun::OverwriteAnswer answer;
     answer.yes = win32dialogs::askYesNoWithCheckBox(
-        window_, text, caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
+        window_, text, widetext::fromUtf8(overwritedetail::detailText(files, localeFormat())),
+        caption, copyrun::kApplyToAllText, &answer.forAllRemaining);
     return answer;
 }
 
@@ -445,6 +536,8 @@ void TForm1::showPopupMenu(LPARAM where) {
     const std::string item = formlayout::kPopupItems[chosen - 1].name;
     if (item == "SelectFiles1")
         Button1Click();
+    else if (item == "AddFolder1")
+        AddFolder1Click();
     else if (item == "ClearList1")
         Button3Click();
     else if (item == "VerifyAfterCopy1")
@@ -467,14 +560,11 @@ void TForm1::browseForFolder() {
     SetFocus(DirectoryEdit1);
 }
 
-// Files dropped on the list act as a confirmed selection; folders among them are skipped.
+// Files and folders dropped on the list are added to it.
 void TForm1::dropFiles(HDROP drop) {
-    std::vector<std::wstring> files;
-    for (const std::wstring& path : droppedPaths(drop))
-        if (!isFolder(path))
-            files.push_back(path);
+    const std::vector<std::wstring> paths = droppedPaths(drop);
     DragFinish(drop);
-    useSelectedFiles(files);
+    addDropped(paths);
 }
 
 // A folder dropped on the field becomes its text.
@@ -610,6 +700,13 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // abandoned); a file rewritten in place is finished first, then the run closes it.
         closeWindow();
         return 0;
+    case WM_TIMER:
+        if (wParam == kFillTimer) {
+            if (!form_.fillStep())
+                KillTimer(window_, kFillTimer);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -57,11 +57,12 @@ public:
     HWND CheckBox1 = nullptr;      // "&Overwrite Files (dont ask)"
     HWND ListBox2 = nullptr;       // the status words
     HWND CheckBox2 = nullptr;      // "&repeat until all done"
-    HMENU PopupMenu1 =
-        nullptr; // Select Files, Clear List, Verify after copy, Exit on the source list
+    // Select Files, Add Folder, Clear List, Verify after copy, Exit on the list
+    HMENU PopupMenu1 = nullptr;
     TOpenDialog OpenDialog1;
 
     void Button1Click();
+    void AddFolder1Click();
     void Button4Click();
     void Button3Click();
     void Button2Click();
@@ -76,6 +77,7 @@ public:
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override;
     void handlePendingEvents() override;
     void followEntry(std::size_t index) override;
@@ -102,6 +104,7 @@ private:
     void dropFiles(HDROP drop);
     void dropFolder(HDROP drop);
     void useSelectedFiles(const std::vector<std::wstring>& files);
+    void addDropped(const std::vector<std::wstring>& paths);
     void showTaskbarProgress(std::size_t index);
     std::wstring fieldText() const;
 

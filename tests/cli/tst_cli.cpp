@@ -373,6 +373,8 @@ private slots:
     void initTestCase();
     void commandLine_data();
     void commandLine();
+    void severalNames_data();
+    void severalNames();
     void unusableDisplay_data();
     void unusableDisplay();
     void leavesIniFileAlone_data();
@@ -380,6 +382,7 @@ private slots:
     void showsResultBox_data();
     void showsResultBox();
     void usageBoxThenWindow();
+    void severalNamesWithoutAFolderShowTheUsageAndNoWindow();
     void specialFilesFailAtOnce_data();
     void specialFilesFailAtOnce();
     void reasons_data();
@@ -416,25 +419,13 @@ void TestCli::commandLine_data() {
     QTest::newRow("two names") << QStringList{src, dst} << dst << src << copied << nothing << 0;
     QTest::newRow("switch last") << QStringList{src, dst, "-s"} << dst << src << nothing << nothing
                                  << 0;
-    QTest::newRow("-S is not the switch")
-        << QStringList{src, dst, "-S"} << dst << src << copied << nothing << 0;
     QTest::newRow("-silent") << QStringList{src, dst, "-silent"} << dst << src << nothing << nothing
                              << 0;
     QTest::newRow("/s") << QStringList{src, dst, "/s"} << dst << src << nothing << nothing << 0;
-    QTest::newRow("switch in the middle is the target")
-        << QStringList{src, "-s", "third.txt"} << "-s" << src
-        << QByteArray("OK !\n\nsrc.txt --> -s\n") << nothing << 0;
-    QTest::newRow("switch first is the source")
-        << QStringList{"-s", "new.txt", "third.txt"} << "new.txt"
-        << "-s" << QByteArray("OK !\n\n-s --> new.txt\n") << nothing << 0;
     QTest::newRow("switch first and last") << QStringList{"-s", "new.txt", "/s"} << "new.txt"
                                            << "-s" << nothing << nothing << 0;
     QTest::newRow("target beginning with -s is silent")
         << QStringList{src, "-sout"} << "-sout" << src << nothing << nothing << 0;
-    QTest::newRow("four arguments")
-        << QStringList{src, dst, "c.txt", "d.txt"} << dst << src << copied << nothing << 0;
-    QTest::newRow("five arguments, silent last")
-        << QStringList{src, dst, "c.txt", "d.txt", "-s"} << dst << src << nothing << nothing << 0;
     QTest::newRow("empty arguments dropped")
         << QStringList{"", src, "", dst, ""} << dst << src << copied << nothing << 0;
     QTest::newRow("empty last argument does not undo the switch")
@@ -467,9 +458,11 @@ void TestCli::commandLine_data() {
         << QByteArray(
                "Error copying src.txt to nodir/dst.txt\ntarget folder: No such file or directory\n")
         << 1;
-    QTest::newRow("target is a folder")
-        << QStringList{src, "folder"} << none << none << nothing
-        << QByteArray("Error copying src.txt to folder\ntarget folder: Is a directory\n") << 1;
+    QTest::newRow("target is a folder: copied into it")
+        << QStringList{src, "folder"} << "folder/src.txt" << src
+        << QByteArray("OK !\n\nsrc.txt --> folder/src.txt\n") << nothing << 0;
+    QTest::newRow("target is a folder given with its separator")
+        << QStringList{src, "folder/", "-s"} << "folder/src.txt" << src << nothing << nothing << 0;
 
     QTest::newRow("one argument -s")
         << QStringList{"-s"} << none << none << nothing << nothing << 0;
@@ -510,6 +503,88 @@ void TestCli::commandLine() {
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.out, withFolder(out, folder));
     QCOMPARE(outcome.err, withFolder(err, folder));
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(snapshot(folder), expected);
+}
+
+// Three or more names: copied into the last when it is an existing folder, else nothing at
+// all, since the first two as source and target would overwrite a name given as a source.
+void TestCli::severalNames_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("written"); // "made=from": a file made and its fixture file
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    const QByteArray nothing;
+    const QByteArray notAFolder = "Nothing was copied: \"%\" is not an existing folder. Several "
+                                  "files are copied into a folder named last.\n";
+    const auto refused = [&](const char* name) {
+        return consoleUsage() + QByteArray(notAFolder).replace('%', name);
+    };
+
+    QTest::newRow("many into a folder")
+        << QStringList{"src.txt", "my file.txt", "-s", "folder"}
+        << QStringList{"folder/src.txt=src.txt", "folder/my file.txt=my file.txt", "folder/-s=-s"}
+        << QByteArray("OK !\n\nsrc.txt --> folder/src.txt\nmy file.txt --> folder/my "
+                      "file.txt\n-s --> folder/-s\n")
+        << nothing << 0;
+    QTest::newRow("many into a folder, silent")
+        << QStringList{"@/src.txt", "old.txt", "folder/", "/s"}
+        << QStringList{"folder/src.txt=src.txt", "folder/old.txt=old.txt"} << nothing << nothing
+        << 0;
+    QTest::newRow("one missing among them")
+        << QStringList{"src.txt", "nosuch.txt", "old.txt", "folder"}
+        << QStringList{"folder/src.txt=src.txt", "folder/old.txt=old.txt"} << nothing
+        << QByteArray("Error copying nosuch.txt to folder/nosuch.txt\nsource: No such file or "
+                      "directory\n")
+        << 1;
+    QTest::newRow("a folder among them")
+        << QStringList{"folder", "src.txt", "folder"} << QStringList{"folder/src.txt=src.txt"}
+        << nothing
+        << QByteArray("Error copying folder to folder/folder\nsource: is a folder; the command "
+                      "line copies files only (drop the folder on the window's list to copy it "
+                      "with its files)\n")
+        << 1;
+    // The shell pattern that once overwrote a photo with another: nothing changes.
+    QTest::newRow("three names, last a file")
+        << QStringList{"src.txt", "old.txt", "my file.txt"} << QStringList{} << nothing
+        << refused("my file.txt") << 1;
+    QTest::newRow("last a missing folder") << QStringList{"src.txt", "old.txt", "nas/"}
+                                           << QStringList{} << nothing << refused("nas/") << 1;
+    QTest::newRow("switch in the middle") << QStringList{"src.txt", "-s", "old.txt"}
+                                          << QStringList{} << nothing << refused("old.txt") << 1;
+    QTest::newRow("switch first") << QStringList{"-s", "src.txt", "old.txt"} << QStringList{}
+                                  << nothing << refused("old.txt") << 1;
+    QTest::newRow("-S is not the switch but a name")
+        << QStringList{"src.txt", "dst.txt", "-S"} << QStringList{} << nothing << refused("-S")
+        << 1;
+    QTest::newRow("refused silently") << QStringList{"src.txt", "old.txt", "dst.txt", "-s"}
+                                      << QStringList{} << nothing << nothing << 1;
+}
+
+void TestCli::severalNames() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString folder = QDir(work.path()).canonicalPath();
+    QVERIFY(makeFixture(folder));
+    QMap<QString, QByteArray> expected = snapshot(folder);
+    for (const QString& pair : written)
+        expected[pair.section(QLatin1Char('='), 0, 0)] =
+            fixture().value(pair.section(QLatin1Char('='), 1));
+    for (QString& argument : arguments)
+        argument.replace(QLatin1Char('@'), folder);
+
+    const Outcome outcome = run(kestrinBinary(), arguments, folder, withoutDisplay());
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.out, out);
+    QCOMPARE(outcome.err, err);
     QCOMPARE(outcome.status, status);
     QCOMPARE(snapshot(folder), expected);
 }
@@ -673,6 +748,35 @@ void TestCli::usageBoxThenWindow() {
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
     QVERIFY(QFileInfo::exists(programDir.filePath(QStringLiteral("Kestrin.ini"))));
+}
+
+// Three names without a folder last: the usage box says why, and confirming it ends the
+// program with nothing copied; no window follows, as none follows a copy.
+void TestCli::severalNamesWithoutAFolderShowTheUsageAndNoWindow() {
+    REQUIRE_BOXES();
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    const QMap<QString, QByteArray> before = snapshot(work.path());
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    QVERIFY(startOnDisplay(
+        kestrin, kestrinBinary(),
+        {QStringLiteral("src.txt"), QStringLiteral("old.txt"), QStringLiteral("my file.txt")},
+        work.path()));
+
+    const QString box = waitForWindow(QStringLiteral("Parameter mismatch"));
+    QVERIFY2(!box.isEmpty(), "no usage box appeared");
+    QCOMPARE(snapshot(work.path()), before);
+    QCOMPARE(greenPixels(box), 0);
+    QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
+
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 1);
+    QCOMPARE(snapshot(work.path()), before);
 }
 
 // A special file as source or as existing target fails at once: exit status 1, the reason

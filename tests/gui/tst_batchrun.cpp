@@ -11,14 +11,18 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 
+#include <ctime>
 #include <fstream>
 #include <functional>
 
@@ -265,6 +269,58 @@ private slots:
         QCOMPARE(statuses(), copied ? QStringList() : QStringList({status}));
     }
 
+    // Under the question's own text, the two files: sizes and times in the user's locale, so
+    // that an old small file and a new large one can be told apart before answering.
+    void overwriteQuestionTellsBothFiles_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("English") << "en_US"
+                                 << QString::fromUtf8("Existing: 0.6 MB, 5/3/17 2:22 PM \u2014 "
+                                                      "New: 4.0 MB, 8/1/24 9:10 AM");
+        QTest::newRow("German") << "de_DE"
+                                << QString::fromUtf8("Existing: 0,6 MB, 03.05.17 14:22 \u2014 "
+                                                     "New: 4,0 MB, 01.08.24 09:10");
+    }
+    void overwriteQuestionTellsBothFiles() {
+        QFETCH(QString, locale);
+        QFETCH(QString, detail);
+        // The times are told in the user's time zone: this one, fixed for the case.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] {
+            QLocale::setDefault(before);
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        form_->CheckBox1->setChecked(false);
+        form_->CheckBox2->setChecked(false);
+        const QString target = target_ + "/photo.jpg";
+        const QString source = makeSource("photo.jpg", patternBytes(4 * 1024 * 1024 + 1000, 2));
+        QVERIFY(writeFile(target, patternBytes(600 * 1024, 1)));
+        const auto setTime = [](const QString& path, const QDateTime& time) {
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(setTime(target, QDateTime(QDate(2017, 5, 3), QTime(14, 22, 59), Qt::UTC)));
+        QVERIFY(setTime(source, QDateTime(QDate(2024, 8, 1), QTime(9, 10), Qt::UTC)));
+        select({source});
+        dialogs_.answers = {false};
+
+        form_->Button2Click();
+
+        QCOMPARE(dialogs_.count(Box::Kind::Question), 1);
+        QCOMPARE(dialogs_.boxes.at(0).text, "Overwrite " + target + " ?"); // its own text stays
+        QCOMPARE(dialogs_.boxes.at(0).detail, detail);
+        QCOMPARE(readFile(target), patternBytes(600 * 1024, 1));
+    }
+
     // The question's check box, ticked with Yes, answers for every further existing target of
     // the run; the window shows the run's question unchanged, the box with its text.
     void overwriteQuestionAnswersTheRestOfTheRun() {
@@ -474,7 +530,8 @@ private slots:
         QVERIFY(!QFile::exists(target_ + "/3"));
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
                  QByteArray("[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                            "/\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n"));
+                            "/\nLastSourcePath=" + QFile::encodeName(sources_) +
+                            "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         QCOMPARE(form_->FRunning, false);
     }
 

@@ -4,17 +4,24 @@
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "gui/plaintext.h"
 #include "scripteddialogs.h"
 #include "tempfiles.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -60,6 +67,7 @@ private:
 
     QString makeFile(const QString& name, const QByteArray& content = "x") {
         const QString path = sources_ + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
         writeFile(path, content);
         return path;
     }
@@ -84,22 +92,25 @@ private slots:
         QDir(root_.path()).removeRecursively();
     }
 
-    // Files, alone or among folders and addresses that are not local files: the files
-    // replace the lists as after a confirmed selection, in the order they were dropped.
-    void droppedFilesReplaceTheLists_data() {
+    // Files, alone or among addresses that are not local files, go to the end of the list
+    // in the order they were dropped; one that is listed already is not added again.
+    void droppedFilesAreAddedToTheList_data() {
         QTest::addColumn<QStringList>("dropped"); // names in the sources folder, or URLs
-        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("added");
 
         QTest::newRow("files") << QStringList{"b", "a"} << QStringList{"b", "a"};
-        QTest::newRow("a mix with folders and web addresses")
-            << QStringList{"sub", "b", "http://example.org/c", "a", "sub"} << QStringList{"b", "a"};
+        QTest::newRow("a mix with web addresses")
+            << QStringList{"b", "http://example.org/c", "a"} << QStringList{"b", "a"};
+        QTest::newRow("one listed already")
+            << QStringList{"b", "sub/earlier", "b"} << QStringList{"b"};
     }
-    void droppedFilesReplaceTheLists() {
+    void droppedFilesAreAddedToTheList() {
         QFETCH(QStringList, dropped);
-        QFETCH(QStringList, listed);
+        QFETCH(QStringList, added);
         makeFile("a");
         makeFile("b");
-        dialogs_.fileSelections.push_back(QStringList{makeFile("sub/earlier")});
+        const QString earlier = makeFile("sub/earlier");
+        dialogs_.fileSelections.push_back(QStringList{earlier});
         form_->Button1Click();
 
         QList<QUrl> urls;
@@ -110,40 +121,36 @@ private slots:
 
         QVERIFY(result.enterAccepted && result.dropAccepted);
         QCOMPARE(result.action, Qt::CopyAction); // never a move: the source keeps its files
-        QStringList expected;
-        for (const QString& name : listed)
+        QStringList expected{earlier};
+        for (const QString& name : added)
             expected.append(sources_ + "/" + name);
         QCOMPARE(sources(), expected);
         QCOMPARE(statuses(), QStringList(expected.size(), QStringLiteral("waiting")));
-        QCOMPARE(form_->OpenDialog1.FileName, expected.first());
-        QCOMPARE(form_->OpenDialog1.Files, expected);
         QVERIFY(QFile::exists(sources_ + "/a")); // nothing was moved away
 
-        // The folder of the first file is the remembered source folder.
+        // The folder of the first file dropped is the remembered source folder.
         form_->close();
         QVERIFY(readFile(root_.path() + "/Kestrin.ini")
                     .contains("LastSourcePath=" + QFile::encodeName(sources_) + "/\n"));
     }
 
-    void dropWithoutFilesChangesNothing_data() {
+    void dropWithoutLocalPathsChangesNothing_data() {
         QTest::addColumn<QList<QUrl>>("urls");
-        QTest::newRow("only folders") << QList<QUrl>{QUrl::fromLocalFile("/"), QUrl()};
         QTest::newRow("web addresses") << QList<QUrl>{QUrl("https://example.org/a.txt")};
+        QTest::newRow("an empty address") << QList<QUrl>{QUrl()};
         QTest::newRow("nothing") << QList<QUrl>{};
     }
-    void dropWithoutFilesChangesNothing() {
+    void dropWithoutLocalPathsChangesNothing() {
         QFETCH(QList<QUrl>, urls);
         const QString earlier = makeFile("earlier");
         dialogs_.fileSelections.push_back(QStringList{earlier});
         form_->Button1Click();
-        QList<QUrl> withFolders = urls;
-        withFolders.append(QUrl::fromLocalFile(sources_ + "/sub"));
 
-        const DropResult result = dropOn(fileList(), withFolders);
+        const DropResult result = dropOn(fileList(), urls);
 
         QVERIFY(!result.enterAccepted); // the pointer shows that nothing can be dropped
         QMimeData data;
-        data.setUrls(withFolders);
+        data.setUrls(urls);
         QDropEvent drop(QPointF(fileList()->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(fileList(), &drop); // a drop that arrives all the same
@@ -153,18 +160,20 @@ private slots:
         QCOMPARE(form_->OpenDialog1.FileName, earlier);
     }
 
-    // During a run a drop does what Select Files does then: the lists change, and the run
-    // goes on with what they hold, never past their ends.
-    void dropDuringARun() {
+    // During a run a drop adds to the queue: the run copies the new files, a folder's too, in
+    // the same pass; the same drop again adds nothing.
+    void dropDuringARunIsCopiedInTheSamePass() {
         form_->CheckBox1->setChecked(true);
         form_->CheckBox2->setChecked(false);
         form_->DirectoryEdit1->setText(target_);
         dialogs_.fileSelections.push_back(
             QStringList{makeFile("1", "1"), makeFile("2", "2"), makeFile("3", "3")});
         form_->Button1Click();
-        const QString dropped = makeFile("new", "new");
+        const QList<QUrl> dropped{QUrl::fromLocalFile(makeFile("new", "new")),
+                                  QUrl::fromLocalFile(sources_ + "/sub")};
+        makeFile("sub/s", "s");
         bool sent = false;
-        DropResult result;
+        QList<int> counts;
         connect(form_->ListBox2->Items(), &QAbstractItemModel::dataChanged, this,
                 [&](const QModelIndex& index) {
                     if (sent || form_->ListBox2->Items()->at(index.row()) != "done")
@@ -173,8 +182,10 @@ private slots:
                     QMetaObject::invokeMethod(
                         this,
                         [&] {
-                            result = dropOn(fileList(), {QUrl::fromLocalFile(dropped),
-                                                         QUrl::fromLocalFile(sources_ + "/sub")});
+                            for (int i = 0; i < 2; ++i) {
+                                QVERIFY(dropOn(fileList(), dropped).dropAccepted);
+                                counts.append(sources().size());
+                            }
                         },
                         Qt::QueuedConnection);
                 });
@@ -183,25 +194,24 @@ private slots:
         QTRY_COMPARE(form_->Button4->text(), QStringLiteral("&Exit")); // the run has ended
 
         QVERIFY(sent);
-        QVERIFY(result.dropAccepted);
-        QCOMPARE(form_->ListBox1->Items()->count(), form_->ListBox2->Items()->count());
-        QCOMPARE(form_->OpenDialog1.FileName, dropped);
-        QVERIFY(!sources().contains(sources_ + "/2"));
-        QVERIFY(!QFile::exists(target_ + "/3")); // the old list's rest was dropped with it
-        QVERIFY(sources().isEmpty() || sources() == QStringList{dropped});
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts[1], counts[0]);
+        QCOMPARE(sources(), QStringList());
+        for (const char* name : {"1", "2", "3", "new"})
+            QCOMPARE(readFile(target_ + "/" + name), QByteArray(name));
+        QCOMPARE(readFile(target_ + "/sub/s"), QByteArray("s"));
     }
 
-    // A drop while a file copies replaces the lists under the copy. The copy's outcome must
-    // not go to the entry that now stands where its file stood, nor past the lists' end: a
-    // dropped file is copied or stays listed, never reported done without a copy.
+    // A drop while a file copies adds to the list under the copy: the copy's outcome goes to
+    // its own entry, and every file, listed or dropped, arrives once, whole.
     void dropWhileAFileCopies_data() {
         QTest::addColumn<QStringList>("listed");  // names in the sources folder
         QTest::addColumn<int>("slowRow");         // the entry copying when the drop comes
         QTest::addColumn<QStringList>("dropped"); // names in the sources folder
 
-        QTest::newRow("a longer list during the first file")
+        QTest::newRow("during the first file")
             << QStringList{"big1.bin", "f2.bin"} << 0 << QStringList{"a.txt", "b.txt", "c.txt"};
-        QTest::newRow("a shorter list during the last file")
+        QTest::newRow("during the last file")
             << QStringList{"f1.bin", "f2.bin", "big.bin"} << 2 << QStringList{"a.txt"};
     }
     void dropWhileAFileCopies() {
@@ -238,20 +248,121 @@ private slots:
         platform::faults::reset();
 
         QVERIFY(sent);
-        QCOMPARE(sources().size(), statuses().size());
-        QVERIFY(!statuses().contains("done"));
-        // The slow file's copy went on to its end; nothing else of the old list was copied
-        // after the drop, and every dropped file is either in the target or still listed.
+        QCOMPARE(sources(), QStringList());
         QCOMPARE(readFile(target_ + "/" + listed[slowRow]).size(), kSlowSize);
-        for (const QString& name : dropped) {
-            const QString path = sources_ + "/" + name;
-            const bool copied = QFile::exists(target_ + "/" + name);
-            QVERIFY2(copied != sources().contains(path), qPrintable(name));
-            if (copied)
-                QCOMPARE(readFile(target_ + "/" + name), name.toUtf8());
+        for (int i = 0; i < listed.size(); ++i) {
+            if (i != slowRow)
+                QCOMPARE(readFile(target_ + "/" + listed[i]), listed[i].toUtf8());
         }
-        for (int i = slowRow + 1; i < listed.size(); ++i)
-            QVERIFY(!QFile::exists(target_ + "/" + listed[i]));
+        for (const QString& name : dropped)
+            QCOMPARE(readFile(target_ + "/" + name), name.toUtf8());
+    }
+
+    // A folder dropped from a file manager: every file below it arrives at its place under
+    // the target folder, byte for byte; a link to a folder is not followed, and a FIFO fails
+    // at once. The tooltip shows where an entry goes, and the folder above the dropped one
+    // becomes the remembered source folder.
+    void droppedFolderArrivesWhole() {
+        const QString photos = sources_ + "/photos";
+        makeFile("photos/b.jpg", "b");
+        makeFile("photos/a.jpg", "a");
+        makeFile(QString::fromUtf8("photos/2024/\xc3\xbcn\xc3\xaf.jpg"), "u");
+        makeFile("photos/deep/er/d.txt", "d");
+        QVERIFY(QDir().mkpath(photos + "/empty"));
+        makeFile("outside/secret.txt", "outside");
+        QVERIFY(QFile::link(sources_ + "/outside", photos + "/outside"));
+        QVERIFY(QFile::link(photos, photos + "/loop"));
+        QCOMPARE(::mkfifo(QFile::encodeName(photos + "/pipe").constData(), 0600), 0);
+        form_->CheckBox2->setChecked(false);
+        form_->DirectoryEdit1->setText(target_);
+
+        QVERIFY(dropOn(fileList(), {QUrl::fromLocalFile(photos + "/")}).dropAccepted);
+
+        const QStringList order{"a.jpg",         "b.jpg",
+                                "loop",          "outside",
+                                "pipe",          QString::fromUtf8("2024/\xc3\xbcn\xc3\xaf.jpg"),
+                                "deep/er/d.txt", "empty"};
+        QStringList expected;
+        for (const QString& name : order)
+            expected.append(photos + "/" + name);
+        QCOMPARE(sources(), expected); // the list shows each source's full path
+        const QModelIndex deep = form_->ListBox1->Items()->index(6);
+        QCOMPARE(deep.data(Qt::ToolTipRole).toString(),
+                 plainToolTip(target_ + "/photos/deep/er/d.txt"));
+
+        form_->Button2Click();
+
+        QCOMPARE(sources(), (QStringList{photos + "/loop", photos + "/outside", photos + "/pipe"}));
+        QCOMPARE(statuses(), (QStringList{"error", "error", "error"}));
+        QStringList arrived;
+        QDirIterator it(target_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            arrived.append(QDir(target_).relativeFilePath(path) +
+                           (QFileInfo(path).isDir() ? "/" : "=" + readFile(path)));
+        }
+        arrived.sort();
+        QStringList tree{"photos/",
+                         "photos/a.jpg=a",
+                         "photos/b.jpg=b",
+                         "photos/2024/",
+                         QString::fromUtf8("photos/2024/\xc3\xbcn\xc3\xaf.jpg=u"),
+                         "photos/deep/",
+                         "photos/deep/er/",
+                         "photos/deep/er/d.txt=d",
+                         "photos/empty/"};
+        tree.sort();
+        QCOMPARE(arrived, tree);
+
+        form_->close();
+        QVERIFY(readFile(root_.path() + "/Kestrin.ini")
+                    .contains("LastSourcePath=" + QFile::encodeName(sources_) + "/\n"));
+    }
+
+    // "Add Folder..." in the list's pop-up menu, after "Select Files": the chosen folder's
+    // files are added as a dropped folder's are; a cancelled dialog adds nothing.
+    void addFolderFromThePopupMenu() {
+        const QString earlier = makeFile("earlier");
+        makeFile("sub/x", "x");
+        dialogs_.fileSelections.push_back(QStringList{earlier});
+        form_->Button1Click();
+        const QList<QAction*> items = form_->PopupMenu1->actions();
+        QCOMPARE(items.value(1), form_->AddFolder1);
+        QCOMPARE(form_->AddFolder1->text(), QStringLiteral("Add &Folder..."));
+
+        dialogs_.folderSelections.push_back(std::nullopt);
+        form_->AddFolder1->trigger();
+        QCOMPARE(sources(), QStringList{earlier});
+        dialogs_.folderSelections.push_back(sources_ + "/sub");
+        form_->AddFolder1->trigger();
+        QCOMPARE(sources(), (QStringList{earlier, sources_ + "/sub/x"}));
+    }
+
+    // A large folder fills the list in parts with the window answering between them, in
+    // the same order as when it is walked at once.
+    void aLargeFolderFillsTheListInParts() {
+        constexpr int kFolders = 20;
+        constexpr int kFiles = 250;
+        QStringList expected;
+        for (int f = 0; f < kFolders; ++f) {
+            const QString folder = sources_ + QString::asprintf("/big/%02d", f);
+            QVERIFY(QDir().mkpath(folder));
+            for (int i = 0; i < kFiles; ++i) {
+                const QString file = folder + QString::asprintf("/%03d", i);
+                QFile(file).open(QIODevice::WriteOnly);
+                expected.append(file);
+            }
+        }
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] { answered = sources().size() < expected.size(); });
+
+        QVERIFY(dropOn(fileList(), {QUrl::fromLocalFile(sources_ + "/big")}).dropAccepted);
+
+        QVERIFY(sources().size() < expected.size()); // the drop returned before the walk ended
+        QTRY_COMPARE(sources().size(), expected.size());
+        QVERIFY(answered); // an event came between two parts
+        QCOMPARE(sources(), expected);
     }
 
     void folderDroppedOnTheTargetFieldBecomesItsText_data() {

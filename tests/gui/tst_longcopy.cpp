@@ -324,8 +324,8 @@ private slots:
 
         QVERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         QCOMPARE(QDir(target_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     }
@@ -359,8 +359,8 @@ private slots:
         QVERIFY(showsClosing);
         QTRY_VERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         // The file being copied was finished, and the run ended before the next one.
         QCOMPARE(readFile(target_ + "/first.bin"), first);
         QCOMPARE(readFile(target_ + "/second.bin"), QByteArray("old"));
@@ -412,8 +412,8 @@ private slots:
         QVERIFY(openAfterTheFirstClose);
         QVERIFY(!form_->isVisible());
         QCOMPARE(readFile(program_ + "/Kestrin.ini"),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) +
-                     "\nLastSourcePath=" + QFile::encodeName(sources_) + "/\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(target_) + "\nLastSourcePath=" +
+                     QFile::encodeName(sources_) + "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
         const QByteArray left = readFile(target_ + "/first.bin");
         QCOMPARE(left.size(), old.size());
         qsizetype newBytes = 0;

@@ -326,20 +326,21 @@ private slots:
         QApplication::sendEvent(form_->ListBox1->viewport(), &onSources);
         QTRY_VERIFY(form_->PopupMenu1->isVisible());
         const QList<QAction*> items = form_->PopupMenu1->actions();
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
         QCOMPARE(items[0]->text(), QStringLiteral("&Select Files"));
-        QCOMPARE(items[1]->text(), QStringLiteral("Clear &L"
+        QCOMPARE(items[1]->text(), QStringLiteral("Add &Folder..."));
+        QCOMPARE(items[2]->text(), QStringLiteral("Clear &L"
                                                   "ist"));
-        QCOMPARE(items[2]->text(), QStringLiteral("&Verify after copy"));
-        QVERIFY(items[2]->isCheckable());
-        QVERIFY(items[3]->isSeparator());
-        QCOMPARE(items[3]->text(), QString()); // a separator with a text would draw it
-        QCOMPARE(items[4]->text(), QStringLiteral("&Exit"));
+        QCOMPARE(items[3]->text(), QStringLiteral("&Verify after copy"));
+        QVERIFY(items[3]->isCheckable());
+        QVERIFY(items[4]->isSeparator());
+        QCOMPARE(items[4]->text(), QString()); // a separator with a text would draw it
+        QCOMPARE(items[5]->text(), QStringLiteral("&Exit"));
         QCOMPARE(form_->PopupMenu1->pos(), form_->ListBox1->viewport()->mapToGlobal(inside));
 
         // Its Exit item closes the window outside a run.
         form_->PopupMenu1->close();
-        items[4]->trigger();
+        items[5]->trigger();
         QTRY_VERIFY(!form_->isVisible());
     }
 
@@ -590,6 +591,8 @@ private slots:
         QString caption;
         QString text;
         QString checkText;
+        QString detail;
+        Qt::TextFormat detailFormat = Qt::RichText;
         bool tickedAtFirst = true;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -603,6 +606,9 @@ private slots:
             }
             caption = box->windowTitle();
             text = box->text();
+            detail = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                detailFormat = label->textFormat();
             buttons = box->standardButtons();
             defaultButton = box->standardButton(box->defaultButton());
             QVERIFY(box->checkBox());
@@ -627,12 +633,18 @@ private slots:
         bool checked = !tick;
 
         const bool result = dialogs.askYesNoWithCheck(
-            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"), QStringLiteral("Confirm"),
-            QString::fromLatin1(copyrun::kApplyToAllText), &checked);
+            form_.get(), QStringLiteral("Overwrite /t/<b>f</b> ?"),
+            QString::fromUtf8(
+                "Existing: 0.6 MB, <i>5/3/17</i> 2:22 PM \u2014 New: 4.0 MB, 8/1/24 9:10 AM"),
+            QStringLiteral("Confirm"), QString::fromLatin1(copyrun::kApplyToAllText), &checked);
 
         QVERIFY(answered);
         QCOMPARE(caption, QStringLiteral("Confirm"));
         QCOMPARE(text, QStringLiteral("Overwrite /t/<b>f</b> ?"));
+        // The files under it, as plain text as well.
+        QCOMPARE(detail, QString::fromUtf8("Existing: 0.6 MB, <i>5/3/17</i> 2:22 PM \u2014 New: "
+                                           "4.0 MB, 8/1/24 9:10 AM"));
+        QCOMPARE(detailFormat, Qt::PlainText);
         QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(defaultButton, QMessageBox::Yes);
         QCOMPARE(checkText, QStringLiteral("&Apply to all remaining files of this run"));

@@ -99,7 +99,8 @@ private slots:
         form->close();
 
         QVERIFY(!form->isVisible());
-        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath=\n"));
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=\nLastSourcePath="
+                                                 "\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         QCOMPARE(dialogs.boxes.size(), std::size_t(0));
     }
 
@@ -139,7 +140,8 @@ private slots:
             QVERIFY(!form->isVisible());
         }
         QCOMPARE(readFile(iniPath()),
-                 "[Init]\nLastTargetPath=" + QFile::encodeName(folder) + "\nLastSourcePath=\n");
+                 "[Init]\nLastTargetPath=" + QFile::encodeName(folder) +
+                     "\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 
         auto next = start(&dialogs);
         QCOMPARE(next->DirectoryEdit1->text(), folder);
@@ -150,6 +152,46 @@ private slots:
             QCOMPARE(dialogs.folderStarts.back(), folder);
         }
         QCOMPARE(dialogs.count(Box::Kind::Error), 0);
+    }
+
+    void checkBoxesComeBackAtNextStart_data() {
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("overwrite unticked") << false << true;
+        QTest::newRow("repeat unticked") << true << false;
+        QTest::newRow("both unticked") << false << false;
+        QTest::newRow("both ticked again") << true << true;
+    }
+    void checkBoxesComeBackAtNextStart() {
+        QFETCH(bool, overwrite);
+        QFETCH(bool, repeat);
+        // The start before unticked both, so that ticking counts as much as unticking.
+        QVERIFY(writeFile(iniPath(), "[Init]\nOverwriteFiles=0\nRepeatUntilAllDone=0\n"));
+        ScriptedDialogs dialogs;
+        {
+            auto form = start(&dialogs);
+            QVERIFY(!form->CheckBox1->isChecked());
+            QVERIFY(!form->CheckBox2->isChecked());
+            // As the user does it: a click on each box that should change.
+            if (overwrite)
+                QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+            if (repeat)
+                QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+            form->close();
+            QVERIFY(!form->isVisible());
+        }
+        auto next = start(&dialogs);
+        QCOMPARE(next->CheckBox1->isChecked(), overwrite);
+        QCOMPARE(next->CheckBox2->isChecked(), repeat);
+        QCOMPARE(dialogs.boxes.size(), std::size_t(0));
+    }
+
+    void withoutTheKeysBothBoxesStartTicked() {
+        QVERIFY(writeFile(iniPath(), "[Init]\nLastTargetPath=/t/\n"));
+        ScriptedDialogs dialogs;
+        auto form = start(&dialogs);
+        QVERIFY(form->CheckBox1->isChecked());
+        QVERIFY(form->CheckBox2->isChecked());
     }
 
     void selectedFilesStoreTheirFolder() {
@@ -171,7 +213,8 @@ private slots:
             form->close();
         }
         QCOMPARE(readFile(iniPath()),
-                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) + "/\n");
+                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) +
+                     "/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 
         // The next start opens the file dialog there, without the final separator.
         auto next = start(&dialogs);
@@ -180,8 +223,9 @@ private slots:
         next->Button1Click();
         QCOMPARE(dialogs.fileRequests.back().initialDir, sources);
         next->close();
-        QCOMPARE(readFile(iniPath()), "[Init]\nLastTargetPath=\nLastSourcePath=" +
-                                          QFile::encodeName(sources) + "/other/\n");
+        QCOMPARE(readFile(iniPath()),
+                 "[Init]\nLastTargetPath=\nLastSourcePath=" + QFile::encodeName(sources) +
+                     "/other/\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
     }
 
     // A start without a selection keeps the folder the user had: storing an empty one would
@@ -194,8 +238,8 @@ private slots:
         dialogs.fileSelections.push_back(std::nullopt);
         form->Button1Click(); // cancelled
         form->close();
-        QCOMPARE(readFile(iniPath()),
-                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/\n"));
+        QCOMPARE(readFile(iniPath()), QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=/s/"
+                                                 "\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
     }
 
     // Within one start the file dialog reopens where the last selection was made; a
@@ -266,6 +310,8 @@ private slots:
             expected.replace(target, QFile::encodeName(program_ + "/new/"));
         if (select)
             expected.replace(source, QFile::encodeName(picked + "/"));
+        expected += QByteArray("OverwriteFiles=1\nRepeatUntilAllDone=") + (select ? "0" : "1") +
+                    "\n"; // the run was made with repeat unticked
         QCOMPARE(readFile(iniPath()), expected);
     }
 
@@ -319,7 +365,7 @@ private slots:
         QCOMPARE(readFile(iniPath()),
                  QByteArray("; my settings\r\n[Window]\r\nLeft=10\r\n\r\n[init]\r\n"
                             "lastsourcepath=/s/\r\nlasttargetpath=/new/\r\nMine=1\r\n"
-                            "\r\n[Last]\r\nX=y"));
+                            "OverwriteFiles=1\r\nRepeatUntilAllDone=1\r\n\r\n[Last]\r\nX=y"));
     }
 
     void writeProtectedFileShowsTheErrorAndStaysUnchanged() {
@@ -367,7 +413,8 @@ private slots:
         startSetTargetAndClose(&dialogs, program, "/t/");
         QCOMPARE(dialogs.boxes.size(), std::size_t(0));
         QCOMPARE(readFile(config + "/kestrin/Kestrin.ini"),
-                 QByteArray("[Init]\nLastTargetPath=/t/\nLastSourcePath=\n"));
+                 QByteArray("[Init]\nLastTargetPath=/t/"
+                            "\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"));
         TForm1 next(&dialogs, programFolderArgument(program));
         QCOMPARE(next.DirectoryEdit1->text(), QStringLiteral("/t/"));
     }

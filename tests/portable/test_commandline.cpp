@@ -1,6 +1,7 @@
 // The command-line rules as pure functions: the Windows splitting, the silent switch, the
 // start plan and the exact bytes of the texts.
 #include "core/commandline.h"
+#include "core/platform/files.h"
 #include "rows.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,12 @@ TEST(CommandLine, DropsEmptyArgumentsFromVector) {
 struct Plan {
     const char* name;
     Words arguments;
+    int folderAt; // the argument that names an existing folder, or -1
     StartAction action;
     bool silent;
-    std::string source;
+    Words sources;
     std::string target;
+    bool intoFolder;
     bool verify = false;
 };
 
@@ -109,93 +112,161 @@ class PlansStart : public ::testing::TestWithParam<Plan> {};
 
 TEST_P(PlansStart, FromTheArguments) {
     const Plan& row = GetParam();
-    const commandline::StartPlan plan = commandline::planStart(row.arguments);
+    std::vector<std::size_t> asked;
+    const commandline::StartPlan plan =
+        commandline::planStart(row.arguments, [&](std::size_t argument) {
+            asked.push_back(argument);
+            return static_cast<int>(argument) == row.folderAt;
+        });
     EXPECT_EQ(plan.action, row.action);
     EXPECT_EQ(plan.silent, row.silent);
-    EXPECT_EQ(plan.source, row.source);
-    EXPECT_EQ(plan.target, row.target);
+    Words sources;
+    for (const std::size_t source : plan.sources)
+        sources.push_back(row.arguments.at(source));
+    EXPECT_EQ(sources, row.sources);
+    if (row.action == StartAction::CommandLineCopy || row.action == StartAction::Refused) {
+        EXPECT_EQ(row.arguments.at(plan.target), row.target);
+        EXPECT_EQ(plan.intoFolder, row.intoFolder);
+        // Only the name that would be the target is looked at on the disk.
+        EXPECT_EQ(asked, std::vector<std::size_t>{plan.target});
+    } else {
+        EXPECT_TRUE(asked.empty());
+    }
     EXPECT_EQ(plan.verify, row.verify);
 }
+
+const StartAction kCopy = StartAction::CommandLineCopy;
+const StartAction kRefused = StartAction::Refused;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlansStart,
     ::testing::Values(
-        Plan{"none", {}, StartAction::OpenWindow, false, "", ""},
-        Plan{"one silent", {"-s"}, StartAction::EndAtOnce, true, "", ""},
-        Plan{"one slash sfoo", {"/sfoo"}, StartAction::EndAtOnce, true, "", ""},
-        Plan{"one other", {"file.txt"}, StartAction::UsageThenWindow, false, "", ""},
-        Plan{"one minus capital S", {"-S"}, StartAction::UsageThenWindow, false, "", ""},
-        Plan{"two", {"a", "b"}, StartAction::CommandLineCopy, false, "a", "b"},
-        Plan{"verify", {"a", "b", "-v"}, StartAction::CommandLineCopy, false, "a", "b", true},
-        Plan{"slash verify", {"a", "b", "/v"}, StartAction::CommandLineCopy, false, "a", "b", true},
-        Plan{"verify, then silent",
-             {"a", "b", "-v", "-s"},
-             StartAction::CommandLineCopy,
-             true,
-             "a",
-             "b",
-             true},
-        // The silent switch stays the last argument's rule.
-        Plan{"silent, then verify",
-             {"a", "b", "-s", "/v"},
-             StartAction::CommandLineCopy,
-             false,
-             "a",
-             "b",
-             true},
-        Plan{"verify as a name", {"-v", "b"}, StartAction::CommandLineCopy, false, "-v", "b"},
-        Plan{"minus vx", {"a", "b", "-vx"}, StartAction::CommandLineCopy, false, "a", "b"},
-        Plan{"minus capital V", {"a", "b", "-V"}, StartAction::CommandLineCopy, false, "a", "b"},
-        Plan{"switch last", {"a", "b", "-s"}, StartAction::CommandLineCopy, true, "a", "b"},
-        Plan{"minus capital S last",
+        Plan{"none", {}, -1, StartAction::OpenWindow, false, {}, "", false},
+        Plan{"one silent", {"-s"}, -1, StartAction::EndAtOnce, true, {}, "", false},
+        Plan{"one slash sfoo", {"/sfoo"}, -1, StartAction::EndAtOnce, true, {}, "", false},
+        Plan{"one other", {"file.txt"}, -1, StartAction::UsageThenWindow, false, {}, "", false},
+        Plan{"one minus capital S", {"-S"}, -1, StartAction::UsageThenWindow, false, {}, "", false},
+        Plan{"two", {"a", "b"}, -1, kCopy, false, {"a"}, "b", false},
+        Plan{"two, second a folder", {"a", "d"}, 1, kCopy, false, {"a"}, "d", true},
+        Plan{"switch last", {"a", "b", "-s"}, -1, kCopy, true, {"a"}, "b", false},
+        Plan{"switch last, into a folder", {"a", "d", "-s"}, 1, kCopy, true, {"a"}, "d", true},
+        Plan{"minus capital S last is a name",
              {"a", "b", "-S"},
-             StartAction::CommandLineCopy,
+             -1,
+             kRefused,
              false,
-             "a",
-             "b"},
-        Plan{"switch in the middle",
-             {"a", "-s", "c"},
-             StartAction::CommandLineCopy,
+             {},
+             "-S",
+             false},
+        Plan{"minus capital S folder last",
+             {"a", "b", "-S"},
+             2,
+             kCopy,
              false,
-             "a",
-             "-s"},
-        Plan{"switch first, last plain",
-             {"-s", "a", "b"},
-             StartAction::CommandLineCopy,
-             false,
-             "-s",
-             "a"},
-        Plan{"switch first and last",
-             {"-s", "a", "/s"},
-             StartAction::CommandLineCopy,
-             true,
-             "-s",
-             "a"},
-        Plan{"target begins with minus s",
-             {"a", "-sfile"},
-             StartAction::CommandLineCopy,
-             true,
-             "a",
-             "-sfile"},
-        Plan{"four, last decides",
-             {"a", "b", "-s", "d"},
-             StartAction::CommandLineCopy,
-             false,
-             "a",
-             "b"},
+             {"a", "b"},
+             "-S",
+             true},
+        // Taking "a" and "-s" as source and target would overwrite a name given as a source.
+        Plan{"switch in the middle", {"a", "-s", "c"}, -1, kRefused, false, {}, "c", false},
+        Plan{"switch first, last plain", {"-s", "a", "b"}, -1, kRefused, false, {}, "b", false},
+        Plan{"switch first and last", {"-s", "a", "/s"}, -1, kCopy, true, {"-s"}, "a", false},
+        Plan{
+            "target begins with minus s", {"a", "-sfile"}, -1, kCopy, true, {"a"}, "-sfile", false},
+        Plan{"three names, first a folder", {"d", "a", "b"}, 0, kRefused, false, {}, "b", false},
+        Plan{"three names into a folder", {"a", "b", "d"}, 2, kCopy, false, {"a", "b"}, "d", true},
+        Plan{"four, last decides", {"a", "b", "-s", "d"}, -1, kRefused, false, {}, "d", false},
         Plan{"five, silent last",
              {"a", "b", "c", "d", "-silent"},
-             StartAction::CommandLineCopy,
+             -1,
+             kRefused,
              true,
-             "a",
-             "b"},
+             {},
+             "d",
+             false},
+        Plan{"five into a folder, silent last",
+             {"a", "b", "c", "d", "-silent"},
+             3,
+             kCopy,
+             true,
+             {"a", "b", "c"},
+             "d",
+             true},
+        Plan{"verify", {"a", "b", "-v"}, -1, kCopy, false, {"a"}, "b", false, true},
+        Plan{"slash verify", {"a", "b", "/v"}, -1, kCopy, false, {"a"}, "b", false, true},
+        Plan{"verify, then silent",
+             {"a", "b", "-v", "-s"},
+             -1,
+             kCopy,
+             true,
+             {"a"},
+             "b",
+             false,
+             true},
+        // The silent switch stays the last argument's rule; before the verify switch it is no
+        // name either.
+        Plan{"silent, then verify",
+             {"a", "b", "-s", "/v"},
+             -1,
+             kCopy,
+             false,
+             {"a"},
+             "b",
+             false,
+             true},
+        Plan{"verify into a folder",
+             {"a", "b", "d", "-v"},
+             2,
+             kCopy,
+             false,
+             {"a", "b"},
+             "d",
+             true,
+             true},
+        Plan{"verify as the first name", {"-v", "b"}, -1, kCopy, false, {"-v"}, "b", false},
+        Plan{"verify as the second of two", {"a", "-v"}, -1, kCopy, false, {"a"}, "-v", false},
+        Plan{"verify in the middle is a name",
+             {"a", "-v", "d"},
+             2,
+             kCopy,
+             false,
+             {"a", "-v"},
+             "d",
+             true},
+        Plan{"minus vx is a name", {"a", "b", "-vx"}, -1, kRefused, false, {}, "-vx", false},
         Plan{"names kept as given",
              {" my file ", "dir/*.txt"},
-             StartAction::CommandLineCopy,
+             -1,
+             kCopy,
              false,
-             " my file ",
-             "dir/*.txt"}),
+             {" my file "},
+             "dir/*.txt",
+             false}),
     testfiles::rowName<Plan>);
+
+TEST(CommandLine, CopiesIntoAFolderKeepTheirNames) {
+    const char sep = platform::kFolderSeparator;
+    const std::string folder = std::string("nas") + sep;
+    const Words names{std::string("photos") + sep + "a.jpg", "b.jpg", "nas", folder};
+    commandline::StartPlan plan;
+    plan.action = StartAction::CommandLineCopy;
+    plan.sources = {0, 1};
+    plan.intoFolder = true;
+    for (const std::size_t target : {std::size_t{2}, std::size_t{3}}) {
+        plan.target = target;
+        const std::vector<commandline::PlannedCopy> copies = commandline::copiesOf(plan, names);
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(copies[0].source, names[0]);
+        // One separator, whether the folder was given with one or not.
+        EXPECT_EQ(copies[0].target, folder + "a.jpg");
+        EXPECT_EQ(copies[1].target, folder + "b.jpg");
+    }
+    plan.intoFolder = false;
+    plan.sources = {0};
+    plan.target = 1;
+    const std::vector<commandline::PlannedCopy> single = commandline::copiesOf(plan, names);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].target, "b.jpg");
+}
 
 TEST(CommandLine, SuccessTextBytes) {
     EXPECT_EQ(commandline::successText("/a/src.txt", "dst dir/t.txt"),

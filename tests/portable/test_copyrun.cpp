@@ -3,6 +3,7 @@
 // copied files, repeat and stop, the close request, and a list that changes under the run at
 // any call into the window.
 #include "core/copyrun.h"
+#include "core/folderwalk.h"
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/keptcopy.h"
@@ -30,6 +31,7 @@
 #else
 #include "posixfiles.h"
 #include "unprivileged.h"
+#include <sys/stat.h>
 #endif
 #include <functional>
 #include <future>
@@ -54,8 +56,9 @@ public:
     bool repeat = false;
     bool verify = false;
     copyrun::TargetFolder folder;
-    std::deque<bool> answers; // for questions; when they run out, No
-    std::deque<bool> forAll;  // the overwrite question's check box; when they run out, unticked
+    std::deque<bool> answers;                       // for questions; when they run out, No
+    std::vector<overwritedetail::Facts> askedFiles; // the files of each overwrite question
+    std::deque<bool> forAll; // the overwrite question's check box; when they run out, unticked
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<RunState> states;
@@ -86,7 +89,9 @@ public:
         return answer;
     }
     copyrun::OverwriteAnswer askOverwrite(const std::string& text,
+                                          const overwritedetail::Facts& files,
                                           const std::string& caption) override {
+        askedFiles.push_back(files);
         copyrun::OverwriteAnswer answer;
         answer.yes = askYesNo(text, caption);
         if (!forAll.empty()) {
@@ -320,6 +325,14 @@ TEST_P(ExistingTargets, AreOverwrittenInPlaceOrLeftAlone) {
     const std::vector<std::string> question{"Confirm: Overwrite " + target_.path() +
                                             pathnames::kSeparator + "f ?"};
     EXPECT_EQ(window_.questions, c.asked ? question : std::vector<std::string>{});
+    // The question comes with the two files as they were when it was asked.
+    ASSERT_EQ(window_.askedFiles.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_TRUE(window_.askedFiles[0].existing.known);
+        EXPECT_EQ(window_.askedFiles[0].existing.size, 11); // "old content"
+        EXPECT_TRUE(window_.askedFiles[0].incoming.known);
+        EXPECT_EQ(window_.askedFiles[0].incoming.size, 3); // "new"
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1835,5 +1848,208 @@ TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
     EXPECT_NE(stored[100000], large[100000]);
 }
 #endif
+
+// Dropped folders: every file of the tree arrives at its place below the target folder,
+// byte for byte, its folders made as needed; what cannot be copied fails with its reason.
+namespace fs = std::filesystem;
+
+// Every file and folder below `folder` ("<folder>" for a folder), by its path with "/".
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::u8path(folder))) {
+        const std::string name = fs::relative(entry.path(), fs::u8path(folder)).generic_u8string();
+        tree[name] = entry.is_directory() ? "<folder>" : readFile(entry.path().u8string());
+    }
+    return tree;
+}
+
+std::vector<std::string> targetNamesOf(const std::vector<Entry>& entries) {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries)
+        names.push_back(fs::u8path(entry.targetName).generic_u8string());
+    return names;
+}
+
+class FolderFiles : public Run {
+protected:
+    // A file below the sources folder, its folders made first.
+    std::string put(const std::string& name, const std::string& content) {
+        const std::string path = sources_.file(name);
+        fs::create_directories(fs::u8path(path).parent_path());
+        EXPECT_TRUE(writeFile(path, content)) << name;
+        return path;
+    }
+};
+
+class FolderTree : public FolderFiles, public ::testing::WithParamInterface<bool> {
+protected:
+    // photos/ with files, a nested folder, an empty one, a non-ASCII name; on POSIX also a
+    // link to a file, a link to the tree's own folder, one to a folder outside it, a FIFO.
+    std::string makeTree() {
+        const std::string photos = sources_.file("photos");
+        EXPECT_TRUE(fs::create_directories(fs::u8path(photos + "/2024")));
+        EXPECT_TRUE(fs::create_directories(fs::u8path(photos + "/deep/er")));
+        EXPECT_TRUE(fs::create_directories(fs::u8path(photos + "/empty")));
+        put("photos/b.jpg", "b");
+        put("photos/a.jpg", "a");
+        put("photos/2024/c.jpg", "c");
+        put("photos/deep/er/d.txt", "d");
+#ifndef _WIN32
+        put("photos/2024/\xc3\xbcn\xc3\xaf.jpg", "u");
+        EXPECT_TRUE(writeFile(outside_.file("secret.txt"), "outside"));
+        fs::create_symlink("a.jpg", photos + "/link.txt");
+        fs::create_directory_symlink("../photos", photos + "/loop");
+        fs::create_directory_symlink(outside_.path(), photos + "/outside");
+        EXPECT_EQ(::mkfifo((photos + "/pipe").c_str(), 0600), 0);
+#endif
+        return photos;
+    }
+    testfiles::TempFolder outside_;
+};
+
+TEST_P(FolderTree, ArrivesWholeAndWhatCannotBeCopiedFailsWithItsReason) {
+    if (GetParam())
+        run_.copyAheadFromTheStart();
+    const std::string photos = makeTree();
+    const std::vector<Entry> entries = folderwalk::walkFolder(photos);
+    // Names sorted, the files of a folder before its subfolders.
+    std::vector<std::string> order{"photos/a.jpg", "photos/b.jpg"};
+#ifndef _WIN32
+    order.insert(order.end(), {"photos/link.txt", "photos/loop", "photos/outside", "photos/pipe"});
+#endif
+    order.push_back("photos/2024/c.jpg");
+#ifndef _WIN32
+    order.push_back("photos/2024/\xc3\xbcn\xc3\xaf.jpg");
+#endif
+    order.insert(order.end(), {"photos/deep/er/d.txt", "photos/empty"});
+    EXPECT_EQ(targetNamesOf(entries), order);
+    EXPECT_EQ(run_.addFiles(entries), entries.size());
+    EXPECT_EQ(run_.addFiles(entries), 0u); // a path already in the list is not added twice
+
+    run_.copyFiles();
+
+    std::map<std::string, std::string> expected{
+        {"photos", "<folder>"},         {"photos/a.jpg", "a"},         {"photos/b.jpg", "b"},
+        {"photos/2024", "<folder>"},    {"photos/2024/c.jpg", "c"},    {"photos/deep", "<folder>"},
+        {"photos/deep/er", "<folder>"}, {"photos/deep/er/d.txt", "d"}, {"photos/empty", "<folder>"},
+    };
+    std::vector<std::string> failed;
+#ifndef _WIN32
+    expected["photos/link.txt"] = "a"; // a link to a file is copied as the file
+    expected["photos/2024/\xc3\xbcn\xc3\xaf.jpg"] = "u";
+    failed = {"loop", "outside", "pipe"};
+#endif
+    EXPECT_EQ(treeOf(target_.path()), expected);
+    EXPECT_EQ(names(), failed);
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        EXPECT_EQ(list_.at(i).status, Status::Error);
+        const std::string expectedReason =
+            names()[i] == "pipe" ? "source: not a regular file" : folderwalk::kFolderLinkRefused;
+        EXPECT_EQ(list_.at(i).reason, expectedReason) << names()[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FolderTree, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "CopiedAhead" : "OneAtATime";
+                         });
+
+#ifndef _WIN32
+// A made folder takes its source's permission bits whatever the umask, and its owner can
+// always write into it, or the files below it could not follow.
+TEST_F(FolderFiles, FoldersAreMadeWithTheSourcesPermissions) {
+    const std::string top = sources_.file("top");
+    ASSERT_TRUE(fs::create_directories(fs::u8path(top + "/shut")));
+    put("top/shut/f", "f");
+    ASSERT_EQ(::chmod(top.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod((top + "/shut").c_str(), 0555), 0);
+    run_.addFiles(folderwalk::walkFolder(top));
+    const mode_t umaskBefore = ::umask(077);
+
+    run_.copyFiles();
+
+    ::umask(umaskBefore);
+    ::chmod((top + "/shut").c_str(), 0755); // so that the sources can be removed
+    EXPECT_EQ(list_.size(), 0u) << (list_.empty() ? "" : list_.at(0).reason);
+    struct stat made {};
+    ASSERT_EQ(::stat(target("top").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0750u);
+    ASSERT_EQ(::stat(target("top/shut").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0755u);
+    EXPECT_EQ(readFile(target("top/shut/f")), "f");
+}
+// A folder that cannot be read is an entry of its own that fails with the reason; the rest
+// of the tree is copied. (The test acts as the unprivileged user: see guard_.)
+TEST_F(FolderFiles, AFolderThatCannotBeReadFailsWithTheReason) {
+    put("top/a", "a");
+    put("top/shut/b", "b");
+    const std::string shut = sources_.file("top") + "/shut";
+    ASSERT_EQ(::chmod(shut.c_str(), 0), 0);
+    run_.addFiles(folderwalk::walkFolder(sources_.file("top")));
+
+    run_.copyFiles();
+
+    ::chmod(shut.c_str(), 0755);
+    EXPECT_EQ(treeOf(target_.path()),
+              (std::map<std::string, std::string>{{"top", "<folder>"}, {"top/a", "a"}}));
+    ASSERT_EQ(names(), std::vector<std::string>{"shut"});
+    EXPECT_EQ(list_.at(0).reason, "source: Permission denied");
+}
+#endif
+
+// Two dropped folders of one name: their files of one name share a target path and take
+// turns, as same-named files do; the later one rewrites the earlier one's copy.
+TEST_P(FolderTree, EntriesWithOneTargetPathTakeTurns) {
+    if (GetParam())
+        run_.copyAheadFromTheStart();
+    put("one/photos/x", "first");
+    put("one/photos/y", "y");
+    put("two/photos/x", "second");
+    run_.addFiles(folderwalk::walkFolder(sources_.file("one") + pathnames::kSeparator + "photos"));
+    run_.addFiles(folderwalk::walkFolder(sources_.file("two") + pathnames::kSeparator + "photos"));
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u) << (list_.empty() ? "" : list_.at(0).reason);
+    EXPECT_EQ(treeOf(target_.path()),
+              (std::map<std::string, std::string>{
+                  {"photos", "<folder>"}, {"photos/x", "second"}, {"photos/y", "y"}}));
+}
+
+TEST_F(FolderFiles, AFolderThatCannotBeMadeFailsItsFilesWithTheReason) {
+    put("photos/a.jpg", "a");
+    ASSERT_TRUE(writeFile(target("photos"), "a file in the way"));
+    run_.addFiles(folderwalk::walkFolder(sources_.file("photos")));
+
+    run_.copyFiles();
+
+    ASSERT_EQ(words(), std::vector<std::string>{"error"});
+    EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+    EXPECT_EQ(readFile(target("photos")), "a file in the way");
+}
+
+// Files added during a run (a drop) go to the end of the list and are copied in the same
+// pass; added again, they are not listed twice.
+TEST_P(FolderTree, FilesAddedDuringARunAreCopiedInTheSamePass) {
+    if (GetParam())
+        run_.copyAheadFromTheStart();
+    select({put("a", "a"), put("b", "b")});
+    std::vector<Entry> dropped(2);
+    dropped[0].source = put("c", "c");
+    dropped[1].source = put("d", "d");
+    std::vector<std::size_t> added;
+    window_.onEvents = [&] {
+        if (added.size() < 2)
+            added.push_back(run_.addFiles(dropped));
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(added, (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(target_.listing(), "a b c d");
+    EXPECT_EQ(views_.tries, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}));
+    EXPECT_EQ(views_.outside, 0);
+}
 
 } // namespace

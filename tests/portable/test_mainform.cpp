@@ -357,14 +357,14 @@ TEST_F(Form, ANameThatIsNotExactIsListedButNeverRemembered) {
     EXPECT_EQ(form.files().size(), 1u);
     EXPECT_EQ(form.fileDialogStart(), kSep + "remembered");
     std::string error;
-    ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
-    EXPECT_EQ(readFile(ini()),
-              "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep + "\nLastTargetPath=t\n");
+    ASSERT_TRUE(form.storeFolders({"t", true}, {}, &error)) << error;
+    EXPECT_EQ(readFile(ini()), "[Init]\nLastSourcePath=" + kSep + "remembered" + kSep +
+                                   "\nLastTargetPath=t\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 }
 
-// "Verify after copy" comes from Kestrin.ini, reaches every copy's options as the menu has it
-// now, and goes back into the file as the window closes.
-TEST_F(Form, VerifyAfterCopyIsRememberedAndReachesTheRunOptions) {
+// "Verify after copy" comes from Kestrin.ini into the form, whose tick the run reads, and goes
+// back into the file with the window's boxes as it closes.
+TEST_F(Form, VerifyAfterCopyIsRemembered) {
     ASSERT_TRUE(writeFile(ini(), "[Init]\nVerifyAfterCopy=1\n"));
     MainForm form(programFolder(), window_);
     form.loadFolders();
@@ -374,7 +374,8 @@ TEST_F(Form, VerifyAfterCopyIsRememberedAndReachesTheRunOptions) {
 
     EXPECT_FALSE(form.verifyAfterCopy());
     std::string error;
-    ASSERT_TRUE(form.storeFolders({"t", true}, &error)) << error;
+    ASSERT_TRUE(form.storeFolders({"t", true}, {true, true, form.verifyAfterCopy()}, &error))
+        << error;
     MainForm next(programFolder(), window_);
     next.loadFolders();
     EXPECT_FALSE(next.verifyAfterCopy());
@@ -446,6 +447,61 @@ TEST_F(Form, AClosingDuringARunStoresFirstThenTheRunEndsAndClosesTheWindow) {
     EXPECT_EQ(window_.closes, 1);
     // Asked before its first file, the run ended before it.
     EXPECT_EQ(target.listing(), "");
+}
+
+// Drops: a large folder fills the list in steps after the files dropped before it, and the
+// next drop's files come after it; a selection or Clear Files drops what was still to come.
+class Drops : public Form {
+protected:
+    void SetUp() override {
+        for (int f = 0; f < 6; ++f) {
+            ASSERT_TRUE(
+                std::filesystem::create_directories(bigFolder() + kSep + std::to_string(f)));
+            for (int i = 0; i < 500; ++i)
+                ASSERT_TRUE(writeFile(big(f, i), ""));
+        }
+        ASSERT_TRUE(writeFile(sources_.file("a"), "a"));
+    }
+    std::string big(int folder, int file) const {
+        return bigFolder() + kSep + std::to_string(folder) + kSep + "f" +
+               std::to_string(1000 + file);
+    }
+    std::string bigFolder() const { return sources_.file("big"); }
+    testfiles::TempFolder sources_;
+};
+
+TEST_F(Drops, ALargeFolderFillsInStepsInItsOrderAndTheNextDropComesAfterIt) {
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    ASSERT_TRUE(form.addDropped({entry(sources_.file("a")), entry(bigFolder() + kSep)}));
+    EXPECT_LT(form.files().size(), 3001u);            // a step, not the whole walk
+    form.addDropped({entry(sources_.file("later"))}); // queued behind the folder
+    while (form.fillStep()) {
+    }
+
+    ASSERT_EQ(form.files().size(), 3002u);
+    EXPECT_EQ(form.files().at(0).source, sources_.file("a"));
+    EXPECT_EQ(form.files().at(1).source, big(0, 0));
+    EXPECT_EQ(form.files().at(1).targetName, "big" + kSep + "0" + kSep + "f1000");
+    EXPECT_EQ(form.files().at(3000).source, big(5, 499));
+    EXPECT_EQ(form.files().at(3001).source, sources_.file("later"));
+    // The first path of a drop is remembered as a selection's first file is.
+    EXPECT_EQ(form.fileDialogStart(), sources_.path());
+}
+
+TEST_F(Drops, ASelectionOrClearFilesDropsWhatWasStillToBeAdded) {
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    for (const bool clear : {false, true}) {
+        ASSERT_TRUE(form.addDropped({entry(bigFolder())}));
+        if (clear)
+            form.clearFiles();
+        else
+            ASSERT_TRUE(form.takeSelection({entry(sources_.file("a"))}));
+        EXPECT_FALSE(form.filling());
+        EXPECT_FALSE(form.fillStep());
+        EXPECT_EQ(form.files().size(), clear ? 0u : 1u);
+    }
 }
 
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {

@@ -18,6 +18,7 @@ public:
         Kind kind;
         QString text;
         QString caption;
+        QString detail; // the text under a question's own (the overwrite question's files)
     };
 
     std::vector<Box> boxes;
@@ -65,14 +66,22 @@ public:
         answers.pop_front();
         return answer;
     }
-    bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& caption,
-                           const QString& check, bool* checked) override {
+    bool askYesNoWithCheck(QWidget* parent, const QString& text, const QString& detail,
+                           const QString& caption, const QString& check, bool* checked) override {
         ++checkedQuestions;
         checkText = check;
         *checked = !checks.empty() && checks.front();
         if (!checks.empty())
             checks.pop_front();
-        return askYesNo(parent, text, caption);
+        const bool yes = askYesNo(parent, text, caption);
+        // The question's box was recorded by askYesNo; its detail belongs to it.
+        for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+            if (it->kind == Box::Kind::Question && it->text == text) {
+                it->detail = detail;
+                break;
+            }
+        }
+        return yes;
     }
     bool selectFiles(QWidget*, const FileSelectionRequest& request, QStringList* files) override {
         fileRequests.push_back(request);

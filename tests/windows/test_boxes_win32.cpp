@@ -44,6 +44,15 @@ HWND waitForBox(const kestrinprocess::Running& kestrin, const char* caption) {
     return nullptr;
 }
 
+// The usage box's text with the reason why several names copy nothing.
+#define KESTRIN_REFUSED(folder)                                                                    \
+    "To use the commandline use:\r\n\r\nkestrin sourcefile targetfile [-s]\r\n\r\n"                \
+    "sourcefile  \t- your file to copy (including path)\r\n"                                       \
+    "targetfile  \t- name of your targetfile (including path)\r\n"                                 \
+    "-s(ilence)  \t- disable Messages\r\n\r\nSTOP: Do NOT use wildcards (? or *) ! \r\n\r\n"       \
+    "Nothing was copied: \"" folder "\" is not an existing folder. Several files are copied "      \
+    "into a folder named last."
+
 struct Box {
     const char* caption;
     const char* text; // UTF-8
@@ -83,6 +92,7 @@ TEST_P(BoxStarts, ShowTheBoxesInTurnThenEnd) {
     const BoxStart start = GetParam();
     testfiles::TempFolder folder;
     ASSERT_TRUE(testfiles::writeFile(folder.file("src.txt"), "content"));
+    ASSERT_TRUE(testfiles::writeFile(folder.file("my src.txt"), "mine"));
     ASSERT_TRUE(CreateDirectoryA(folder.file("sub").c_str(), nullptr));
 
     kestrinprocess::Running kestrin(start.arguments, folder.path(), start.start);
@@ -100,14 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
     Kestrin, BoxStarts,
     ::testing::Values(
         BoxStart{"success", "src.txt dst.txt", {{"Success", "OK !\r\n\r\nsrc.txt --> dst.txt"}}, 0},
-        BoxStart{"capital_S_is_no_switch",
+        // Three names whose last is no folder: "-S" and "third.txt" are names, and taking the
+        // first two as source and target would overwrite a name given as a source.
+        BoxStart{"capital_S_is_a_name",
                  "src.txt dst.txt -S",
-                 {{"Success", "OK !\r\n\r\nsrc.txt --> dst.txt"}},
-                 0},
-        BoxStart{"switch_in_the_middle_names_the_target",
+                 {{"Parameter mismatch", KESTRIN_REFUSED("-S")}},
+                 1},
+        BoxStart{"three_names_without_a_folder",
                  "src.txt -s third.txt",
-                 {{"Success", "OK !\r\n\r\nsrc.txt --> -s"}},
-                 0},
+                 {{"Parameter mismatch", KESTRIN_REFUSED("third.txt")}},
+                 1},
+        BoxStart{
+            "many_into_a_folder",
+            "src.txt \"my src.txt\" sub\\",
+            {{"Success", "OK !\r\n\r\nsrc.txt --> sub\\src.txt\r\nmy src.txt --> sub\\my src.txt"}},
+            0},
+        BoxStart{"one_missing_among_many",
+                 "src.txt missing.txt sub",
+                 {{"Error", "Error copying missing.txt to sub\\missing.txt\r\n\r\nsource: File "
+                            "not found"}},
+                 1},
         BoxStart{"fullwidth_quotes_stay_in_the_name",
                  "src.txt \"out＂ ＂-s\"",
                  {{"Success", "OK !\r\n\r\nsrc.txt --> out＂ ＂-s"}},
@@ -117,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "missing.txt \"d st.txt\"",
                  {{"Error", "Error copying missing.txt to d st.txt\r\n\r\nsource: File not found"}},
                  1},
-        BoxStart{"folder_as_target",
+        BoxStart{"folder_as_target_copies_into_it",
                  "src.txt sub",
-                 {{"Error", "Error copying src.txt to sub\r\n\r\ntarget folder: is a folder"}},
-                 1},
+                 {{"Success", "OK !\r\n\r\nsrc.txt --> sub\\src.txt"}},
+                 0},
         BoxStart{
             "missing_target_folder",
             "src.txt nofolder\\x.txt",

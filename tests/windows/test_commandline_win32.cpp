@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
 namespace {
 
 struct SilentStart {
@@ -51,5 +56,58 @@ INSTANTIATE_TEST_SUITE_P(
         SilentStart{"switch_alone", "-s", 0, nullptr},
         SilentStart{"slash_switch_alone", "/s", 0, nullptr}),
     [](const ::testing::TestParamInfo<SilentStart>& row) { return std::string(row.param.name); });
+
+// Several names into the folder named last, each under its own name; without such a folder,
+// nothing at all.
+struct SeveralNames {
+    const char* name;
+    const char* arguments;
+    int status;
+    std::vector<std::string> made; // "folder\\name=source" for each file made
+};
+
+class SeveralNamesStarts : public ::testing::TestWithParam<SeveralNames> {};
+
+TEST_P(SeveralNamesStarts, CopyIntoTheFolderOrNothing) {
+    const SeveralNames start = GetParam();
+    testfiles::TempFolder folder;
+    const std::string a = testfiles::patternBytes(70000, 1);
+    const std::string b = testfiles::patternBytes(3000, 2);
+    ASSERT_TRUE(testfiles::writeFile(folder.file("a.jpg"), a));
+    ASSERT_TRUE(testfiles::writeFile(folder.file("b.jpg"), b));
+    ASSERT_TRUE(CreateDirectoryA(folder.file("nas").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(folder.file("photos").c_str(), nullptr));
+    ASSERT_TRUE(testfiles::writeFile(folder.file("photos\\c.jpg"), "c"));
+    const std::string before = folder.listing();
+
+    EXPECT_EQ(kestrinprocess::run(start.arguments, folder.path()), start.status);
+
+    EXPECT_EQ(folder.listing(), before); // nothing beside the sources
+    EXPECT_EQ(testfiles::readFile(folder.file("a.jpg")), a);
+    EXPECT_EQ(testfiles::readFile(folder.file("b.jpg")), b);
+    EXPECT_EQ(testfiles::readFile(folder.file("photos\\c.jpg")), "c");
+    std::vector<std::string> made;
+    for (const std::string& entry : testfiles::entriesOf(folder.file("nas")))
+        made.push_back(entry + "=" +
+                       testfiles::readFile(folder.file("nas\\" + entry)).substr(0, 1));
+    std::vector<std::string> expected;
+    for (const std::string& entry : start.made)
+        expected.push_back(
+            entry.substr(0, entry.find('=')) + "=" +
+            testfiles::readFile(folder.file(entry.substr(entry.find('=') + 1))).substr(0, 1));
+    EXPECT_EQ(made, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kestrin, SeveralNamesStarts,
+    ::testing::Values(
+        SeveralNames{"two_into_a_folder", "a.jpg b.jpg nas -s", 0, {"a.jpg=a.jpg", "b.jpg=b.jpg"}},
+        SeveralNames{
+            "with_its_separator", "a.jpg b.jpg nas\\ /s", 0, {"a.jpg=a.jpg", "b.jpg=b.jpg"}},
+        SeveralNames{"one_into_a_folder", "photos\\c.jpg nas -s", 0, {"c.jpg=photos\\c.jpg"}},
+        SeveralNames{"a_folder_among_them", "photos b.jpg nas -s", 1, {"b.jpg=b.jpg"}},
+        SeveralNames{"the_last_a_file", "a.jpg b.jpg photos\\c.jpg -s", 1, {}},
+        SeveralNames{"the_last_missing", "a.jpg b.jpg Z:\\nosuch\\nas -s", 1, {}}),
+    [](const ::testing::TestParamInfo<SeveralNames>& row) { return std::string(row.param.name); });
 
 } // namespace

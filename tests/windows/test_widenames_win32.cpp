@@ -249,7 +249,9 @@ TEST_F(WideNames, WithoutTheUtf8CodePageALookAlikeIsNeverCopied) {
     EXPECT_TRUE(namesIn(lookAlike).empty());
     EXPECT_TRUE(namesIn(typedFolder).empty());
 
-    // A name the code page holds, into the folder it cannot: refused as well.
+    // A name the code page holds, into the folder it cannot: refused as well. (A drop adds
+    // to the list: the look-alike goes first.)
+    SendMessageW(button("Cle&ar Files"), BM_CLICK, 0, 0);
     ASSERT_TRUE(k().drop(k().sourceList(), inSources({L"a.txt"})));
     expectListed(inSources({L"a.txt"}));
     KestrinWindow::click(button("&Copy Files"));

@@ -3,6 +3,7 @@
 // keyboard, the dialogs, the run with its question, repeat and stop, drops, the close and
 // the remembered folders. Needs a display (Wine's X11 driver; the tests run in Xvfb).
 #include "core/copyrun.h"
+#include "kestrinprocess.h"
 #include "testfiles.h"
 #include "win32/formcontrols.h"
 #include "win32/formlayout.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,37 @@ RECT placeOf(HWND control) {
 
 bool checked(HWND box) {
     return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The last text of the box's labels in UTF-8, read as UTF-16: the test's own code page may
+// not hold every character the box shows.
+std::string wideBoxText(HWND box) {
+    HWND child = nullptr;
+    std::string text;
+    while ((child = FindWindowExW(box, child, L"Static", nullptr)) != nullptr) {
+        wchar_t part[1024] = {};
+        if (GetWindowTextW(child, part, static_cast<int>(std::size(part))) > 0)
+            text = kestrinprocess::utf8(part);
+    }
+    return text;
+}
+
+// Gives the file a modification time at noon of that day (UTC).
+bool setModified(const std::string& path, WORD year, WORD month, WORD day) {
+    SYSTEMTIME noon{};
+    noon.wYear = year;
+    noon.wMonth = month;
+    noon.wDay = day;
+    noon.wHour = 12;
+    FILETIME time{};
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool set =
+        SystemTimeToFileTime(&noon, &time) && SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    return set;
 }
 
 LONGLONG sizeOf(const std::string& path) {
@@ -395,8 +428,13 @@ TEST_F(Window, AltDownInTheFieldBrowsesForAFolder) {
 
 TEST_F(Window, AsksBeforeOverwritingNoKeepsTheTargetYesCopies) {
     const std::string source = folder_.file("a.txt");
-    ASSERT_TRUE(testfiles::writeFile(source, "new content"));
-    ASSERT_TRUE(testfiles::writeFile(target_ + "\\a.txt", "old"));
+    const std::string newContent(4 * 1024 * 1024, 'n');
+    const std::string oldContent(600 * 1024, 'o');
+    ASSERT_TRUE(testfiles::writeFile(source, newContent));
+    ASSERT_TRUE(testfiles::writeFile(target_ + "\\a.txt", oldContent));
+    // An old target and a new source: the question's second line tells them apart.
+    ASSERT_TRUE(setModified(target_ + "\\a.txt", 2017, 5, 3));
+    ASSERT_TRUE(setModified(source, 2024, 8, 1));
     start(windowdriver::iniWithTarget(target_));
     untick("&Overwrite Files (dont ask)");
     untick("&repeat until all done");
@@ -407,17 +445,30 @@ TEST_F(Window, AsksBeforeOverwritingNoKeepsTheTargetYesCopies) {
         KestrinWindow::click(button("&Copy Files"));
         HWND box = k().waitForDialog("Confirm");
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(KestrinWindow::boxText(box), "Overwrite " + target_ + "\\a.txt ?");
+        // The question as it always was, then the two files in the user's locale (the test
+        // prefix's: English, the date with its year).
+        const std::string text = wideBoxText(box);
+        const std::string question = "Overwrite " + target_ + "\\a.txt ?\n";
+        EXPECT_EQ(text.substr(0, question.size()), question) << text;
+        const std::string detail = text.substr(std::min(question.size(), text.size()));
+        const std::size_t existing = detail.find("Existing: 0.6 MB, ");
+        const std::size_t old = detail.find("2017");
+        const std::size_t incoming = detail.find(" \xe2\x80\x94 New: 4.0 MB, ");
+        const std::size_t recent = detail.find("2024");
+        EXPECT_EQ(existing, 0u) << detail;
+        EXPECT_TRUE(old != std::string::npos && incoming != std::string::npos &&
+                    recent != std::string::npos && old < incoming && incoming < recent)
+            << detail;
         ASSERT_TRUE(KestrinWindow::press(box, answer) ||
                     KestrinWindow::press(box, answer + 1)); // without the "&"
         ASSERT_TRUE(waitUntil([&] { return idle(); }));
         if (answer[1] == 'N') {
             EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>{"exists"});
-            EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "old");
+            EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), oldContent);
         }
     }
     EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty(); }));
-    EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "new content");
+    EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), newContent);
     EXPECT_EQ(closeWindow(), 0);
 }
 
@@ -447,27 +498,66 @@ TEST_F(Window, RepeatsUntilStoppedAndAltSSelectsFilesDuringTheRun) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
-TEST_F(Window, DroppedFilesReplaceTheListAndAFolderFillsTheField) {
+// Files and folders dropped on the list go to its end, a folder with every file below it
+// and each to its place under the target folder; what is listed already is not added again.
+TEST_F(Window, DroppedFilesAndFoldersAreAddedAndAFolderFillsTheField) {
     const std::string a = folder_.file("a.txt");
     const std::string b = folder_.file("b.txt");
+    const std::string tree = folder_.file("tree");
     ASSERT_TRUE(testfiles::writeFile(a, "a"));
     ASSERT_TRUE(testfiles::writeFile(b, "b"));
+    for (const char* folder : {"", "\\deep", "\\empty"})
+        ASSERT_TRUE(CreateDirectoryA((tree + folder).c_str(), nullptr));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\x.txt", "x"));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\deep\\y.txt", "y"));
     start();
-    list({folder_.file("old.txt")});
+    untick("&repeat until all done");
+    const std::string old = folder_.file("old.txt");
+    list({old});
 
-    // Folders among the dropped files are skipped.
-    ASSERT_TRUE(k().drop(k().sourceList(), {a, target_, b}));
-    EXPECT_TRUE(waitUntil([&] {
-        return k().items(k().sourceList()) == std::vector<std::string>({a, b});
-    }));
-    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>({"waiting", "waiting"}));
-
+    ASSERT_TRUE(k().drop(k().sourceList(), {a, tree, b}));
+    const std::vector<std::string> listed{
+        old, a, tree + "\\x.txt", tree + "\\deep\\y.txt", tree + "\\empty", b};
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()) == listed; }))
+        << testing::PrintToString(k().items(k().sourceList()));
+    ASSERT_TRUE(k().drop(k().sourceList(), {b, tree}));
     ASSERT_TRUE(k().drop(k().folderField(), {a, target_}));
     EXPECT_TRUE(waitUntil([&] { return KestrinWindow::text(k().folderField()) == target_; }));
+    EXPECT_EQ(k().items(k().sourceList()), listed); // the drops before were handled first
+    EXPECT_EQ(k().items(k().statusList()), std::vector<std::string>(listed.size(), "waiting"));
 
     KestrinWindow::click(button("&Copy Files"));
-    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).empty() && idle(); }));
+    EXPECT_TRUE(waitUntil([&] { return k().items(k().sourceList()).size() == 1 && idle(); }));
+    EXPECT_EQ(k().items(k().sourceList()), std::vector<std::string>{old}); // it is missing
+    EXPECT_EQ(testfiles::readFile(target_ + "\\a.txt"), "a");
     EXPECT_EQ(testfiles::readFile(target_ + "\\b.txt"), "b");
+    EXPECT_EQ(testfiles::readFile(target_ + "\\tree\\x.txt"), "x");
+    EXPECT_EQ(testfiles::readFile(target_ + "\\tree\\deep\\y.txt"), "y");
+    EXPECT_TRUE(testfiles::isFolder(target_ + "\\tree\\empty"));
+    EXPECT_EQ(closeWindow(), 0);
+}
+
+// "Add &Folder..." in the list's pop-up menu opens the system's folder dialog; the chosen
+// folder's files are added as a dropped folder's are.
+TEST_F(Window, AddFolderInThePopupMenuAddsTheChosenFoldersFiles) {
+    const std::string tree = folder_.file("tree");
+    ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
+    ASSERT_TRUE(testfiles::writeFile(tree + "\\x.txt", "x"));
+    start();
+    const std::string a = folder_.file("a.txt");
+    list({a});
+    PostMessageA(k().sourceList(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(k().sourceList()), -1);
+    ASSERT_TRUE(waitUntil([&] { return FindWindowA("#32768", nullptr) != nullptr; }));
+    PostMessageA(FindWindowA("#32768", nullptr), WM_KEYDOWN, 'F', 1);
+    PostMessageA(FindWindowA("#32768", nullptr), WM_CHAR, 'f', 1);
+    HWND dialog = k().waitForDialog("Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KestrinWindow::typeAndConfirm(dialog, kFolderDialogName, tree));
+    EXPECT_TRUE(waitUntil([&] {
+        return k().items(k().sourceList()) == std::vector<std::string>{a, tree + "\\x.txt"};
+    })) << testing::PrintToString(k().items(k().sourceList()));
+    if (HWND box = k().dialog("Select Folder"))
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(closeWindow(), 0);
 }
 
@@ -479,7 +569,35 @@ TEST_F(Window, LoadsTheRememberedFoldersAndStoresThemAtTheClose) {
     EXPECT_EQ(closeWindow(), 0);
     // Without a selection the loaded source folder stays; other lines are kept.
     EXPECT_EQ(testfiles::readFile(program_ + "\\Kestrin.ini"),
-              "; kept\r\n[Init]\r\nLastTargetPath=" + other + "\r\nLastSourcePath=C:\\src\\\r\n");
+              "; kept\r\n[Init]\r\nLastTargetPath=" + other +
+                  "\r\nLastSourcePath=C:\\src\\\r\nOverwriteFiles=1\r\nRepeatUntilAllDone=1\r\n");
+}
+
+// The two check boxes come back as they were left, and a file that does not name them opens
+// both ticked.
+TEST_F(Window, TheCheckBoxesSurviveACloseAndAStart) {
+    const char* const overwrite = "&Overwrite Files (dont ask)";
+    const char* const repeat = "&repeat until all done";
+    start(windowdriver::iniWithTarget(target_));
+    EXPECT_TRUE(checked(button(overwrite)));
+    EXPECT_TRUE(checked(button(repeat)));
+    untick(overwrite);
+    EXPECT_EQ(closeWindow(), 0);
+    EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini")
+                  .find("OverwriteFiles=0\r\nRepeatUntilAllDone=1\r\n"),
+              std::string::npos);
+
+    start();
+    EXPECT_FALSE(checked(button(overwrite)));
+    EXPECT_TRUE(checked(button(repeat)));
+    SendMessageA(button(overwrite), BM_CLICK, 0, 0); // ticked again
+    untick(repeat);
+    EXPECT_EQ(closeWindow(), 0);
+
+    start();
+    EXPECT_TRUE(checked(button(overwrite)));
+    EXPECT_FALSE(checked(button(repeat)));
+    EXPECT_EQ(closeWindow(), 0);
 }
 
 // A Kestrin.ini that cannot be written (here a folder of that name, which no one may
@@ -601,7 +719,8 @@ TEST_F(Window, TheQuestionsCheckBoxAnswersForTheRestOfTheRun) {
         HWND box = k().waitForDialog("Confirm");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(KestrinWindow::kindOf(box), "#32770");
-        EXPECT_EQ(KestrinWindow::boxText(box), "Overwrite " + target_ + "\\a.txt ?");
+        const std::string question = "Overwrite " + target_ + "\\a.txt ?\nExisting: 3 bytes, ";
+        EXPECT_EQ(KestrinWindow::boxText(box).substr(0, question.size()), question);
         HWND forAll = KestrinWindow::childOf(box, "Button", copyrun::kApplyToAllText);
         ASSERT_NE(forAll, nullptr);
         EXPECT_FALSE(checked(forAll));

@@ -53,6 +53,20 @@ struct FileIdentity {
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
+// The identity's modification time in whole seconds since 1970 (UTC).
+inline std::int64_t modifiedSecondsSince1970(const FileIdentity& identity) {
+#ifdef _WIN32
+    // 100 ns steps since 1601.
+    constexpr std::int64_t kStepsPerSecond = 10000000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    return identity.modified / kStepsPerSecond - kSecondsFrom1601To1970;
+#else
+    constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+    const std::int64_t seconds = identity.modified / kNanosecondsPerSecond;
+    return identity.modified % kNanosecondsPerSecond < 0 ? seconds - 1 : seconds;
+#endif
+}
+
 // An open file. Closes itself when it goes out of scope; close() reports whether the
 // close succeeded, which the engine counts as part of a copy.
 class File {
