@@ -1,10 +1,12 @@
 #include "core/copyrun.h"
 
+#include "core/commandline.h"
 #include "core/failureside.h"
 #include "core/filecopy.h"
 #include "core/folderwalk.h"
 #include "core/pathnames.h"
 #include "core/platform/durable.h"
+#include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 
@@ -40,6 +42,8 @@ namespace {
 
 const char* const kNoFolderMessage = "Please select Targetpath ...";
 const char* const kQuestionCaption = "Confirm";
+// The program's line break in message texts: LF then CR.
+const char* const kLineBreak = "\n\r";
 
 // Why an entry shows "error" when no copy was tried.
 const char* const kNoTargetFolder = "No target folder: the folder field is empty";
@@ -47,6 +51,20 @@ const char* const kInexactName =
     "The name holds characters that cannot be given to the file system exactly";
 // Why an entry shows "error" after a second Stop ended its copy.
 const char* const kStoppedReason = "Stopped before the copy was complete";
+// The same when the copy did not stop by itself: a call of it waits on a share that hangs.
+const char* const kUnansweredReason = "Stopped: the share did not answer";
+// How long a second Stop lets a copy take to stop at its next piece before it is left to
+// its thread: a copy blocked in a call that does not return must not hold the run.
+constexpr std::chrono::milliseconds kStopPatience{1000};
+// Why an existing target was left as it was after a second Stop.
+const char* const kStoppedBeforeRewrite =
+    "Stopped before the existing file was overwritten: it is unchanged";
+
+// Why a new file that failed for want of room while others were copied at once gets another
+// chance.
+const char* const kCopiedAtOnce =
+    " while other files were copied at the same time; from now on files are copied one at a "
+    "time";
 
 // A repeated run that copies nothing waits before its next pass: from a quarter of a second,
 // doubling up to four seconds. A file that becomes available is still copied within seconds,
@@ -83,6 +101,8 @@ struct FileJob {
     // The two files as the existence test found them, for the overwrite question; looked at
     // on the copy's thread, since on a share that hangs a look can block as long as a read.
     overwritedetail::Facts files;
+    // Copied while other copies took room on the same disk at the same time.
+    bool parallel = false;
 };
 
 std::string targetNameKey(const Entry& entry) {
@@ -160,6 +180,19 @@ std::string withThousands(std::int64_t value) {
     return digits;
 }
 
+// A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
+// is needed, so that a need is never shown smaller than it is, down for what is free.
+std::string roomText(std::int64_t bytes, bool roundUp) {
+    const auto in = [&](std::int64_t unit) {
+        return std::to_string(roundUp ? (bytes + unit - 1) / unit : bytes / unit);
+    };
+    if (bytes >= (std::int64_t(1) << 20))
+        return in(std::int64_t(1) << 20) + " MiB";
+    if (bytes >= 1024)
+        return in(1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
     return a.path == b.path && a.exact == b.exact;
 }
@@ -210,6 +243,9 @@ struct CopyRun::RunScope {
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
+    // The target's disk ran out of room while copies went on at once: one at a time from
+    // then on, so that each file that fits gets all the room it needs.
+    bool oneAtATime = false;
     int slowCopiesInARow = 0;
     std::map<FileList::EntryId, CopyAhead> ahead;
     std::deque<PendingCopy> pending;
@@ -296,6 +332,7 @@ void CopyRun::copyFiles() {
         return;
     }
     setPhase(Phase::Running);
+    files_.setNote(std::string());
     showState(RunState::Running);
     {
         // Everything a run keeps goes with it, the answers "for all remaining files" too.
@@ -332,7 +369,7 @@ void CopyRun::stopOrExit(RunState shown) {
         // rewritten in place goes on: cut off, it would hold part new and part old content.
         if (scope_ && scope_->inFlight == RunScope::InFlight::NewTarget) {
             scope_->stopNow = true;
-            scope_->copier.interrupt();
+            scope_->copier.interrupt(kStopPatience);
         }
         window_.showRunState(RunState::Stopping);
         return;
@@ -383,6 +420,7 @@ void CopyRun::runPasses() {
         }
         makeDoneDurable();
         files_.removeDone();
+        noteACommonFailure();
 
         const RunOptions options = window_.runOptions();
         if (!options.repeatUntilAllDone || ending())
@@ -553,9 +591,13 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     showCopyUnderWay(attempt);
     // Whether the target exists decides whether the run may go on before this file is done;
     // a copy begun ahead has usually found out long before.
+    bool unanswered = false;
     if (ahead && !attempt.job->checked.load(std::memory_order_acquire) &&
-        !scope_->copier.awaitTargetChecked(ahead))
+        !scope_->copier.awaitTargetChecked(ahead, &unanswered)) {
+        if (unanswered)
+            tellUnanswered(attempt);
         return AttemptEnd::NotCopied;
+    }
     // What the window's events did comes first: a file taken off the list, a close, or a
     // folder changed meanwhile drops the copy before its file gets its name.
     const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
@@ -578,12 +620,18 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
         scope_->copier.confirm(keep);
         outcome = awaitCopy(attempt);
     }
+    if (outcome.unanswered)
+        tellUnanswered(attempt);
     if (outcome.abandoned || !locate(attempt))
         return AttemptEnd::NotCopied;
     if (!folderKept)
         return AttemptEnd::BeginAgain;
 
     if (attempt.job->result.outcome == filecopy::Outcome::TargetExists) {
+        // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
+        // during the existence test or the question keeps it from beginning at all.
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         const bool overwrite = mayOverwrite(attempt);
         if (!locate(attempt))
             return AttemptEnd::NotCopied;
@@ -591,17 +639,82 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
             files_.setStatus(attempt.index, Status::Exists);
             return AttemptEnd::NotCopied;
         }
+        if (rewriteRefused())
+            return leaveUnchanged(attempt);
         outcome = overwriteInPlace(attempt);
-        if (outcome.abandoned || !locate(attempt))
+        if (outcome.abandoned)
+            return AttemptEnd::NotCopied;
+        // A failed rewrite leaves the target part new, part old. Where no entry will show
+        // that (its entry has gone, or the window closes after this file), a box tells it.
+        const bool shown = locate(attempt);
+        if (!outcome.succeeded && (!shown || closeRequested()))
+            tellFailedRewrite(attempt, outcome);
+        if (!shown)
             return AttemptEnd::NotCopied;
     }
     return recordOutcome(attempt, outcome);
 }
 
+// Every entry left failed on the target folder for the same reason (a folder that does not
+// exist, a full disk, one that may not be written): hundreds of "error"s with the reason only
+// in each one's tooltip tell the user nothing. One line says it for the list, shown with its
+// first entry, which stays in view, and on the held Stop button.
+void CopyRun::noteACommonFailure() {
+    const std::string side = failureside::kTargetFolder;
+    // The system's reason without what differs from file to file (": 24 MiB needed ...",
+    // ". 1,024 of 4,096 bytes kept ...").
+    const auto commonPart = [&side](const std::string& reason) {
+        if (reason.compare(0, side.size(), side) != 0)
+            return std::string();
+        const std::size_t end = reason.find_first_of(":.", side.size());
+        return reason.substr(0, end);
+    };
+    std::string common;
+    bool same = files_.size() >= 2;
+    for (std::size_t i = 0; i < files_.size() && same; ++i) {
+        const Entry& entry = files_.at(i);
+        const std::string part = entry.status == Status::Error ? commonPart(entry.reason) : "";
+        same = !part.empty() && (i == 0 || part == common);
+        common = part;
+    }
+    const std::string note =
+        same ? "All " + std::to_string(files_.size()) + " files failed: " + common : "";
+    if (note == files_.note())
+        return;
+    files_.setNote(note);
+    showHeldTip();
+    if (!note.empty())
+        follow(0);
+}
+
+void CopyRun::showHeldTip() {
+    if (shown_ == RunState::Stopping || shown_ == RunState::Closing)
+        window_.showRunState(shown_);
+}
+
+void CopyRun::follow(std::size_t index) {
+    window_.followEntry(files_.note().empty() ? index : 0);
+}
+
+void CopyRun::tellUnanswered(Attempt& attempt) {
+    if (locate(attempt))
+        files_.setFailed(attempt.index, kUnansweredReason);
+}
+
+bool CopyRun::rewriteRefused() const {
+    return scope_->stopNow || closeRequested();
+}
+
+CopyRun::AttemptEnd CopyRun::leaveUnchanged(Attempt& attempt) {
+    showDoneLater();
+    files_.setFailed(attempt.index, kStoppedBeforeRewrite);
+    return AttemptEnd::NotCopied;
+}
+
 CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason) {
     showDoneLater();
     files_.setFailed(attempt.index, std::move(reason));
-    window_.followEntry(attempt.index);
+    follow(attempt.index);
     return AttemptEnd::NotCopied;
 }
 
@@ -615,7 +728,8 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     RunScope& scope = *scope_;
     const auto limit = static_cast<std::size_t>(copiesAhead_);
     const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
-    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || inFlight() >= limit)
+    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || scope.oneAtATime ||
+        inFlight() >= limit)
         return;
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
@@ -634,6 +748,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         CopyAhead& copy = scope.ahead[id];
         copy.job = jobFor(entry, folder.path);
         copy.job->verify = window_.runOptions().verifyAfterCopy;
+        copy.job->parallel = true;
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
@@ -675,6 +790,10 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
         const KeepAliveCopier::Outcome outcome =
             scope_->copier.finish(pending.copy, progressView(pending.attempt));
         scope_->inFlight = RunScope::InFlight::Nothing;
+        if (outcome.unanswered) {
+            tellUnanswered(pending.attempt);
+            continue;
+        }
         if (outcome.abandoned) {
             scope_->pending.clear();
             return;
@@ -697,6 +816,7 @@ void CopyRun::beginNewTargetCopy(Attempt& attempt) {
         job->keptBefore = job->kept->bytes;
         kept_.erase(kept);
     }
+    job->parallel = !scope_->ahead.empty() || !scope_->pending.empty();
     attempt.job = job;
     scope_->inFlight = RunScope::InFlight::NewTarget;
     scope_->copier.start(newTargetJob(job));
@@ -710,7 +830,7 @@ void CopyRun::showCopyUnderWay(Attempt& attempt) {
     scope_->eventsHandled = true;
     if (locate(attempt)) {
         files_.setStatus(attempt.index, Status::Copying);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     }
 }
 
@@ -759,9 +879,50 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     return outcome;
 }
 
+std::string CopyRun::reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    std::string reason = attempt.job->result.reason;
+    return reason.empty() ? failureside::reasonWithSide(outcome.failure) : reason;
+}
+
+void CopyRun::tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome) {
+    window_.showMessage(commandline::errorText(attempt.job->source, attempt.job->target) +
+                            kLineBreak + kLineBreak + reasonOf(attempt, outcome),
+                        kAppTitle);
+}
+
+void CopyRun::copyOneAtATime(const Attempt& attempt) {
+    if (scope_->oneAtATime)
+        return;
+    scope_->oneAtATime = true;
+    dropCopiesAhead(false);
+    // What entries further on keep holds room as well; they begin anew when reached.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const std::size_t index = files_.find(it->first);
+        it = index != FileList::npos && index > attempt.index ? kept_.erase(it) : std::next(it);
+    }
+}
+
+// ": 24 MiB needed, 3 MiB free": what the file still needs beyond what it keeps, and the room
+// left where it goes. Nothing where the room would do (a quota, not the disk, is full).
+std::string CopyRun::roomNote(const Attempt& attempt) {
+    const std::int64_t size = platform::identityOfPath(attempt.job->source).size;
+    const std::int64_t free = platform::freeSpaceIn(attempt.folder.path);
+    if (size < 0 || free < 0)
+        return std::string();
+    const std::int64_t kept = attempt.job->kept ? attempt.job->kept->bytes : 0;
+    const std::int64_t needed = std::max<std::int64_t>(size - kept, 0);
+    if (free >= needed)
+        return std::string();
+    return ": " + roomText(needed, true) + " needed, " + roomText(free, false) + " free";
+}
+
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
                                            const KeepAliveCopier::Outcome& outcome) {
     if (outcome.succeeded) {
+        if (!files_.note().empty()) {
+            files_.setNote(std::string());
+            showHeldTip();
+        }
         scope_->copiedInPass = true;
         scope_->written[attempt.id] = attempt.job->target;
         scope_->doneLaterVerified = attempt.job->verify;
@@ -769,11 +930,23 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;
     }
-    std::string reason = attempt.job->result.reason;
-    if (reason.empty())
-        reason = failureside::reasonWithSide(outcome.failure);
+    std::string reason = reasonOf(attempt, outcome);
     if (scope_->stopNow && outcome.failure.reason == platform::kCopyAbandoned)
         reason = kStoppedReason;
+    const platform::FailedSide side = outcome.failure.side;
+    if (outcome.failure.noRoom &&
+        (side == platform::FailedSide::Target || side == platform::FailedSide::TargetFolder)) {
+        // What a copy made beside others holds is a share of the room that they took from
+        // each other: it goes, and so do the other copies, so that one file at a time gets
+        // all the room there is.
+        const bool parallel = attempt.job->parallel;
+        if (parallel)
+            attempt.job->kept.reset();
+        copyOneAtATime(attempt);
+        // How much is needed and free says something only of a copy that had the room to
+        // itself: after the copies at once have gone, the disk may be nearly empty.
+        reason += parallel ? kCopiedAtOnce : roomNote(attempt);
+    }
     // What arrived stays with the entry for the next attempt, and the entry says so.
     if (std::unique_ptr<platform::KeptCopy> kept = std::move(attempt.job->kept)) {
         scope_->advanced |= kept->bytes > attempt.job->keptBefore;
@@ -793,7 +966,7 @@ KeepAliveCopier::ProgressView CopyRun::progressView(Attempt& attempt) {
         if (!locate(attempt))
             return;
         files_.setProgress(attempt.index, copied, total);
-        window_.followEntry(attempt.index);
+        follow(attempt.index);
     };
 }
 

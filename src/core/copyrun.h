@@ -188,8 +188,24 @@ private:
     void showCopyUnderWay(Attempt& attempt);
     KeepAliveCopier::Outcome awaitCopy(Attempt& attempt);
     bool mayOverwrite(Attempt& attempt);
+    // A second Stop or a close request has come: no rewrite in place may begin.
+    bool rewriteRefused() const;
+    AttemptEnd leaveUnchanged(Attempt& attempt);
+    // A copy stopped by a second Stop did not answer: it was left to its thread.
+    void tellUnanswered(Attempt& attempt);
+    // After a pass: the list's note when every entry left failed for the same reason.
+    void noteACommonFailure();
+    // The held Stop button's tooltip shows the list's note: shown again when it changes.
+    void showHeldTip();
+    // Keeps the entry at `index` in view, or the first entry while the list has a note.
+    void follow(std::size_t index);
     KeepAliveCopier::Outcome overwriteInPlace(Attempt& attempt);
     AttemptEnd recordOutcome(Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    // The target's disk is full: no more copies at once in this run.
+    void copyOneAtATime(const Attempt& attempt);
+    static std::string roomNote(const Attempt& attempt);
+    static std::string reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    void tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);
 
     // What is kept goes with its entry: the list replaced, cleared or swept.

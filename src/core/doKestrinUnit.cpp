@@ -87,7 +87,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
 
     // Each failure is named with its side as it happens, while the reason is still fresh.
     const auto failOn = [&control](platform::FailedSide side) {
-        control.fail(side, platform::lastFailure());
+        control.fail(side, platform::lastFailure(), platform::lastFailureWasNoRoom());
         return false;
     };
 

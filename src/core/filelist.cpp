@@ -40,8 +40,17 @@ std::size_t FileList::find(EntryId id, std::size_t hint) const {
     return static_cast<std::size_t>(std::distance(ids_.begin(), at));
 }
 
+void FileList::setNote(std::string note) {
+    if (note == note_)
+        return;
+    note_ = std::move(note);
+    if (!entries_.empty())
+        changed(0);
+}
+
 void FileList::assign(std::vector<Entry> entries) {
     aboutToChange();
+    note_.clear();
     entries_ = std::move(entries);
     ids_.resize(entries_.size());
     for (EntryId& id : ids_)
@@ -79,6 +88,7 @@ std::size_t FileList::append(std::vector<Entry> entries) {
 
 void FileList::clear() {
     aboutToChange();
+    note_.clear();
     entries_.clear();
     ids_.clear();
     sources_.clear();

@@ -89,6 +89,11 @@ public:
     void setDone(std::size_t index, bool verified);
     void setProgress(std::size_t index, std::int64_t copied, std::int64_t total);
 
+    // A line about the whole list, shown with its first entry (empty: none): every entry left
+    // failed for the same reason. A new selection or an emptied list drops it.
+    const std::string& note() const { return note_; }
+    void setNote(std::string note);
+
     // Takes every entry showing "done" out and keeps the others in their order, in one sweep
     // (a pass over 100,000 files must not pay for each removal with a shift of the rest).
     // Returns how many went.
@@ -109,6 +114,7 @@ private:
     // hold a path twice.
     std::unordered_map<std::string, std::size_t> sources_;
     std::vector<FileListView*> views_;
+    std::string note_;
 };
 
 } // namespace copyrun

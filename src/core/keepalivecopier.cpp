@@ -110,6 +110,11 @@ struct KeepAliveCopier::Shared {
     // and only while this is false.
     std::atomic<bool> abandoned{false};
     std::mutex wakeMutex;
+    // Set on the window's thread by interrupt(patience): when the wait gives up on the job.
+    bool interrupted = false;
+    Clock::time_point giveUpAt;
+    bool lost = false;      // the copier's own thread did not answer: it is left to itself
+    bool aheadLost = false; // so was a copy begun ahead, on its thread of the pool
     std::atomic<bool> finished{false}; // the thread has left its loop
 
     std::thread thread;
@@ -216,28 +221,43 @@ KeepAliveCopier::~KeepAliveCopier() {
         shared_->quit.store(true);
     }
     shared_->wake.notify_one();
+    if (shared_->lost) {
+        // A thread that does not answer must not wake a window that may be gone by then.
+        std::lock_guard<std::mutex> lock(shared_->wakeMutex);
+        shared_->abandoned.store(true);
+    }
     const bool abandoned = shared_->abandoned.load();
-    endAheadCopies();
+    // One moment for every copy given up: a close must end the program within it.
+    const Clock::time_point graceEnd = Clock::now() + kAbandonedGrace;
+    endAheadCopies(graceEnd);
     if (!abandoned) {
         shared_->thread.join();
+        return;
+    }
+    if (shared_->lost) {
+        // Its job did not answer: waiting for it would only take the moment below.
+        shared_->thread.detach();
         return;
     }
     // An abandoned job stops at its next piece and removes its unfinished file. The program
     // may end right after this (a window that closed), which would end the thread before that
     // clean-up: it gets a moment. A read that stalls is not waited for; that thread ends with
     // its job, or with the program.
-    const Clock::time_point end = Clock::now() + kAbandonedGrace;
-    while (!shared_->finished.load() && Clock::now() < end)
+    while (!shared_->finished.load() && Clock::now() < graceEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (shared_->finished.load())
+    if (shared_->finished.load()) {
         shared_->thread.join();
-    else
-        shared_->thread.detach();
+        return;
+    }
+    // Its file goes now; the thread, when its call returns, finds nothing left to remove.
+    if (control_)
+        platform::removeHiddenFileOf(*control_);
+    shared_->thread.detach();
 }
 
 // The copies begun ahead that are still under way were not confirmed in time: they are given
 // up, never named, and their threads get the same moment as an abandoned job to clean up.
-void KeepAliveCopier::endAheadCopies() {
+void KeepAliveCopier::endAheadCopies(Clock::time_point graceEnd) {
     Shared& shared = *shared_;
     {
         std::lock_guard<std::mutex> lock(shared.aheadMutex);
@@ -247,9 +267,18 @@ void KeepAliveCopier::endAheadCopies() {
     shared.forEachAhead([](platform::CopyControl& control) { control.abandon(); });
     if (shared.aheadThreads.empty())
         return;
-    const Clock::time_point end = Clock::now() + kAbandonedGrace;
+    // A copy that did not answer will not in the moment below either.
+    const Clock::time_point end = shared.aheadLost ? Clock::now() : graceEnd;
     while (shared.aheadRunning.load() > 0 && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // What the copies still under way write goes now, before the program may end.
+    {
+        std::lock_guard<std::mutex> lock(shared.aheadMutex);
+        for (const std::weak_ptr<Ahead>& weak : shared.aheadLive)
+            if (const std::shared_ptr<Ahead> copy = weak.lock())
+                if (copy->state.load() != Done)
+                    platform::removeHiddenFileOf(*copy->control);
+    }
     {
         // No thread left running wakes a window that may be gone.
         std::lock_guard<std::mutex> lock(shared.wakeMutex);
@@ -277,10 +306,23 @@ KeepAliveCopier::Outcome KeepAliveCopier::run(Job job, const ProgressView& showP
     return finish(showProgress);
 }
 
-void KeepAliveCopier::interrupt() {
+void KeepAliveCopier::interrupt(std::chrono::milliseconds patience) {
     if (control_ && busy_)
         control_->interrupt();
     shared_->forEachAhead([](platform::CopyControl& control) { control.interrupt(); });
+    if (!shared_->interrupted) {
+        shared_->interrupted = true;
+        shared_->giveUpAt = Clock::now() + patience;
+    }
+}
+
+bool KeepAliveCopier::giveUpOnInterrupted(platform::CopyControl& control) {
+    const Shared& shared = *shared_;
+    if (!shared.interrupted || Clock::now() < shared.giveUpAt)
+        return false;
+    // Removes its unfinished file when its call returns, if it ever does.
+    control.dropWhatArrived();
+    return true;
 }
 
 void KeepAliveCopier::confirm(bool keep) {
@@ -290,7 +332,7 @@ void KeepAliveCopier::confirm(bool keep) {
 
 void KeepAliveCopier::start(Job job) {
     Shared& shared = *shared_;
-    if (shared.abandoned.load())
+    if (shared.abandoned.load() || shared.lost)
         return; // finish() answers abandoned
     shared.copied.store(0, std::memory_order_relaxed);
     shared.total.store(0, std::memory_order_relaxed);
@@ -315,12 +357,19 @@ KeepAliveCopier::Outcome KeepAliveCopier::finish(const ProgressView& showProgres
     Outcome abandoned;
     abandoned.abandoned = true;
     // Once abandoned, the job and its outcome stay with the thread.
-    if (shared.abandoned.load()) {
+    if (shared.abandoned.load() || shared.lost || !control_) {
         busy_ = false;
         return abandoned;
     }
-    awaitEnd(shared.state, shared.copied, shared.total, shared.abandoned, wait_, showProgress);
+    bool gaveUp = false;
+    awaitEnd(shared.state, shared.copied, shared.total, shared.abandoned, wait_, showProgress,
+             [&] { return gaveUp = gaveUp || giveUpOnInterrupted(*control_); });
     busy_ = false;
+    if (gaveUp && shared.state.load(std::memory_order_acquire) != Done) {
+        shared.lost = true;
+        abandoned.unanswered = true;
+        return abandoned;
+    }
     if (shared.abandoned.load())
         return abandoned;
     // Done now (seen with acquire order): the copy's outcome is visible to this thread.
@@ -376,13 +425,23 @@ void KeepAliveCopier::confirm(const AheadCopy& copy, bool keep) {
     copy->control->decideNaming(keep);
 }
 
-bool KeepAliveCopier::awaitTargetChecked(const AheadCopy& copy) {
+bool KeepAliveCopier::awaitTargetChecked(const AheadCopy& copy, bool* unanswered) {
     if (shared_->abandoned.load())
         return false;
     busy_ = true;
+    bool gaveUp = false;
     awaitEnd(copy->state, copy->copied, copy->total, shared_->abandoned, wait_, nullptr,
-             [raw = copy.get()] { return raw->targetChecked.load(); });
+             [&, raw = copy.get()] {
+                 return raw->targetChecked.load() ||
+                        (gaveUp = gaveUp || giveUpOnInterrupted(*raw->control));
+             });
     busy_ = false;
+    if (gaveUp && !copy->targetChecked.load() && copy->state.load() != Done) {
+        shared_->aheadLost = true;
+        if (unanswered)
+            *unanswered = true;
+        return false;
+    }
     return !shared_->abandoned.load();
 }
 
@@ -401,10 +460,17 @@ KeepAliveCopier::Outcome KeepAliveCopier::finish(const AheadCopy& copy,
     if (shared_->abandoned.load())
         return abandoned;
     busy_ = true;
-    awaitEnd(copy->state, copy->copied, copy->total, shared_->abandoned, wait_, showProgress);
+    bool gaveUp = false;
+    awaitEnd(copy->state, copy->copied, copy->total, shared_->abandoned, wait_, showProgress,
+             [&] { return gaveUp = gaveUp || giveUpOnInterrupted(*copy->control); });
     busy_ = false;
     if (shared_->abandoned.load())
         return abandoned;
+    if (gaveUp && copy->state.load(std::memory_order_acquire) != Done) {
+        shared_->aheadLost = true;
+        abandoned.unanswered = true;
+        return abandoned;
+    }
     return std::move(copy->outcome);
 }
 

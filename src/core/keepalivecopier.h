@@ -5,6 +5,7 @@
 
 #include "core/doKestrinUnit.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ public:
     struct Outcome {
         bool succeeded = false;
         bool abandoned = false; // abandon() ended the wait; the job's end is no one's business
+        // The job was interrupted and did not answer in time (a call blocked on a share that
+        // hangs): it was abandoned and left to its thread (abandoned is set too).
+        bool unanswered = false;
         platform::CopyFailure failure; // where and why a failed job's copy failed
     };
 
@@ -74,8 +78,13 @@ public:
     // later run() or finish() returns abandoned at once.
     void abandon();
     // Called on the window's thread while a job runs: its copies stop at their next piece and
-    // keep what arrived (platform::CopyControl::interrupt); finish() waits for the job's end.
-    void interrupt();
+    // keep what arrived (platform::CopyControl::interrupt); finish() waits for the job's end,
+    // but no longer than `patience` from now: a copy blocked in a call that does not return
+    // (a share that hangs) is then abandoned alone, and finish() returns unanswered. Its
+    // thread is left to end on its own, which no one waits for, not even the copier's end;
+    // the copier's own thread, once left so, takes no further job (start() and finish()
+    // answer abandoned). Copies begun ahead are given up the same way, each on its own.
+    void interrupt(std::chrono::milliseconds patience);
     // True while a job runs that the window's thread has not yet seen end: abandon() would
     // end it now.
     bool busy() const { return busy_; }
@@ -91,8 +100,9 @@ public:
     void confirm(const AheadCopy& copy, bool keep);
     void drop(const AheadCopy& copy);
     // Waits as finish() does, but only until the copy has looked at its target (its job calls
-    // the control's reportTargetChecked()) or has ended. False when the copier was abandoned.
-    bool awaitTargetChecked(const AheadCopy& copy);
+    // the control's reportTargetChecked()) or has ended. False when the copier was abandoned,
+    // or the copy was given up unanswered (then `*unanswered` is set, when given).
+    bool awaitTargetChecked(const AheadCopy& copy, bool* unanswered = nullptr);
     // True once the copy has ended: finish() then returns at once.
     static bool ended(const AheadCopy& copy);
     // Waits for the copy's end as finish() does.
@@ -100,7 +110,9 @@ public:
 
 private:
     struct Shared;
-    void endAheadCopies();
+    void endAheadCopies(std::chrono::steady_clock::time_point graceEnd);
+    // True when an interrupted copy has had its patience: abandons that copy's control.
+    bool giveUpOnInterrupted(platform::CopyControl& control);
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<platform::CopyControl> control_; // the job's that was started last
     CopyWait& wait_;

@@ -74,6 +74,20 @@ std::string statusTip(const copyrun::Entry& entry, const std::string& groupSepar
     return copyrun::statusWord(entry.status);
 }
 
+std::string statusTipAt(const copyrun::FileList& files, std::size_t index,
+                        const std::string& groupSeparator) {
+    if (index == 0 && !files.note().empty())
+        return files.note();
+    return statusTip(files.at(index), groupSeparator);
+}
+
+std::string heldStopText(copyrun::RunState state, bool rewriteStalled, const std::string& note) {
+    const char* tip = heldStopTip(state, rewriteStalled);
+    if (tip == nullptr)
+        return std::string();
+    return note.empty() ? std::string(tip) : tip + std::string("\n") + note;
+}
+
 const char* heldStopTip(copyrun::RunState state, bool rewriteStalled) {
     switch (state) {
     case copyrun::RunState::Stopping:

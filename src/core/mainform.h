@@ -29,6 +29,10 @@ std::string groupedDigits(std::int64_t value, const std::string& separator);
 // copy under way ("1,024 of 4,096 bytes"), else its status word. The file list's tooltip is
 // the entry's whole path.
 std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator);
+// The status list's tooltip of the entry at `index`: the list's note for its first entry
+// (every entry failed for the same reason), else statusTip().
+std::string statusTipAt(const copyrun::FileList& files, std::size_t index,
+                        const std::string& groupSeparator);
 
 // The file list's tooltip of an entry from a dropped folder: where it goes, the target folder
 // `folder` (as the field names it) and its path below it; for any other entry its source
@@ -39,6 +43,9 @@ std::string sourceTip(const copyrun::Entry& entry, const std::string& folder);
 // when the state does not hold it down. `rewriteStalled`: the file rewritten in place has
 // made no progress for a while (a second close then ends the program).
 const char* heldStopTip(copyrun::RunState state, bool rewriteStalled);
+// The same with the list's note on a line of its own (every entry failed for the same
+// reason); empty when the state does not hold the button down.
+std::string heldStopText(copyrun::RunState state, bool rewriteStalled, const std::string& note);
 
 // Where a folder dialog starts: the folder the field names, else `initialDir`; where that
 // does not exist, the nearest folder above it that does; `root` when there is none, or when

@@ -396,8 +396,9 @@ void TForm1::followEntry(std::size_t index) {
 // with a tooltip is what tells that the run will end after this pass.
 void TForm1::showRunState(copyrun::RunState state) {
     const bool idle = state == copyrun::RunState::Idle;
-    const char* heldTip = mainform::heldStopTip(state, form_.run().rewriteStalled());
-    const bool held = heldTip != nullptr;
+    const std::string heldTip =
+        mainform::heldStopText(state, form_.run().rewriteStalled(), form_.files().note());
+    const bool held = !heldTip.empty();
     if (state == copyrun::RunState::Running && shownState_ == copyrun::RunState::Idle) {
         setCursor(Qt::BusyCursor);
         form_.follow().startRun();
@@ -405,7 +406,7 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (idle)
         unsetCursor();
     Button4->setDown(held);
-    const QString tip = held ? QString::fromLatin1(heldTip) : QString();
+    const QString tip = held ? fromPath(heldTip) : QString();
     // Told at once, not only when the pointer rests on the button; and gone with the held
     // state, rather than left on screen over a button that reads "Exit" again.
     if (!held && QToolTip::isVisible() && QToolTip::text() == Button4->toolTip())

@@ -140,14 +140,15 @@ int ListItems::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QString ListItems::toolTipOf(const copyrun::Entry& entry) const {
+QString ListItems::toolTipOf(int row) const {
+    const auto index = static_cast<std::size_t>(row);
     if (column_ == Column::Sources) {
         const QString folder = targetFolder_ ? targetFolder_() : QString();
         return plainToolTip(
-            fromPath(mainform::sourceTip(entry, folder.toLocal8Bit().toStdString())));
+            fromPath(mainform::sourceTip(files_->at(index), folder.toLocal8Bit().toStdString())));
     }
-    return plainToolTip(fromPath(
-        mainform::statusTip(entry, QLocale().groupSeparator().toLocal8Bit().toStdString())));
+    return plainToolTip(fromPath(mainform::statusTipAt(
+        *files_, index, QLocale().groupSeparator().toLocal8Bit().toStdString())));
 }
 
 QString ListItems::fileNameText(const copyrun::Entry& entry) {
@@ -162,7 +163,7 @@ QVariant ListItems::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return at(index.row());
     case Qt::ToolTipRole:
-        return toolTipOf(entry);
+        return toolTipOf(index.row());
     case Qt::AccessibleTextRole:
         // A screen reader reads a status on its own, away from the list of files: it names
         // the file it belongs to.

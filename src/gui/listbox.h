@@ -50,7 +50,7 @@ private:
     void entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) override;
     void entriesAboutToBeAdded(std::size_t first, std::size_t count) override;
     void entriesAdded(std::size_t first, std::size_t count) override;
-    QString toolTipOf(const copyrun::Entry& entry) const;
+    QString toolTipOf(int row) const;
     static QString fileNameText(const copyrun::Entry& entry);
 
     copyrun::FileList* files_;

@@ -159,7 +159,8 @@ std::wstring FileListBoxes::tipFor(HWND list, int index) const {
             mainform::sourceTip(entry, targetFolder_ ? targetFolder_() : std::string()));
     if (list == sources_)
         return widetext::showable(entry.source, entry.exact);
-    return widetext::toWide(mainform::statusTip(entry, groupSeparator_));
+    return widetext::toWide(
+        mainform::statusTipAt(files_, static_cast<std::size_t>(index), groupSeparator_));
 }
 
 bool FileListBoxes::notify(const NMHDR& header, LRESULT* result) {

@@ -1,5 +1,6 @@
 #include "win32/kestrin_u1.h"
 
+#include "core/commandline.h"
 #include "win32/dialogs.h"
 #include "win32/formcontrols.h"
 #include "win32/formlayout.h"
@@ -352,7 +353,8 @@ copyrun::TargetFolder TForm1::targetFolder() {
 }
 
 void TForm1::showMessage(const std::string& text, const std::string& caption) {
-    win32dialogs::showMessage(window_, text, caption);
+    // The run breaks its lines as LF CR; the system's box wants CR LF.
+    win32dialogs::showMessage(window_, commandline::boxText(text), caption);
 }
 
 bool TForm1::askYesNo(const std::string& text, const std::string& caption) {
@@ -400,8 +402,9 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!IsWindow(window_))
         return; // closed during the run, which now ends by itself
     const bool idle = state == copyrun::RunState::Idle;
-    const char* heldTip = mainform::heldStopTip(state, form_.run().rewriteStalled());
-    const bool held = heldTip != nullptr;
+    const std::string heldTip =
+        mainform::heldStopText(state, form_.run().rewriteStalled(), form_.files().note());
+    const bool held = !heldTip.empty();
     const bool runEnded = busy_ && idle;
     if (!busy_ && !idle) {
         form_.follow().startRun();
@@ -419,7 +422,7 @@ void TForm1::showRunState(copyrun::RunState state) {
     if (!pressing_)
         SendMessageW(Button4, BM_SETSTATE, held, 0);
     // At once, where the user looks, and gone with the hold.
-    stopExitTip_.show(held ? heldTip : "");
+    stopExitTip_.show(heldTip.c_str());
     if (taskbar_ != nullptr)
         taskbar_->SetProgressState(window_, idle ? TBPF_NOPROGRESS : TBPF_NORMAL);
     if (busy_ != !idle) {

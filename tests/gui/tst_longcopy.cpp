@@ -589,6 +589,30 @@ private slots:
         QCOMPARE(form_->ListBox1->Items()->index(0, 0).data(Qt::ToolTipRole).toString(),
                  plainToolTip(source));
     }
+
+    // Every file fails on a target folder that does not exist: the first status says so
+    // for the whole list, and so does the held Stop button once pressed; the run goes on
+    // pass after pass until it is stopped.
+    void aFailureOfEveryFileIsToldInOneLine() {
+        form_->DirectoryEdit1->setText(target_ + "/missing");
+        select({makeSource("a.bin", "1"), makeSource("b.bin", "2"), makeSource("c.bin", "3")});
+        const QString note =
+            QStringLiteral("All 3 files failed: target folder: No such file or directory");
+        QString heldTip;
+        once([&] { return statusItems()->index(0, 0).data(Qt::ToolTipRole) == plainToolTip(note); },
+             [&] {
+                 form_->Button4Click();
+                 heldTip = form_->Button4->toolTip();
+             });
+
+        form_->Button2Click();
+
+        QCOMPARE(heldTip, QString::fromLatin1(copyrun::kStoppingTip) + '\n' + note);
+        QCOMPARE(statusItems()->toStringList(), QStringList({"error", "error", "error"}));
+        QCOMPARE(statusItems()->index(0, 0).data(Qt::ToolTipRole).toString(), plainToolTip(note));
+        QCOMPARE(statusItems()->index(1, 0).data(Qt::ToolTipRole).toString(),
+                 plainToolTip("target folder: No such file or directory"));
+    }
 };
 
 QTEST_MAIN(TestLongCopy)

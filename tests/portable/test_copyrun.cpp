@@ -37,6 +37,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <thread>
 
 using copyrun::CopyRun;
@@ -342,6 +344,64 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingTarget{"AnsweredNo", false, false, "exists", "old content", true}),
     [](const ::testing::TestParamInfo<ExistingTarget>& row) { return row.param.name; });
 
+enum class EndRequest { SecondStopAsTheCopyBegins, CloseInTheQuestion };
+
+struct RequestBeforeRewrite {
+    const char* name;
+    EndRequest request;
+    bool overwriteTicked;
+};
+
+class RequestsBeforeARewrite : public Run,
+                               public ::testing::WithParamInterface<RequestBeforeRewrite> {};
+
+// A rewrite in place cannot be stopped once begun, so none begins after a second Stop or a
+// close request: the run looks at them again after the existence test and after the
+// question. The target keeps its old content, and no question comes after a Stop.
+TEST_P(RequestsBeforeARewrite, NoRewriteBegins) {
+    const RequestBeforeRewrite& row = GetParam();
+    window_.overwrite = row.overwriteTicked;
+    window_.repeat = true;
+    window_.answers = {true};
+    ASSERT_TRUE(writeFile(target("f"), "old content"));
+    select({source("f", "new"), source("next", "n")});
+    if (row.request == EndRequest::SecondStopAsTheCopyBegins)
+        window_.onEvents = [&] {
+            // As the first file's copy begins: its existence test runs on the copy's thread.
+            if (window_.eventRounds == 2) {
+                run_.stopOrExit();
+                run_.stopOrExit();
+            }
+        };
+    else
+        window_.onQuestion = [&] { EXPECT_FALSE(run_.mayCloseNow()); };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("f")), "old content");
+    EXPECT_FALSE(testfiles::exists(target("next")));
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    if (row.request == EndRequest::SecondStopAsTheCopyBegins) {
+        EXPECT_TRUE(window_.questions.empty());
+        ASSERT_EQ(words(), (std::vector<std::string>{"error", "waiting"}));
+        EXPECT_EQ(list_.at(0).reason.rfind("Stopped", 0), 0u) << list_.at(0).reason;
+        EXPECT_EQ(window_.closes, 0);
+    } else {
+        EXPECT_EQ(window_.questions.size(), 1u);
+        EXPECT_EQ(window_.closes, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RequestsBeforeARewrite,
+    ::testing::Values(RequestBeforeRewrite{"second Stop, overwrite ticked",
+                                           EndRequest::SecondStopAsTheCopyBegins, true},
+                      RequestBeforeRewrite{"second Stop, overwrite asked",
+                                           EndRequest::SecondStopAsTheCopyBegins, false},
+                      RequestBeforeRewrite{"close in the question", EndRequest::CloseInTheQuestion,
+                                           false}),
+    testfiles::rowName<RequestBeforeRewrite>);
+
 TEST_F(Run, RemovesOnlyDoneEntriesAndKeepsTheOthersInOrder) {
     window_.overwrite = false;
     ASSERT_TRUE(writeFile(target("declined"), "old"));
@@ -580,6 +640,124 @@ TEST_F(Run, ACloseDuringAnOverwriteClosesOnceTheFileIsComplete) {
               (std::vector<RunState>{RunState::Running, RunState::Closing, RunState::Idle}));
     EXPECT_EQ(window_.closes, 1);
 }
+
+enum class EntryShown { WindowClosing, ListCleared };
+
+class FailedRewriteUnseen : public Run, public ::testing::WithParamInterface<EntryShown> {};
+
+// A rewrite in place that fails midway leaves the new content's start over the old content.
+// When no entry can show it (the window is closing, or the list was cleared meanwhile), the
+// user is told in a box before the window goes.
+TEST_P(FailedRewriteUnseen, IsToldInABox) {
+    const std::string content(4 << 20, 'n');
+    const std::string source = this->source("f", content);
+    select({source});
+    ASSERT_TRUE(writeFile(target("f"), std::string(5 << 20, 'o')));
+    platform::faults::setReadRate(8 << 20);
+    window_.overwrite = false;
+    window_.answers = {true};
+    bool asked = false;
+    window_.onQuestion = [&] { asked = true; };
+    window_.onWait = [&] {
+        if (!asked)
+            return;
+        window_.onWait = nullptr;
+        if (GetParam() == EntryShown::WindowClosing)
+            EXPECT_FALSE(run_.mayCloseNow());
+        else
+            run_.clearFiles();
+        // The source fails at the rewrite's next read.
+        platform::faults::failCall(platform::faults::Call::Read, 1, EIO);
+    };
+
+    run_.copyFiles();
+
+    ASSERT_EQ(window_.messages.size(), 1u);
+    const std::string& message = window_.messages[0];
+    const std::string told = "Kestrin: Error copying " + source + " to " + target("f");
+    EXPECT_EQ(message.rfind(told, 0), 0u) << message;
+    EXPECT_NE(message.find("source: "), std::string::npos) << message;
+    EXPECT_NE(message.find("the old content after them"), std::string::npos) << message;
+    EXPECT_EQ(window_.closes, GetParam() == EntryShown::WindowClosing ? 1 : 0);
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailedRewriteUnseen,
+                         ::testing::Values(EntryShown::WindowClosing, EntryShown::ListCleared),
+                         [](const ::testing::TestParamInfo<EntryShown>& row) {
+                             return row.param == EntryShown::WindowClosing ? "WindowClosing"
+                                                                           : "ListCleared";
+                         });
+
+// A failed rewrite that its entry shows is not told twice.
+TEST_F(Run, AFailedRewriteItsEntryShowsNeedsNoBox) {
+    select({source("f", std::string(1 << 20, 'n'))});
+    ASSERT_TRUE(writeFile(target("f"), std::string(2 << 20, 'o')));
+    platform::faults::failCall(platform::faults::Call::Read, 3, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(window_.messages.empty());
+    ASSERT_EQ(words(), std::vector<std::string>{"error"});
+    EXPECT_NE(list_.at(0).reason.find("the old content after them"), std::string::npos);
+}
+
+struct CommonFailure {
+    const char* name;
+    bool sourceMissing; // the first file's source is gone: its reason differs
+    const char* note;   // the beginning of the list's note; empty: none
+};
+
+class CommonFailures : public Run, public ::testing::WithParamInterface<CommonFailure> {};
+
+// Every file fails on a target folder that does not exist: one line says so for the whole
+// list, shown with its first entry, which the run keeps in view from then on, and the run
+// goes on as repeat says. Failures for different reasons get no such line.
+TEST_P(CommonFailures, AreToldInOneLine) {
+    const CommonFailure& row = GetParam();
+    window_.folder.path = target("missing");
+    window_.repeat = true;
+    select({row.sourceMissing ? sources_.file("gone") : source("a", "1"), source("b", "2"),
+            source("c", "3")});
+    std::vector<std::size_t> followedWithNote;
+    window_.onFollow = [&](std::size_t index) {
+        if (!list_.note().empty())
+            followedWithNote.push_back(index);
+    };
+    int pauses = 0;
+    window_.onWait = [&] {
+        // The pause after a pass that copied nothing: no copy is under way then.
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_.at(i).status == Status::Copying)
+                return;
+        if (++pauses == 2)
+            run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error", "error"}));
+    const std::string note = list_.note();
+    if (row.note[0] == '\0') {
+        EXPECT_EQ(note, "");
+        EXPECT_TRUE(followedWithNote.empty());
+        return;
+    }
+    EXPECT_EQ(note.rfind(row.note, 0), 0u) << note;
+#ifndef _WIN32
+    EXPECT_EQ(note, std::string(row.note) + "No such file or directory");
+#endif
+    // From the note on, the list keeps its first entry in view (in the second pass).
+    ASSERT_FALSE(followedWithNote.empty());
+    EXPECT_EQ(followedWithNote, std::vector<std::size_t>(followedWithNote.size(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CommonFailures,
+                         ::testing::Values(CommonFailure{"the target folder missing", false,
+                                                         "All 3 files failed: target folder: "},
+                                           CommonFailure{"a source missing too", true, ""}),
+                         testfiles::rowName<CommonFailure>);
 
 TEST(BackOff, GrowsFromAQuarterSecondToFourSeconds) {
     EXPECT_EQ(CopyRun::backOffMs(1), 250);
@@ -946,7 +1124,7 @@ protected:
     }
     // The hidden name of a copy under way (POSIX) or its temporary beside the target (Windows).
     static bool isCopysOwnName(const std::string& name) {
-        return name.rfind(".kestrin-", 0) == 0 || name.rfind("~ks", 0) == 0;
+        return name.rfind(".kestrin-", 0) == 0 || name.rfind("~kestrin-", 0) == 0;
     }
     // The order in which entries got their outcome ("done" or "error"), by file name.
     struct OutcomeOrder : copyrun::FileListView {
@@ -1722,6 +1900,240 @@ TEST_F(Resume, ASecondStopStopsANewFilesCopyAndKeepsWhatArrived) {
     EXPECT_LT(platform::faults::bytesRead(), static_cast<std::int64_t>(content.size()));
 }
 
+#endif
+
+#ifndef _WIN32
+// A full disk: a small tmpfs as the target folder, with room for three of eight files. It
+// is mounted as root before the run takes the unprivileged user's rights.
+class FullDisk : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kMiB = 1 << 20;
+    static constexpr std::int64_t kFileSize = 20 * kMiB;
+    static constexpr int kFiles = 8;
+
+    void SetUp() override {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
+        disk_.emplace(mountPoint_.path(), 64 * kMiB);
+        ASSERT_TRUE(disk_->isMounted()) << disk_->mountError();
+        ASSERT_EQ(::chmod(mountPoint_.path().c_str(), 0777), 0);
+        std::vector<Entry> entries(kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            entries[i].source = sources_.file("f" + std::to_string(i));
+            ASSERT_TRUE(writeFile(entries[i].source, std::string(kFileSize, char('a' + i))));
+        }
+        rights_.emplace();
+        ASSERT_TRUE(rights_->isHeld());
+        window_.folder.path = mountPoint_.path();
+        run_.copyAheadFromTheStart();
+        run_.useSelectedFiles(std::move(entries));
+    }
+    void TearDown() override {
+        rights_.reset();
+        platform::faults::reset();
+    }
+
+    // The files that arrived whole under their names.
+    int filesArrived() const {
+        int whole = 0;
+        for (const std::string& name : testfiles::entriesOf(mountPoint_.path())) {
+            const std::string path = mountPoint_.path() + "/" + name;
+            whole +=
+                name[0] == 'f' && readFile(path) == std::string(kFileSize, name[1] - '0' + 'a');
+        }
+        return whole;
+    }
+
+    testfiles::TempFolder sources_{testfiles::TempFolder::Access::Everyone};
+    testfiles::TempFolder mountPoint_{testfiles::TempFolder::Access::Everyone};
+    std::optional<testfiles::SmallFileSystem> disk_; // after its mount point: it goes first
+    std::optional<testsupport::UnprivilegedRights> rights_;
+    ScriptedWindow window_;
+    FileList list_;
+    CopyRun run_{list_, window_};
+};
+
+// Eight copies at once on a disk with room for three: each takes a share of the room and
+// none completes. On the first "No space left on device" the run stops copying ahead,
+// drops what the copies ahead hold, and goes on one file at a time, so that in the same
+// pass every file that fits arrives. What failed says how much it needs and how much room
+// is left.
+TEST_F(FullDisk, CopiesAheadStopAndEveryFileThatFitsArrives) {
+    run_.copyFiles();
+
+    EXPECT_EQ(filesArrived(), 3);
+    ASSERT_EQ(list_.size(), std::size_t(kFiles - 3));
+    // Those that failed beside other copies say so; the others tell the room.
+    const std::regex atOnce("target folder: No space left on device while other files were "
+                            "copied at the same time; from now on files are copied one at a "
+                            "time");
+    const std::regex room("target folder: No space left on device: [0-9]+ MiB needed, [0-9]+ "
+                          "(MiB|KiB|bytes) free([.] .* bytes kept; the next run goes on from "
+                          "there)?");
+    int toldTheRoom = 0;
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        const std::string& reason = list_.at(i).reason;
+        EXPECT_EQ(list_.at(i).status, Status::Error);
+        EXPECT_TRUE(std::regex_match(reason, atOnce) || std::regex_match(reason, room)) << reason;
+        toldTheRoom += std::regex_match(reason, room);
+    }
+    EXPECT_GT(toldTheRoom, 0);
+}
+
+// A repeated run on that disk keeps what arrived and pauses between the passes that copy
+// nothing more, instead of trying again at once.
+TEST_F(FullDisk, ARepeatedRunPausesOnceNothingMoreFits) {
+    window_.repeat = true;
+    window_.onWait = [&] {
+        // The pause between passes: no copy is under way then.
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_.at(i).status == Status::Copying)
+                return;
+        run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_EQ(filesArrived(), 3);
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
+#endif
+
+#ifndef _WIN32
+// A share that stops answering in the middle of a copy: the sources lie on a FUSE folder that
+// holds each file after its first MiB until the test lets it go (tests/support/heldfs.py).
+// FUSE lets in only the user who mounted it, so these runs keep root's rights.
+class HungShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        share_ = top_.file("share");
+        ASSERT_EQ(::mkdir(share_.c_str(), 0755), 0);
+        mount_.emplace(KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", share_,
+                       std::vector<std::string>{std::to_string(kHoldAt)});
+        ASSERT_TRUE(mount_->isMounted()) << mount_->mountError();
+        // Hidden files instead of anonymous ones, so that whatever a copy leaves is seen.
+        platform::faults::failEvery(platform::faults::Call::AnonymousFile, 1, EOPNOTSUPP);
+        window_.folder.path = target_.path();
+        // Should the run wait for the share after all, it gets its answer in the end, so that
+        // the case fails rather than hangs.
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; }))
+                letGo();
+        });
+    }
+    void TearDown() override {
+        if (watchdog_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            wake_.notify_one();
+            watchdog_.join();
+        }
+        letGo();
+        platform::faults::reset();
+    }
+
+    std::string source(const std::string& name, const std::string& content) {
+        EXPECT_TRUE(writeFile(share_ + ".backing/" + name, content));
+        return share_ + "/" + name;
+    }
+    bool held() const { return testfiles::exists(share_ + ".control/held"); }
+    void letGo() const {
+        if (!share_.empty())
+            writeFile(share_ + ".control/go", "");
+    }
+    std::vector<std::string> words() const {
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            words.push_back(copyrun::statusWord(list_.at(i).status));
+        return words;
+    }
+
+    static constexpr std::int64_t kHoldAt = 1 << 20;
+    testfiles::TempFolder top_;
+    testfiles::TempFolder target_;
+    std::string share_;
+    std::optional<testfiles::FuseFileSystem> mount_;
+    std::thread watchdog_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    ScriptedWindow window_;
+    FileList list_;
+    CopyRun run_{list_, window_};
+};
+
+// A second Stop while the copy's read waits on a share that does not answer ends the run
+// all the same: the copy is left to its thread, the entry says why, and once the share
+// answers the copy removes what it wrote.
+TEST_F(HungShare, ASecondStopEndsTheRunThoughTheCopyIsBlocked) {
+    std::vector<Entry> entries(2);
+    entries[0].source = source("f", testfiles::patternBytes(4 * kHoldAt, 30));
+    entries[1].source = source("next", "n");
+    run_.useSelectedFiles(std::move(entries));
+    window_.repeat = true;
+    window_.onEvents = [&] {
+        if (window_.eventRounds == 2) // as the first file's copy begins
+            run_.stopOrExit();
+    };
+    bool stoppedWhileHeld = false;
+    window_.onWaitTick = [&] {
+        if (!stoppedWhileHeld && held() && run_.state() == RunState::Stopping) {
+            stoppedWhileHeld = true;
+            run_.stopOrExit();
+        }
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(stoppedWhileHeld);
+    EXPECT_TRUE(held()) << "the run waited for the share";
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(run_.state(), RunState::Idle);
+    ASSERT_EQ(words(), (std::vector<std::string>{"error", "waiting"}));
+    EXPECT_EQ(list_.at(0).reason, "Stopped: the share did not answer");
+    EXPECT_FALSE(testfiles::exists(target_.file("f")));
+
+    letGo();
+    EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing().empty(); }))
+        << target_.listing();
+}
+
+// A close while new files are copied ahead from a share that stops answering: the window
+// goes at once, and by the time the run has ended (the program may end right after it) the
+// hidden files those copies were writing are gone, though their threads still wait.
+TEST_F(HungShare, ACloseLeavesNoPartialBehindThoughTheCopiesAreBlocked) {
+    run_.copyAheadFromTheStart();
+    std::vector<Entry> entries(3);
+    entries[0].source = source("a", testfiles::patternBytes(4 * kHoldAt, 31));
+    entries[1].source = source("b", testfiles::patternBytes(4 * kHoldAt, 32));
+    entries[2].source = source("c", testfiles::patternBytes(4 * kHoldAt, 33));
+    run_.useSelectedFiles(std::move(entries));
+    const auto allHeld = [&] {
+        for (const char* name : {"a", "b", "c"})
+            if (!testfiles::exists(share_ + ".control/" + name + ".held"))
+                return false;
+        return true;
+    };
+    bool mayClose = false;
+    window_.onWaitTick = [&] {
+        // Each copy has written its first MiB under its hidden name and waits for the next.
+        if (!mayClose && allHeld() && testfiles::entriesOf(target_.path()).size() == 3)
+            mayClose = run_.mayCloseNow();
+    };
+
+    run_.copyFiles();
+
+    EXPECT_TRUE(mayClose);
+    EXPECT_TRUE(allHeld());
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(target_.listing(), "");
+    EXPECT_EQ(run_.state(), RunState::Idle);
+}
 #endif
 
 // A file rewritten in place is never cut off by a second Stop: it is completed.

@@ -34,6 +34,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -1196,6 +1197,43 @@ TEST_F(Engine, LeftoverCleanUpKeepsAFileOfTheFormWithoutTheMark) {
 
     EXPECT_EQ(readFile(lookAlike), "the user's own");
 }
+
+struct NamingRoute {
+    const char* name;
+    bool noReplaceRename; // else the file system refuses it and the file gets a second link
+};
+
+class NamedHiddenCopy : public Engine, public ::testing::WithParamInterface<NamingRoute> {};
+
+// The mark proves a hidden file a killed copy's leftover; a complete copy that kept it
+// would carry that proof under the user's own name, so it goes before the file is named.
+TEST_P(NamedHiddenCopy, CarriesNoPartialMark) {
+    const std::string folder = file("target folder");
+    ASSERT_TRUE(makeFolder(folder));
+    if (!keepsUserAttributes(folder))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::string content = patternBytes(3 * kBlock, 26);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
+    if (!GetParam().noReplaceRename)
+        platform::faults::failCall(Call::NoReplaceRename, 1, EINVAL);
+
+    ASSERT_TRUE(SystemCopyFile(file("source"), folder + "/copied"));
+
+    EXPECT_TRUE(readFile(folder + "/copied") == content);
+    char value[8];
+    const ssize_t marked =
+        ::getxattr((folder + "/copied").c_str(), "user.kestrin.partial", value, sizeof value);
+    const int error = errno;
+    EXPECT_LT(marked, 0);
+    EXPECT_EQ(error, ENODATA);
+    EXPECT_EQ(entriesOf(folder), Names{"copied"});
+}
+
+INSTANTIATE_TEST_SUITE_P(POSIX, NamedHiddenCopy,
+                         ::testing::Values(NamingRoute{"renamed without replacing", true},
+                                           NamingRoute{"linked", false}),
+                         rowName<NamingRoute>);
 
 // A file under a lease, as a file server takes one, is no special file: the copy waits for
 // the lease to be released, as a plain open does, and then succeeds.

@@ -146,6 +146,29 @@ TEST(HeldStopTip, SaysWhatTheHeldButtonMeansAndNothingElse) {
     EXPECT_STREQ(mainform::heldStopTip(RunState::Closing, true), copyrun::kStalledClosingTip);
 }
 
+// The list's note (every entry failed for the same reason) shows with its first entry and on
+// the held Stop button, on a line of its own.
+TEST(Tips, TheListsNoteShowsWithTheFirstEntryAndOnTheHeldStop) {
+    copyrun::FileList files;
+    std::vector<copyrun::Entry> entries(2);
+    entries[0].status = entries[1].status = copyrun::Status::Error;
+    entries[0].reason = entries[1].reason = "target folder: gone";
+    files.assign(std::move(entries));
+    EXPECT_EQ(mainform::statusTipAt(files, 0, ","), "target folder: gone");
+
+    files.setNote("All 2 files failed: target folder: gone");
+
+    EXPECT_EQ(mainform::statusTipAt(files, 0, ","), "All 2 files failed: target folder: gone");
+    EXPECT_EQ(mainform::statusTipAt(files, 1, ","), "target folder: gone");
+    EXPECT_EQ(mainform::heldStopText(RunState::Stopping, false, files.note()),
+              std::string(copyrun::kStoppingTip) + "\nAll 2 files failed: target folder: gone");
+    EXPECT_EQ(mainform::heldStopText(RunState::Running, false, files.note()), "");
+    EXPECT_EQ(mainform::heldStopText(RunState::Closing, false, ""), copyrun::kClosingTip);
+    // A new selection drops it.
+    files.assign(std::vector<copyrun::Entry>(1));
+    EXPECT_EQ(files.note(), "");
+}
+
 // --- where the folder dialog starts -----------------------------------------------------
 
 struct StartRow {

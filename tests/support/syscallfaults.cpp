@@ -17,7 +17,9 @@
 //   result=N     answer N without calling the system (copy_file_range: 0, "empty")
 //   after=N      read: deliver N bytes of the file first, then fail; other calls: let the
 //                first N matching calls through
-//   times=N      misbehave N times at most (default: every time)
+//   times=N      misbehave N times at most (default: every time); counted exactly when
+//                several threads call at once (a close that the system itself fails
+//                uses up one of them all the same)
 //   create=PATH  just before misbehaving, put a file holding "came meanwhile" at PATH, as
 //                another program would at that moment
 //   hold=FOLDER  before the call, create FOLDER/held and wait until FOLDER/go exists
@@ -72,7 +74,7 @@ struct Rule {
     std::string hold;
     std::string refused;
     std::atomic<long long> passed{0}; // calls let through, or bytes delivered for read
-    std::atomic<int> done{0};
+    std::atomic<int> done{0};         // times taken: claimed before the call misbehaves
 };
 
 std::vector<Rule*>& rules() {
@@ -229,6 +231,17 @@ void holdIfAsked(const Rule& rule) {
         ::usleep(5000);
 }
 
+// Takes one of the rule's times, in one step, so that threads that call at once never take
+// more than there are. False when none is left.
+bool claimTime(Rule& rule) {
+    int done = rule.done.load();
+    do {
+        if (rule.times >= 0 && done >= rule.times)
+            return false;
+    } while (!rule.done.compare_exchange_weak(done, done + 1));
+    return true;
+}
+
 // The rule that applies to this call, after its hold; null when the call goes through
 // untouched. `matches` tells whether the rule concerns this call's file.
 template <typename Matches> Rule* ruleFor(Call call, Matches matches) {
@@ -242,19 +255,20 @@ template <typename Matches> Rule* ruleFor(Call call, Matches matches) {
             continue;
         if (call != Call::Read && rule->after >= 0 && rule->passed.fetch_add(1) < rule->after)
             continue;
+        // A read misbehaves only once its bytes are through: it claims its time then.
+        const bool readLater = call == Call::Read && rule->after >= 0;
+        if (!readLater && !claimTime(*rule))
+            continue;
         holdIfAsked(*rule);
-        if (!rule->hold.empty() && rule->error == 0 && !rule->hasResult)
-            rule->done.fetch_add(1);
         return rule;
     }
     return nullptr;
 }
 
-// Whether the rule makes the call misbehave (rather than only hold or watch it), counted.
+// Whether the rule makes the call misbehave (rather than only hold or watch it).
 bool misbehaves(Rule* rule) {
     if (rule == nullptr || (rule->error == 0 && !rule->hasResult))
         return false;
-    rule->done.fetch_add(1);
     if (!rule->create.empty()) {
         Inside inside;
         makeFile(rule->create, "came meanwhile");
@@ -298,7 +312,8 @@ ssize_t read(int fd, void* buffer, size_t count) {
         return misbehaves(rule) ? answer(rule, ssize_t(-1)) : next(fd, buffer, count);
     const long long left = rule->after - rule->passed.load();
     if (left <= 0)
-        return misbehaves(rule) ? answer(rule, ssize_t(-1)) : next(fd, buffer, count);
+        return claimTime(*rule) && misbehaves(rule) ? answer(rule, ssize_t(-1))
+                                                    : next(fd, buffer, count);
     const ssize_t n = next(fd, buffer, count < size_t(left) ? count : size_t(left));
     if (n > 0)
         rule->passed.fetch_add(n);

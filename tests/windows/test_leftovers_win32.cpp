@@ -14,11 +14,11 @@
 
 namespace {
 
-// The names in `folder` that begin with "~ks" (any case), with their sizes.
+// The names in `folder` that begin with "~k" (any case), with their sizes.
 std::vector<std::pair<std::string, LONGLONG>> temporariesIn(const std::string& folder) {
     std::vector<std::pair<std::string, LONGLONG>> found;
     WIN32_FIND_DATAA entry{};
-    HANDLE search = FindFirstFileA((folder + "\\~ks*").c_str(), &entry);
+    HANDLE search = FindFirstFileA((folder + "\\~k*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
@@ -43,21 +43,28 @@ bool waitUntil(const std::function<bool()>& condition) {
 // A copy of a large new file, ended by TerminateProcess once its temporary holds data, as the
 // task manager or a shutdown ends it; then a copy of a small file into the same folder. The
 // killed copy's temporary is gone after it, and the user's files that only resemble one, or
-// one that another program holds open, are where they were.
+// one that another program holds open, are where they were: among them names of the short
+// form "~ks" and four hexadecimal digits, which a user may well make.
 TEST(Leftovers, AKilledCopysTemporaryIsRemovedByTheNextCopyIntoTheFolder) {
     testfiles::TempFolder folder;
     const std::string target = folder.file("target");
     ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
     ASSERT_TRUE(kestrinprocess::makeLargeFile(folder.file("big.bin"), 1ll << 30));
     ASSERT_TRUE(testfiles::writeFile(folder.file("small.txt"), "small"));
-    // The user's own: another pattern, small hexadecimal digits, a folder, and one in use.
-    for (const char* name : {"~ks12.tmp", "~ks00ab.tmp", "~ks00AB.tmpx", "~ks00AB0.tmp"})
+    // The user's own: the short form, look-alikes of the program's own form, a folder of
+    // that form, and one in use.
+    const std::string own = "~kestrin-partial-";
+    for (const std::string& name :
+         {std::string("~ks1234.tmp"), std::string("~ksBEEF.tmp"), std::string("~ks12.tmp"),
+          own + "0123456789ABCDEF.tmp", own + "0123456789abcde.tmp", own + "0123456789abcdef0.tmp",
+          own + "0123456789abcdef.tmpx", own + "0123456789abcdeg.tmp"})
         ASSERT_TRUE(testfiles::writeFile(target + "\\" + name, "mine"));
-    ASSERT_TRUE(CreateDirectoryA((target + "\\~ks00CD.tmp").c_str(), nullptr));
-    ASSERT_TRUE(testfiles::writeFile(target + "\\~ks00EF.tmp", "in use"));
-    const HANDLE inUse = CreateFileA((target + "\\~ks00EF.tmp").c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_TRUE(CreateDirectoryA((target + "\\" + own + "00000000000000cd.tmp").c_str(), nullptr));
+    const std::string inUseName = target + "\\" + own + "00000000000000ef.tmp";
+    ASSERT_TRUE(testfiles::writeFile(inUseName, "in use"));
+    const HANDLE inUse =
+        CreateFileA(inUseName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     const auto before = temporariesIn(target);
 
@@ -72,7 +79,14 @@ TEST(Leftovers, AKilledCopysTemporaryIsRemovedByTheNextCopyIntoTheFolder) {
             return false;
         })) << "the copy did not begin";
     } // ended by TerminateProcess in the middle of the file
-    EXPECT_GT(temporariesIn(target).size(), before.size()) << "the killed copy left nothing";
+    const auto left = temporariesIn(target);
+    ASSERT_EQ(left.size(), before.size() + 1) << "the killed copy left nothing";
+    for (const auto& entry : left) {
+        if (std::find(before.begin(), before.end(), entry) == before.end()) {
+            EXPECT_TRUE(entry.first.rfind(own, 0) == 0 && entry.first.size() == 37)
+                << entry.first;
+        }
+    }
     EXPECT_FALSE(testfiles::exists(target + "\\big.bin"));
 
     EXPECT_EQ(kestrinprocess::run("small.txt target\\small.txt -s", folder.path()), 0);

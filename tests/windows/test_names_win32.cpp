@@ -251,9 +251,10 @@ private:
 
 class LongFolders : public ::testing::TestWithParam<std::size_t> {};
 
-// The copy is written under a temporary name "~ksXXXX.tmp" in the target's folder first, and
-// the system's "A" calls take paths of fewer than 260 characters: a folder of up to 247
-// characters takes it, a longer one is refused with its reason and nothing left behind.
+// The copy is written under a temporary name in the target's folder first (the short form
+// "~ksXXXX.tmp" where the long one does not fit), and the system's "A" calls take paths of
+// fewer than 260 characters: a folder of up to 247 characters takes it, a longer one is
+// refused with its reason and nothing left behind.
 TEST_P(LongFolders, CopyWhereTheTemporaryNameFitsElseRefuseCleanly) {
     const std::size_t length = GetParam();
     testfiles::TempFolder temp;

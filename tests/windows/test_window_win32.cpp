@@ -810,7 +810,7 @@ TEST_F(Window, ClosedDuringANewTargetsCopyGoesAtOnceLeavingNoFile) {
     // where the abandoned copy's thread ended with the program before it could remove it.
     EXPECT_EQ(sizeOf(target_ + "\\closed-during-copy.bin"), -1);
     for (const std::string& name : entriesOf(target_))
-        EXPECT_TRUE(name.rfind("~ks", 0) == 0 && name.size() == 11) << name;
+        EXPECT_TRUE(name.rfind("~kestrin-partial-", 0) == 0 && name.size() == 37) << name;
     EXPECT_NE(testfiles::readFile(program_ + "\\Kestrin.ini").find("LastTargetPath=" + target_),
               std::string::npos);
     // The next copy into the folder removes that temporary.

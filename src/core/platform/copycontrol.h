@@ -26,7 +26,8 @@ enum class FailedSide { None, Source, Target, TargetFolder };
 
 struct CopyFailure {
     FailedSide side = FailedSide::None;
-    std::string reason; // the system's words, or this layer's ("not a regular file")
+    std::string reason;  // the system's words, or this layer's ("not a regular file")
+    bool noRoom = false; // the file system had no room left (a full disk, a quota reached)
 };
 
 // The reason of a copy that was given up, the same on every system.
@@ -55,6 +56,13 @@ public:
     // Stop): the copy fails as abandoned and leaves what arrived in keptCopy().
     void interrupt();
     bool keepsWhatArrived() const { return keepWhatArrived_.load(); }
+    // From any thread, after interrupt(): what arrived is not kept after all; the copy leaves
+    // nothing behind, as after abandon(). For a copy left to its thread, which no one will
+    // ask for what it kept.
+    void dropWhatArrived() {
+        keepWhatArrived_.store(false);
+        abandon();
+    }
 
     // What an earlier attempt kept, handed in before the copy: a copy of the same file may go
     // on from it where that is safe, and drops it otherwise. After a copy that failed midway,
@@ -96,10 +104,23 @@ public:
     void setVerify(bool verify) { verify_ = verify; }
     bool verifies() const { return verify_; }
 
+    // The hidden name under which the copy writes its new file just now (empty: none, or an
+    // anonymous file). Set and cleared by the platform layer on the copying thread; read by
+    // whoever gave the copy up and can wait no longer for its thread to remove the file.
+    void noteHiddenFile(std::string path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        hiddenFile_ = std::move(path);
+    }
+    std::string hiddenFile() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return hiddenFile_;
+    }
+
     // Kept by the platform layer where the copy failed, read by the caller afterwards.
-    void fail(FailedSide side, std::string reason) {
+    void fail(FailedSide side, std::string reason, bool noRoom = false) {
         failure_.side = side;
         failure_.reason = std::move(reason);
+        failure_.noRoom = noRoom;
     }
     const CopyFailure& failure() const { return failure_; }
 
@@ -123,6 +144,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     CopyFailure failure_;
+    std::string hiddenFile_; // under mutex_
 };
 
 } // namespace platform

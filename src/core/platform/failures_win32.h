@@ -39,10 +39,23 @@ private:
 // temporary's name. The first reservation in a folder first removes the leftovers there.
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held);
 
+// The name of a new temporary: the program's own form, "~kestrin-partial-", sixteen
+// lowercase hexadecimal digits of a random number and ".tmp" (37 characters), which no user
+// makes by hand and no two copies draw alike; or, for a folder whose path leaves too little
+// room for that under MAX_PATH, the short form "~ks", four capital hexadecimal digits and
+// ".tmp" (11 characters).
+enum class TemporaryForm { Own, Short };
+std::string temporaryName(TemporaryForm form);
+// True when `name` (a bare file name) has the program's own form exactly.
+bool hasTemporaryNameForm(const char* name);
+
 // Removes from `folder` (ending in a name boundary, or empty for the current folder) the
-// files that a killed copy left: the exact name pattern of the temporaries ("~ks" with four
-// capital hexadecimal digits and ".tmp") and open nowhere. A copy that is running holds its
-// temporary open, so it is never taken. Once per folder and process; a failure is ignored.
+// files that a killed copy left: names of the program's own form exactly, open nowhere and,
+// on a network path, last written more than a day ago (a copy on another computer holds its
+// temporary open there too, but what a server reports of that is its own affair). A copy
+// that is running holds its temporary open, so it is never taken. The short form is never
+// removed: a user may have a file of that name. Once per folder and process; a failure is
+// ignored.
 void removeLeftoverTemporaries(const std::string& folder);
 
 // The reason the system gives when a folder stands where a file is expected.

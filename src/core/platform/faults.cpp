@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace platform::faults {
@@ -10,30 +11,40 @@ namespace {
 
 constexpr int kCalls = static_cast<int>(Call::Count);
 
+// One lock for every slot: the count down, its error and its re-arm change together, so that
+// calls from several threads (copies ahead run at once) each count exactly once, and an
+// arming is seen whole or not at all.
 struct Pending {
-    std::atomic<int> countdown{0}; // 0: nothing armed
-    std::atomic<int> error{0};
-    std::atomic<int> period{0}; // armed again after each failure, when not 0
+    int countdown = 0; // 0: nothing armed
+    int error = 0;
+    int period = 0; // armed again after each failure, when not 0
 };
 
+std::mutex lock;
 Pending pending[kCalls];
+// Lets the program's calls pass without the lock while nothing is armed.
 std::atomic<bool> anyArmed{false};
+
+void arm(Call call, int nth, int error, bool again) {
+    const int calls = nth > 0 ? nth : 1;
+    const std::lock_guard<std::mutex> guard(lock);
+    Pending& slot = pending[static_cast<int>(call)];
+    slot.countdown = calls;
+    slot.error = error;
+    slot.period = again ? calls : 0;
+    anyArmed.store(true);
+}
 std::atomic<std::int64_t> readRate{0};
 std::atomic<std::int64_t> readCount{0};
 
 } // namespace
 
 void failCall(Call call, int nth, int error) {
-    Pending& slot = pending[static_cast<int>(call)];
-    slot.period.store(0);
-    slot.error.store(error);
-    slot.countdown.store(nth > 0 ? nth : 1);
-    anyArmed.store(true);
+    arm(call, nth, error, false);
 }
 
 void failEvery(Call call, int nth, int error) {
-    failCall(call, nth, error);
-    pending[static_cast<int>(call)].period.store(nth > 0 ? nth : 1);
+    arm(call, nth, error, true);
 }
 
 void setReadRate(std::int64_t bytesPerSecond) {
@@ -46,9 +57,12 @@ std::int64_t bytesRead() {
 
 void reset() {
     readCount.store(0);
-    for (Pending& slot : pending)
-        slot.countdown.store(0);
-    anyArmed.store(false);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (Pending& slot : pending)
+            slot = Pending();
+        anyArmed.store(false);
+    }
     readRate.store(0);
 }
 
@@ -57,19 +71,13 @@ namespace detail {
 bool shouldFail(Call call, int* error) {
     if (!anyArmed.load(std::memory_order_relaxed))
         return false;
+    const std::lock_guard<std::mutex> guard(lock);
     Pending& slot = pending[static_cast<int>(call)];
-    int left = slot.countdown.load();
-    while (left > 0) {
-        if (slot.countdown.compare_exchange_weak(left, left - 1)) {
-            if (left != 1)
-                return false;
-            *error = slot.error.load();
-            if (const int period = slot.period.load())
-                slot.countdown.store(period);
-            return true;
-        }
-    }
-    return false;
+    if (slot.countdown == 0 || --slot.countdown > 0)
+        return false;
+    *error = slot.error;
+    slot.countdown = slot.period;
+    return true;
 }
 
 void waitForRead(std::int64_t bytes) {

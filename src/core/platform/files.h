@@ -170,11 +170,21 @@ File openExistingForReadWrite(const std::string& path);
 // target's name. `control` takes the progress, may abandon the copy or hold back its naming,
 // and learns the side and reason of a failure.
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control);
+// For a system copy that was abandoned and whose thread has not come back in time (a call
+// of it waits on a share): removes the hidden file it writes, from the caller's thread, so
+// that a program that ends now leaves nothing behind. Where the system lets no one remove a
+// file that is open (Windows, some shares), it stays for the next copy's clean-up.
+void removeHiddenFileOf(CopyControl& control);
 
 // The reason for the last failure of a call of this layer on the calling thread, as the
 // system words it ("No space left on device") or as this layer does ("not a regular file").
 // Like the Windows last error, a success does not clear it.
 std::string lastFailure();
+// Whether that failure was the file system's want of room (a full disk, a quota reached).
+bool lastFailureWasNoRoom();
+// The bytes the calling user may still write to the file system of `folder`; -1 when that
+// cannot be told.
+std::int64_t freeSpaceIn(const std::string& folder);
 
 enum class EntryKind { None, File, Folder };
 // What the file system holds under `path`: no entry, a folder (or a link to one), or any

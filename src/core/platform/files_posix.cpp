@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
@@ -30,10 +31,12 @@ namespace detail {
 namespace {
 thread_local std::string lastFailureText;
 thread_local bool failedReading = false; // the last failure was a read of a file's content
+thread_local bool failedForRoom = false; // the last failure was a full disk or quota
 } // namespace
 
 void recordFailure(int error) {
     failedReading = false;
+    failedForRoom = error == ENOSPC || error == EDQUOT;
     char buffer[256];
     // The GNU strerror_r may return a static text instead of filling the buffer.
     lastFailureText = ::strerror_r(error, buffer, sizeof buffer);
@@ -42,6 +45,7 @@ void recordFailure(int error) {
 
 void recordFailure(int error, const char* reason) {
     failedReading = false;
+    failedForRoom = error == ENOSPC || error == EDQUOT;
     lastFailureText = reason;
     errno = error;
 }
@@ -203,7 +207,7 @@ struct Progress {
 
 // Keeps the failure just recorded in `control`, with the side it happened on.
 bool failedOn(CopyControl& control, FailedSide side) {
-    control.fail(side, detail::lastFailureText);
+    control.fail(side, detail::lastFailureText, detail::failedForRoom);
     return false;
 }
 
@@ -600,6 +604,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         if (!out->isOpen())
             return failedOn(control, FailedSide::TargetFolder);
     }
+    // Once this returns, the file is named, removed or kept by the caller's KeptCopy.
+    struct Noted {
+        CopyControl& control;
+        ~Noted() { control.noteHiddenFile(std::string()); }
+    } noted{control};
+    control.noteHiddenFile(out->hiddenPath());
     // The proof needs every byte of the source in hand: no kernel copy, and a resumed copy
     // reads the kept part again.
     const bool verify = control.verifies();
@@ -662,6 +672,14 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
                                                                     : FailedSide::TargetFolder);
 }
 
+void removeHiddenFileOf(CopyControl& control) {
+    // The name is of the program's own random form, made by this copy: nothing else is under
+    // it. Should the copy come back after all, it finds its name gone and removes nothing.
+    const std::string path = control.hiddenFile();
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
 EntryKind lookUpEntry(const std::string& path) {
     if (path.empty())
         return EntryKind::None;
@@ -680,6 +698,17 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return detail::lastFailureText;
+}
+
+bool lastFailureWasNoRoom() {
+    return detail::failedForRoom;
+}
+
+std::int64_t freeSpaceIn(const std::string& folder) {
+    struct statvfs space;
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &space) != 0)
+        return -1;
+    return static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
 }
 
 std::string programPath() {

@@ -22,6 +22,7 @@ namespace {
 
 thread_local std::string lastFailureText;
 thread_local bool failedReading = false; // the last failure was a read of a file's content
+thread_local bool failedForRoom = false; // the last failure was a full disk or quota
 
 constexpr DWORD kShareWithOthers = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -134,7 +135,7 @@ struct CopyProgress {
 
 // Keeps the failure just remembered in `control`, with the side it happened on.
 bool failedOn(CopyControl& control, FailedSide side) {
-    control.fail(side, lastFailureText);
+    control.fail(side, lastFailureText, failedForRoom);
     return false;
 }
 
@@ -188,6 +189,7 @@ bool rememberFailure(unsigned long code) {
         reason = code == kFolderInTheWay ? "is a folder" : "Windows error " + std::to_string(code);
     lastFailureText = reason;
     failedReading = false;
+    failedForRoom = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
     SetLastError(code);
     return false;
 }
@@ -199,23 +201,24 @@ bool rememberLastError() {
 bool rememberFailureText(const std::string& reason) {
     lastFailureText = reason;
     failedReading = false;
+    failedForRoom = false;
     return false;
 }
 
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held) {
-    // Names of the form "~ksXXXX.tmp", made here rather than by GetTempFileNameA, which
-    // writes a name of any length into a buffer of MAX_PATH characters and documents a
-    // folder of at most MAX_PATH - 14 characters.
+    // Names made here rather than by GetTempFileNameA, which writes a name of any length into
+    // a buffer of MAX_PATH characters and documents a folder of at most MAX_PATH - 14
+    // characters.
     // Empty when the path names no folder: the temporary then goes to the current folder.
     const std::string folder = folderPartOf(path);
     removeLeftoverTemporaries(folder);
-    const DWORD start = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char unique[16];
-        std::snprintf(unique, sizeof unique, "~ks%04lX.tmp",
-                      static_cast<unsigned long>((start + attempt) & 0xFFFF));
-        const std::string name = folder + unique;
+        std::string name = folder + temporaryName(TemporaryForm::Own);
         // The "A" calls take paths of fewer than MAX_PATH characters (UTF-16 units, not bytes).
+        // A folder too long for the program's own form still takes the old short one, which
+        // the clean-up never removes: a user may have made a file of that name.
+        if (charactersIn(name) >= MAX_PATH)
+            name = folder + temporaryName(TemporaryForm::Short);
         if (charactersIn(name) >= MAX_PATH) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return rememberFailureText(kFolderTooLong);
@@ -556,6 +559,23 @@ EntryKind lookUpEntry(const std::string& path) {
 
 std::string lastFailure() {
     return lastFailureText;
+}
+
+void removeHiddenFileOf(CopyControl&) {
+    // The copy holds its temporary open without sharing its removal: only the next copy's
+    // clean-up, once this process has ended, can take it.
+}
+
+bool lastFailureWasNoRoom() {
+    return failedForRoom;
+}
+
+std::int64_t freeSpaceIn(const std::string& folder) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &available, nullptr,
+                             nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
 }
 
 std::string programPath() {

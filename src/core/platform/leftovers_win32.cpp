@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -10,18 +14,50 @@ namespace platform::win32 {
 
 namespace {
 
-// "~ks", four capital hexadecimal digits, ".tmp": the names reserveTemporaryBeside makes,
-// and nothing that merely resembles them.
-bool isTemporaryName(const char* name) {
-    const std::string text = name;
-    if (text.size() != 11 || text.compare(0, 3, "~ks") != 0 || text.compare(7, 4, ".tmp") != 0)
+constexpr char kOwnPrefix[] = "~kestrin-partial-";
+constexpr char kSuffix[] = ".tmp";
+constexpr std::size_t kOwnDigits = 16;
+
+// A 64-bit number that is unlikely to repeat in this process or another: the counter, the
+// clock, the process and the thread, mixed (the exclusive create settles any clash, so the
+// name needs no secret).
+std::uint64_t freshNumber() {
+    static std::atomic<std::uint64_t> counter{0};
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.QuadPart) ^
+                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                      (static_cast<std::uint64_t>(GetCurrentThreadId()) << 16) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    // splitmix64's finaliser: neighbouring inputs give unrelated names.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A network path: a UNC name, or a drive the system calls remote. A relative folder is that
+// of the current folder.
+bool isOnANetwork(const std::string& folder) {
+    char full[MAX_PATH];
+    const DWORD length =
+        GetFullPathNameA(folder.empty() ? "." : folder.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
         return false;
-    for (std::size_t at = 3; at < 7; ++at) {
-        const char c = text[at];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    }
-    return true;
+    if (full[0] == '\\' && full[1] == '\\')
+        return true;
+    const char root[] = {full[0], ':', '\\', '\0'};
+    return full[1] == ':' && GetDriveTypeA(root) == DRIVE_REMOTE;
+}
+
+// Last written more than a day ago, by this machine's clock.
+bool olderThanADay(const FILETIME& written) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    constexpr std::uint64_t kDay = 24ull * 60 * 60 * 10000000; // in 100 ns
+    return ticks(now) > ticks(written) && ticks(now) - ticks(written) > kDay;
 }
 
 // Removes the file only when this is its only open: an open that shares nothing fails while
@@ -48,6 +84,33 @@ void removeIfUnused(const std::string& path) {
 
 } // namespace
 
+std::string temporaryName(TemporaryForm form) {
+    const std::uint64_t number = freshNumber();
+    char name[64];
+    if (form == TemporaryForm::Own)
+        std::snprintf(name, sizeof name, "%s%016llx%s", kOwnPrefix,
+                      static_cast<unsigned long long>(number), kSuffix);
+    else
+        std::snprintf(name, sizeof name, "~ks%04X%s", static_cast<unsigned>(number & 0xFFFF),
+                      kSuffix);
+    return name;
+}
+
+bool hasTemporaryNameForm(const char* name) {
+    const std::size_t prefix = sizeof kOwnPrefix - 1;
+    const std::size_t suffix = sizeof kSuffix - 1;
+    if (std::strlen(name) != prefix + kOwnDigits + suffix ||
+        std::strncmp(name, kOwnPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + kOwnDigits, kSuffix) != 0)
+        return false;
+    for (std::size_t at = prefix; at < prefix + kOwnDigits; ++at) {
+        const char c = name[at];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 void HeldTemporary::hold(void* handle) {
     release();
     handle_ = handle;
@@ -69,12 +132,14 @@ void removeLeftoverTemporaries(const std::string& folder) {
             return;
     }
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "~ks*.tmp").c_str(), &found);
+    const HANDLE search = FindFirstFileA((folder + kOwnPrefix + "*" + kSuffix).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
+    const bool network = isOnANetwork(folder);
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            isTemporaryName(found.cFileName))
+            hasTemporaryNameForm(found.cFileName) &&
+            (!network || olderThanADay(found.ftLastWriteTime)))
             removeIfUnused(folder + found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

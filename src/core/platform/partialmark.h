@@ -18,6 +18,9 @@ bool hasPartialNameForm(const char* name);
 // Marks the open file as a partial file of this program with an extended attribute, where
 // the file system keeps them. Where it does not, the name's form is the whole mark.
 void markAsPartial(int fd);
+// Takes the mark off again, just before the complete file gets its own name: a finished
+// copy must not carry the proof of a leftover.
+void removePartialMark(int fd);
 // True when the open file, found under a name of the partial form, carries the mark, or the
 // file system keeps no marks at all (then the name is all there is). A file system that
 // keeps marks and a file without ours: a user's file, never removed.

@@ -63,6 +63,11 @@ void markAsPartial(int fd) {
     (void)::fsetxattr(fd, kMarkName, kMarkValue, sizeof kMarkValue - 1, 0);
 }
 
+void removePartialMark(int fd) {
+    // A file system that kept no mark has none to take off (ENODATA, or no marks at all).
+    (void)::fremovexattr(fd, kMarkName);
+}
+
 bool carriesPartialMark(int fd) {
     char value[sizeof kMarkValue] = {};
     const ssize_t length = ::fgetxattr(fd, kMarkName, value, sizeof value);

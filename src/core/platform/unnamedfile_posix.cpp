@@ -280,6 +280,7 @@ bool UnnamedFile::name() {
 bool UnnamedFile::giveTargetName(int fd) {
     if (temporaryPath_.empty())
         return linkAnonymousFile(fd, target_) || failNaming(errno);
+    removePartialMark(fd);
     if (renameWithoutReplacing(device_, temporaryPath_, target_) == 0) {
         temporaryPath_.clear();
         return true;

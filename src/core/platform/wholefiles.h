@@ -19,7 +19,8 @@ WholeFileRead readWholeFile(const std::string& path, std::string* content);
 // takes over. An existing file in a folder that takes no new file (a portable copy in a folder
 // the user may not write) is rewritten in place instead: the new content is written whole,
 // then the file is cut to its length and flushed, so that a failure midway leaves it no
-// shorter than before. On Windows the temporary has a name of its own ("~ksXXXX.tmp").
+// shorter than before. On Windows the temporary has a name of its own
+// ("~kestrin-partial-" and sixteen hexadecimal digits, ".tmp").
 // A link is written through, and a dangling one gets the file it names. False,
 // with the file unchanged, when the file or its folder may not be written, or the file exists
 // but cannot be read (its other content would be lost).
