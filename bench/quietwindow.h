@@ -18,7 +18,7 @@ public:
     bool repeat = true;
     int eventRounds = 0; // how often the run handed the window its events
 
-    copyrun::RunOptions runOptions() override { return {true, repeat}; }
+    copyrun::RunOptions runOptions() override { return {true, repeat, {}}; }
     copyrun::TargetFolder targetFolder() override { return {folder, true}; }
     void showMessage(const std::string& text, const std::string&) override {
         fail("the run showed a message: " + text);

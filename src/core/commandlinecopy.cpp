@@ -35,7 +35,7 @@ std::vector<Outcome> copyAll(const commandline::StartPlan& plan,
     outcomes.reserve(copies.size());
     std::vector<Place> made; // the files this command has written so far
     copyrun::RunOptions options = copyrun::kCommandLineOptions;
-    options.verifyAfterCopy = plan.verify;
+    options.copy.verifyAfterCopy = plan.verify;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const commandline::PlannedCopy& copy = copies[i];
         Outcome outcome;

@@ -85,11 +85,11 @@ constexpr std::size_t kLookAheadPerCopy = 4;
 struct FileJob {
     std::string source;
     std::string target;
-    bool verify = false; // "Verify after copy" as it stood when the copy began
     // The run's target folder and what of the entry it takes to make the folders on the way
     // to `target` (a file of a dropped folder), on the copy's thread.
     std::string folder;
     Entry folders;
+    CopyOptions options; // as they were when the job was made
     filecopy::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
@@ -140,8 +140,7 @@ bool makeFolders(FileJob& job, filecopy::Result* result) {
 template <typename Half>
 bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     control.keep(std::move(job.kept));
-    control.setVerify(job.verify);
-    job.result = half(job.source, job.target, control);
+    job.result = half(job.source, job.target, job.options, control);
     job.kept = control.takeKept();
     return job.result.outcome == filecopy::Outcome::Copied;
 }
@@ -159,9 +158,9 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
         }
         return runHalf(*job, control,
                        [&job](const std::string& source, const std::string& target,
-                              platform::CopyControl& copyControl) {
+                              const CopyOptions& options, platform::CopyControl& copyControl) {
                            return filecopy::copyIfNew(
-                               source, target, copyControl, [&](bool exists) {
+                               source, target, options, copyControl, [&](bool exists) {
                                    if (exists)
                                        job->files = overwritedetail::factsOf(source, target);
                                    job->exists = exists;
@@ -203,6 +202,7 @@ struct CopyRun::Attempt {
     FileList::EntryId id;
     std::size_t index; // where the entry stood when last seen
     TargetFolder folder;
+    CopyOptions options; // read with the folder, for the job this attempt makes
     std::shared_ptr<FileJob> job;
 };
 
@@ -543,10 +543,11 @@ bool CopyRun::askOverwrite(FileList::EntryId id, const std::string& question,
 // A folder changed as a copy began is the one the file goes to: that copy is dropped and the
 // file is begun again.
 void CopyRun::copyEntry(FileList::EntryId id, std::size_t index) {
-    Attempt attempt{id, index, {}, nullptr};
-    do
+    Attempt attempt{id, index, {}, {}, nullptr};
+    do {
         attempt.folder = window_.targetFolder();
-    while (attemptCopy(attempt) == AttemptEnd::BeginAgain);
+        attempt.options = window_.runOptions().copy;
+    } while (attemptCopy(attempt) == AttemptEnd::BeginAgain);
 }
 
 // Every call into the window may change the list (a drop, a dialog, a message sent to the
@@ -734,6 +735,7 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
         return;
+    const CopyOptions options = window_.runOptions().copy;
     std::set<std::string> names;
     for (const PendingCopy& pending : scope.pending)
         names.insert(pending.targetKey);
@@ -747,8 +749,8 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
             continue;
         CopyAhead& copy = scope.ahead[id];
         copy.job = jobFor(entry, folder.path);
-        copy.job->verify = window_.runOptions().verifyAfterCopy;
         copy.job->parallel = true;
+        copy.job->options = options;
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
@@ -809,7 +811,7 @@ void CopyRun::settlePending(std::size_t keep, bool onlyEnded) {
 // as long as a read.
 void CopyRun::beginNewTargetCopy(Attempt& attempt) {
     const auto job = jobFor(files_.at(attempt.index), attempt.folder.path);
-    job->verify = window_.runOptions().verifyAfterCopy;
+    job->options = attempt.options;
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);
@@ -859,8 +861,6 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     const std::shared_ptr<FileJob> job = attempt.job;
-    // The rewrite is a copy of its own, begun after the question.
-    job->verify = window_.runOptions().verifyAfterCopy;
     scope_->inFlight = RunScope::InFlight::InPlace;
     // A rewrite that stalls is told on the held Stop button (see mayCloseNow).
     rewriteStall_.start();
@@ -925,7 +925,7 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         }
         scope_->copiedInPass = true;
         scope_->written[attempt.id] = attempt.job->target;
-        scope_->doneLaterVerified = attempt.job->verify;
+        scope_->doneLaterVerified = attempt.job->options.verifyAfterCopy;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;

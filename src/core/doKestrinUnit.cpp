@@ -15,20 +15,6 @@ namespace {
 constexpr std::int32_t kBlockRequest = 65535;
 constexpr std::size_t kBufferSize = 65536;
 
-// Where a rewrite in place may go on from what an earlier attempt kept: the same target, left
-// as that attempt left it, the same unchanged source, and the kept part reading the same on
-// both sides where it is read again (keptPartReadsTheSame). 0 (from the start) otherwise. Both
-// files then stand there; -1 when they could not be put there.
-std::int64_t resumePoint(std::unique_ptr<platform::KeptCopy> kept, const std::string& target,
-                         const platform::FileIdentity& sourceAsRead, platform::File& in,
-                         platform::File& out) {
-    if (!kept || !kept->inPlace || kept->target != target || kept->sourceAsCopied != sourceAsRead ||
-        kept->targetAsLeft != out.identity() || kept->bytes > sourceAsRead.size)
-        return 0;
-    const std::int64_t at = platform::keptPartReadsTheSame(in, out, kept->bytes) ? kept->bytes : 0;
-    return in.seekTo(at) && out.seekTo(at) ? at : -1;
-}
-
 // Keeps how far a rewrite in place that broke off has come, for the next attempt.
 void keepRewritten(platform::CopyControl& control, const std::string& target, std::int64_t reached,
                    const platform::FileIdentity& sourceAsRead) {
@@ -61,29 +47,29 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    platform::CopyControl& control) {
-    return platform::systemCopy(source, target, control);
+                    const copyrun::CopyOptions& options, platform::CopyControl& control) {
+    return platform::systemCopy(source, target, control, options.verifyAfterCopy);
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress) {
     platform::CopyControl control(progress);
-    return SystemCopyFile(source, target, control);
+    return SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress) {
     platform::CopyControl control(progress);
-    return BlockCopyFile(source, target, control);
+    return BlockCopyFile(source, target, copyrun::CopyOptions{}, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
-                   platform::CopyControl& control) {
+                   const copyrun::CopyOptions& options, platform::CopyControl& control) {
     // A target that is gone since the caller looked is made like any new target: written
     // out of sight and named when complete, never replacing a file that came meanwhile.
     // Made here in place, a failed or killed copy would leave a torn file under its name.
     if (!IsExistingFile(target))
-        return SystemCopyFile(source, target, control);
+        return SystemCopyFile(source, target, options, control);
 
     // Each failure is named with its side as it happens, while the reason is still fresh.
     const auto failOn = [&control](platform::FailedSide side) {
@@ -106,11 +92,17 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     // An earlier attempt that broke off has rewritten the target up to some point; the copy
     // goes on from there only while nothing can have changed since on either side.
     const platform::FileIdentity sourceAsRead = in.identity();
-    const std::int64_t resumeAt = resumePoint(control.takeKept(), target, sourceAsRead, in, out);
+    platform::CopyStart start;
+    start.inPlace = true;
+    start.target = target;
+    start.source = &in;
+    start.sourceNow = sourceAsRead;
+    start.written = &out;
+    const std::int64_t resumeAt = platform::resumeOffset(control.takeKept().get(), start);
     if (resumeAt < 0)
         return failOn(platform::FailedSide::Target);
     // The proof covers the whole file: a resumed copy reads the kept part of the source again.
-    const bool verify = control.verifies();
+    const bool verify = options.verifyAfterCopy;
     platform::ContentHash sourceRead;
     if (verify && resumeAt > 0 && (!sourceRead.addFrom(in, 0, resumeAt) || !in.seekTo(resumeAt)))
         return failOn(platform::FailedSide::Source);

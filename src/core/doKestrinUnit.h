@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/platform/copycontrol.h"
+#include "core/runoptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ bool CopyOneFile(const std::string& source, const std::string& target);
 // (any more) is made by the system copy instead. `control` takes the progress, may give up a
 // new file (an existing one is always rewritten to its end) and learns a failure's side.
 bool BlockCopyFile(const std::string& source, const std::string& target,
-                   platform::CopyControl& control);
+                   const copyrun::CopyOptions& options, platform::CopyControl& control);
 bool BlockCopyFile(const std::string& source, const std::string& target,
                    const CopyProgress& progress = nullptr);
 
@@ -33,7 +34,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
 // the target's name or beside it. A piece already under way ends first: a source whose read
 // stalls holds the copy until that read returns.
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    platform::CopyControl& control);
+                    const copyrun::CopyOptions& options, platform::CopyControl& control);
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const CopyProgress& progress = nullptr);
 

@@ -19,7 +19,8 @@ Result resultOf(bool copied, const platform::CopyControl& control) {
 } // namespace
 
 Result copyIfNew(const std::string& source, const std::string& target,
-                 platform::CopyControl& control, const std::function<void(bool exists)>& checked) {
+                 const copyrun::CopyOptions& options, platform::CopyControl& control,
+                 const std::function<void(bool exists)>& checked) {
     // On a stalled share the existence test can block as long as a read: it belongs to the
     // copy, on whatever thread that runs.
     const platform::EntryKind found = platform::lookUpEntry(target);
@@ -32,20 +33,19 @@ Result copyIfNew(const std::string& source, const std::string& target,
         result.outcome = Outcome::TargetExists;
         return result;
     }
-    return resultOf(SystemCopyFile(source, target, control), control);
+    return resultOf(SystemCopyFile(source, target, options, control), control);
 }
 
 Result overwrite(const std::string& source, const std::string& target,
-                 platform::CopyControl& control) {
-    return resultOf(BlockCopyFile(source, target, control), control);
+                 const copyrun::CopyOptions& options, platform::CopyControl& control) {
+    return resultOf(BlockCopyFile(source, target, options, control), control);
 }
 
 Result copyFile(const std::string& source, const std::string& target,
                 const copyrun::RunOptions& options, platform::CopyControl& control) {
-    control.setVerify(options.verifyAfterCopy);
-    Result result = copyIfNew(source, target, control);
+    Result result = copyIfNew(source, target, options.copy, control);
     if (result.outcome == Outcome::TargetExists && options.overwriteWithoutAsking)
-        result = overwrite(source, target, control);
+        result = overwrite(source, target, options.copy, control);
     return result;
 }
 

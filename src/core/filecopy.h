@@ -27,11 +27,11 @@ struct Result {
 // `checked`, when given, hears the existence test's answer as soon as it is known (true: the
 // target exists), on the copying thread.
 Result copyIfNew(const std::string& source, const std::string& target,
-                 platform::CopyControl& control,
+                 const copyrun::CopyOptions& options, platform::CopyControl& control,
                  const std::function<void(bool exists)>& checked = nullptr);
 // The second half, once an existing target may be rewritten: the block copy in place.
 Result overwrite(const std::string& source, const std::string& target,
-                 platform::CopyControl& control);
+                 const copyrun::CopyOptions& options, platform::CopyControl& control);
 // Both halves at once, for a caller with no question to ask between them: an existing target
 // is rewritten when the options say so without asking, else left (TargetExists).
 Result copyFile(const std::string& source, const std::string& target,

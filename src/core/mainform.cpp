@@ -257,12 +257,11 @@ bool MainForm::storeFolders(const copyrun::TargetFolder& target,
     return remembered_.store(target.path, lastSelected_, checkBoxes, errorText);
 }
 
-copyrun::RunOptions MainForm::runOptions(bool overwriteTicked, bool repeatTicked,
-                                         bool verifyChecked) {
+copyrun::RunOptions MainForm::runOptions(const Ticks& ticks) {
     copyrun::RunOptions options;
-    options.overwriteWithoutAsking = overwriteTicked;
-    options.repeatUntilAllDone = repeatTicked;
-    options.verifyAfterCopy = verifyChecked;
+    options.overwriteWithoutAsking = ticks.overwrite;
+    options.repeatUntilAllDone = ticks.repeat;
+    options.copy.verifyAfterCopy = ticks.verify;
     return options;
 }
 

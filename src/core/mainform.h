@@ -139,10 +139,14 @@ public:
                       const rememberedfolders::CheckBoxes& checkBoxes,
                       std::string* errorText) const;
 
-    // The run's options from the window's check boxes and the menu's "Verify after copy",
-    // asked anew for every file.
-    static copyrun::RunOptions runOptions(bool overwriteTicked, bool repeatTicked,
-                                          bool verifyChecked);
+    // The window's check boxes, and the pop-up menu's "Verify after copy", as they are now.
+    struct Ticks {
+        bool overwrite = false; // "Overwrite Files (dont ask)"
+        bool repeat = false;    // "repeat until all done"
+        bool verify = false;    // "Verify after copy"
+    };
+    // The run's options from the window's check boxes, asked anew for every file.
+    static copyrun::RunOptions runOptions(const Ticks& ticks);
     // The pop-up menu's "Verify after copy": loaded with the folders, read by the run as each
     // copy begins; the window stores it with its check boxes.
     bool verifyAfterCopy() const { return verifyAfterCopy_; }

@@ -333,8 +333,11 @@ void TForm1::Button2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(CheckBox1->isChecked(), CheckBox2->isChecked(),
-                                          form_.verifyAfterCopy());
+    mainform::MainForm::Ticks ticks;
+    ticks.overwrite = CheckBox1->isChecked();
+    ticks.repeat = CheckBox2->isChecked();
+    ticks.verify = form_.verifyAfterCopy();
+    return mainform::MainForm::runOptions(ticks);
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user

@@ -337,8 +337,11 @@ void TForm1::JLabel2Click() {
 }
 
 copyrun::RunOptions TForm1::runOptions() {
-    return mainform::MainForm::runOptions(isTicked(CheckBox1), isTicked(CheckBox2),
-                                          form_.verifyAfterCopy());
+    mainform::MainForm::Ticks ticks;
+    ticks.overwrite = isTicked(CheckBox1);
+    ticks.repeat = isTicked(CheckBox2);
+    ticks.verify = form_.verifyAfterCopy();
+    return mainform::MainForm::runOptions(ticks);
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may

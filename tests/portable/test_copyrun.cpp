@@ -75,7 +75,11 @@ public:
     std::function<void()> onWait;
     std::function<void()> onWaitTick;                 // every few milliseconds of a wait
     const std::function<bool()>* waitEnded = nullptr; // the running wait's end, for onWait
-    copyrun::RunOptions runOptions() override { return {overwrite, repeat, verify}; }
+    copyrun::RunOptions runOptions() override {
+        copyrun::CopyOptions copy;
+        copy.verifyAfterCopy = verify;
+        return {overwrite, repeat, copy};
+    }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption + ": " + text);
@@ -1343,7 +1347,7 @@ TEST(KeepAliveCopier, AnAbandonedCopyHasCleanedUpWhenTheCopierGoes) {
         copyrun::KeepAliveCopier copier(window);
         window.onWait = [&] { copier.abandon(); };
         outcome = copier.run([&](platform::CopyControl& control) {
-            return SystemCopyFile(source, out.file("big"), control);
+            return SystemCopyFile(source, out.file("big"), copyrun::CopyOptions{}, control);
         });
     }
     platform::faults::reset();
@@ -1367,7 +1371,8 @@ TEST(CopyControl, ANewFileGetsItsNameOnlyWhenKept) {
         control.awaitNamingDecision();
         const std::string target = out.file(keep ? "kept" : "dropped");
         bool copied = !keep;
-        std::thread copy([&] { copied = SystemCopyFile(source, target, control); });
+        std::thread copy(
+            [&] { copied = SystemCopyFile(source, target, copyrun::CopyOptions{}, control); });
         // Its content is copied (where the system reports it before the name), and the copy's
         // thread has waited long enough to go to sleep.
         const auto started = std::chrono::steady_clock::now();
@@ -1399,7 +1404,7 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
     copyrun::KeepAliveCopier copier(window);
     const auto copyTo = [&](const std::string& name) {
         return [&, target = out.file(name)](platform::CopyControl& control) {
-            return SystemCopyFile(source, target, control);
+            return SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
         };
     };
 
@@ -1428,7 +1433,7 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
     ScriptedWindow window;
     copyrun::KeepAliveCopier copier(window);
     copier.start([&](platform::CopyControl& control) {
-        return SystemCopyFile(in.file("job"), out.file("job"), control);
+        return SystemCopyFile(in.file("job"), out.file("job"), copyrun::CopyOptions{}, control);
     });
 
     std::promise<bool> plainCopied;
@@ -1712,6 +1717,39 @@ TEST_F(Resume, AnInPlaceTargetChangedMeanwhileIsRewrittenFromTheStart) {
     run_.copyFiles();
 
     ASSERT_TRUE(changed);
+    EXPECT_TRUE(readFile(target("f")) == content);
+}
+
+// A target rewritten in place that is gone by the next attempt is made anew by the system
+// copy: what the broken rewrite kept is no use to it, and when that copy fails too, its
+// reason promises nothing kept.
+TEST_F(Resume, WhatARewriteKeptGoesWhenTheTargetIsMadeAnew) {
+    const std::string content = testfiles::patternBytes(kInPlaceSize, 13);
+    select({source("f", content)});
+    ASSERT_TRUE(writeFile(target("f"), std::string(kInPlaceSize, 'o')));
+    platform::faults::failCall(Call::Read, 7, EIO);
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    ASSERT_NE(list_.at(0).reason.find("bytes kept; the next run goes on from there"),
+              std::string::npos)
+        << list_.at(0).reason;
+    // A folder under the target's name now: the new file cannot get it.
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::remove(target("f")));
+    ASSERT_TRUE(fs::create_directory(target("f")));
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(list_.at(0).reason.rfind("target folder: ", 0), 0u) << list_.at(0).reason;
+    EXPECT_EQ(list_.at(0).reason.find("kept"), std::string::npos) << list_.at(0).reason;
+
+    ASSERT_TRUE(fs::remove(target("f")));
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
     EXPECT_TRUE(readFile(target("f")) == content);
 }
 

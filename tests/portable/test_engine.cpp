@@ -464,7 +464,8 @@ TEST_P(AbandonedNewCopy, LeavesNothing) {
     self = &control;
     if (row.fromTheStart)
         control.abandon();
-    const bool copied = SystemCopyFile(file("source"), file("out", "target"), control);
+    const bool copied =
+        SystemCopyFile(file("source"), file("out", "target"), copyrun::CopyOptions{}, control);
 
     EXPECT_FALSE(copied);
     EXPECT_EQ(reports, row.fromTheStart ? 0 : 1);
@@ -509,10 +510,12 @@ TEST_P(VerifiedCopy, IsDoneOnlyWhenProven) {
     if (row.flushFails)
         platform::faults::failCall(Call::Sync, 1, EIO);
     platform::CopyControl control;
-    control.setVerify(true);
+    copyrun::CopyOptions options;
+    options.verifyAfterCopy = true;
 
-    const bool copied = row.inPlace ? BlockCopyFile(file("source"), file("target"), control)
-                                    : SystemCopyFile(file("source"), file("target"), control);
+    const bool copied = row.inPlace
+                            ? BlockCopyFile(file("source"), file("target"), options, control)
+                            : SystemCopyFile(file("source"), file("target"), options, control);
 
     EXPECT_EQ(copied, !row.flushFails) << control.failure().reason;
     if (row.flushFails) {
@@ -1401,8 +1404,8 @@ TEST_P(MixOfTwoVersions, IsNeverMade) {
         ASSERT_TRUE(writeFile(target, std::string(static_cast<std::size_t>(row.size), 'o')));
     }
     const auto copy = [&](platform::CopyControl& control) {
-        return row.inPlace ? BlockCopyFile(source, target, control)
-                           : SystemCopyFile(source, target, control);
+        return row.inPlace ? BlockCopyFile(source, target, copyrun::CopyOptions{}, control)
+                           : SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
     };
 
     std::unique_ptr<platform::KeptCopy> kept;
@@ -1478,9 +1481,10 @@ TEST_P(ProvenCopy, FindsWhatTheTargetGotWrong) {
     }
 
     platform::CopyControl control;
-    control.setVerify(row.verify);
-    const bool copied = row.inPlace ? BlockCopyFile(file("source"), target, control)
-                                    : SystemCopyFile(file("source"), target, control);
+    copyrun::CopyOptions options;
+    options.verifyAfterCopy = row.verify;
+    const bool copied = row.inPlace ? BlockCopyFile(file("source"), target, options, control)
+                                    : SystemCopyFile(file("source"), target, options, control);
 
     EXPECT_EQ(copied, *row.reason == '\0');
     EXPECT_EQ(control.failure().reason, row.reason);

@@ -32,7 +32,7 @@ public:
     std::function<void()> onClose;
     int closes = 0;
 
-    copyrun::RunOptions runOptions() override { return {true, false}; }
+    copyrun::RunOptions runOptions() override { return {true, false, {}}; }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string&, const std::string&) override {}
     bool askYesNo(const std::string&, const std::string&) override { return false; }
@@ -528,12 +528,19 @@ TEST_F(Drops, ASelectionOrClearFilesDropsWhatWasStillToBeAdded) {
 }
 
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {
-    EXPECT_TRUE(MainForm::runOptions(true, false, false).overwriteWithoutAsking);
-    EXPECT_FALSE(MainForm::runOptions(true, false, false).repeatUntilAllDone);
-    EXPECT_FALSE(MainForm::runOptions(false, true, false).overwriteWithoutAsking);
-    EXPECT_TRUE(MainForm::runOptions(false, true, false).repeatUntilAllDone);
-    EXPECT_FALSE(MainForm::runOptions(true, true, false).verifyAfterCopy);
-    EXPECT_TRUE(MainForm::runOptions(false, false, true).verifyAfterCopy);
+    const auto ticked = [](bool overwrite, bool repeat, bool verify = false) {
+        MainForm::Ticks ticks;
+        ticks.overwrite = overwrite;
+        ticks.repeat = repeat;
+        ticks.verify = verify;
+        return MainForm::runOptions(ticks);
+    };
+    EXPECT_TRUE(ticked(true, false).overwriteWithoutAsking);
+    EXPECT_FALSE(ticked(true, false).repeatUntilAllDone);
+    EXPECT_FALSE(ticked(false, true).overwriteWithoutAsking);
+    EXPECT_TRUE(ticked(false, true).repeatUntilAllDone);
+    EXPECT_FALSE(ticked(true, true).copy.verifyAfterCopy);
+    EXPECT_TRUE(ticked(false, false, true).copy.verifyAfterCopy);
 }
 
 } // namespace

@@ -99,11 +99,6 @@ public:
     void setTargetKnownMissing(bool missing) { targetMissing_ = missing; }
     bool targetKnownMissing() const { return targetMissing_; }
 
-    // Set before the copy: the copy proves itself (platform/verify.h) before it counts as
-    // done, and fails when the target read back differs from what was read from the source.
-    void setVerify(bool verify) { verify_ = verify; }
-    bool verifies() const { return verify_; }
-
     // The hidden name under which the copy writes its new file just now (empty: none, or an
     // anonymous file). Set and cleared by the platform layer on the copying thread; read by
     // whoever gave the copy up and can wait no longer for its thread to remove the file.
@@ -137,7 +132,6 @@ private:
     std::atomic<int> verdict_{kGranted};
     bool decisionSoon_ = true;
     bool targetMissing_ = false;
-    bool verify_ = false;
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.
     std::atomic<bool> asleep_{false};

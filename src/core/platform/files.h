@@ -169,7 +169,10 @@ File openExistingForReadWrite(const std::string& path);
 // copy leaves nothing behind, and a process killed during the copy leaves nothing under the
 // target's name. `control` takes the progress, may abandon the copy or hold back its naming,
 // and learns the side and reason of a failure.
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control);
+// With `verify`, the copy proves itself before it is named (verify.h): a copy that does not
+// read back as the source fails and is never named.
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify);
 // For a system copy that was abandoned and whose thread has not come back in time (a call
 // of it waits on a share): removes the hidden file it writes, from the caller's thread, so
 // that a program that ends now leaves nothing behind. Where the system lets no one remove a

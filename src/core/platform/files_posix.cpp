@@ -540,36 +540,37 @@ KeptCopy::~KeptCopy() = default;
 
 namespace {
 
-// The unfinished file is still as this process left it: open, of the length it had, and,
-// where it has a name, that name is still this file's (no one removed or replaced it).
-bool partialIsAsLeft(const KeptCopy& kept) {
-    detail::UnnamedFile& out = *kept.partial->file;
+// A hidden unfinished file's name still names the open file: no one removed or replaced it.
+bool stillNamed(detail::UnnamedFile& file) {
+    if (file.hiddenPath().empty())
+        return true;
     struct stat open;
-    if (::fstat(out.file().handle(), &open) != 0 || open.st_size != kept.bytes)
-        return false;
     struct stat named;
-    return out.hiddenPath().empty() || (::lstat(out.hiddenPath().c_str(), &named) == 0 &&
-                                        named.st_dev == open.st_dev && named.st_ino == open.st_ino);
+    return ::fstat(file.file().handle(), &open) == 0 &&
+           ::lstat(file.hiddenPath().c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
-// The unfinished file of an earlier attempt, when this attempt may go on from it: the same
-// target, the same unchanged source, the file as it was left, and the kept part reading the
-// same on both sides where it is read again (keptPartReadsTheSame). Both files then stand at the
-// offset.
-std::unique_ptr<detail::UnnamedFile> resumable(std::unique_ptr<KeptCopy> kept,
-                                               const std::string& target, File& in,
-                                               std::int64_t* offset) {
-    if (!kept || kept->inPlace || !kept->partial || kept->target != target ||
-        kept->sourceAsCopied != in.identity() || !partialIsAsLeft(*kept))
-        return nullptr;
-    File& partial = kept->partial->file->file();
-    if (!keptPartReadsTheSame(in, partial, kept->bytes) || !in.seekTo(kept->bytes) ||
-        !partial.seekTo(kept->bytes)) {
-        (void)in.seekTo(0);
-        return nullptr;
+// The unfinished file of an earlier attempt, when the resume rule lets this attempt go on
+// from it; both files then stand at `*offset`. Otherwise none, with the source at its start;
+// false when the source could not be put back there.
+bool resumable(std::unique_ptr<KeptCopy> kept, const std::string& target, File& in,
+               const FileIdentity& sourceNow, std::unique_ptr<detail::UnnamedFile>* resumed,
+               std::int64_t* offset) {
+    CopyStart start;
+    start.target = target;
+    start.source = &in;
+    start.sourceNow = sourceNow;
+    if (kept && kept->partial) {
+        detail::UnnamedFile& partial = *kept->partial->file;
+        start.written = &partial.file();
+        start.writtenStillNamed = stillNamed(partial);
     }
-    *offset = kept->bytes;
-    return std::move(kept->partial->file);
+    const std::int64_t at = resumeOffset(kept.get(), start);
+    *offset = std::max<std::int64_t>(at, 0);
+    if (at > 0)
+        *resumed = std::move(kept->partial->file);
+    return at >= 0 || in.seekTo(0);
 }
 
 // Keeps what a failed copy wrote for the next attempt, as long as the file still answers.
@@ -590,7 +591,8 @@ void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> 
 
 } // namespace
 
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify) {
     struct stat st;
     File in = openSource(source, &st);
     if (!in.isOpen())
@@ -598,7 +600,9 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     const FileIdentity sourceNow = identityOf(st);
 
     std::int64_t offset = 0;
-    std::unique_ptr<detail::UnnamedFile> out = resumable(control.takeKept(), target, in, &offset);
+    std::unique_ptr<detail::UnnamedFile> out;
+    if (!resumable(control.takeKept(), target, in, sourceNow, &out, &offset))
+        return failedOn(control, FailedSide::Source);
     if (!out) {
         out = std::make_unique<detail::UnnamedFile>(target, st.st_mode & 0777);
         if (!out->isOpen())
@@ -612,7 +616,6 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     control.noteHiddenFile(out->hiddenPath());
     // The proof needs every byte of the source in hand: no kernel copy, and a resumed copy
     // reads the kept part again.
-    const bool verify = control.verifies();
     ContentHash sourceRead;
     if (verify && offset > 0 && (!sourceRead.addFrom(in, 0, offset) || !in.seekTo(offset)))
         return failedOn(control, FailedSide::Source);

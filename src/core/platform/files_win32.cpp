@@ -430,7 +430,8 @@ File openExistingForReadWrite(const std::string& path) {
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
 // nothing behind.
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify) {
     std::int64_t total = 0;
     {
         // Only disk files: the system copy would read a device or a pipe forever.
@@ -439,6 +440,10 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         if (!in.isOpen() || !in.close())
             return failedOn(control, FailedSide::Source);
     }
+    // The system's copy always begins at byte 0 and keeps no unfinished file: nothing an
+    // earlier attempt kept can be gone on from here (a rewrite in place kept for a target that
+    // is gone since), and none of it may be handed back as if the next attempt could.
+    control.takeKept().reset();
     // Known at once, rather than after copying the whole content next to it.
     if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
         win32::rememberFailure(win32::kFolderInTheWay);
@@ -468,7 +473,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     }
     // The system copy reads the source out of sight: the proof reads it once more, then the
     // copy back from its disk. A copy that differs is never named.
-    if (control.verifies() && !state.abandoned()) {
+    if (verify && !state.abandoned()) {
         File in = openForReading(source);
         ContentHash sourceRead;
         if (!in.isOpen() || !sourceRead.addFrom(in, 0, in.size()))

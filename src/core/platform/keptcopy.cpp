@@ -18,7 +18,33 @@ bool readTheSameAt(File& a, File& b, std::int64_t start, std::int32_t count,
            b.readAt(start, fromB.data(), count) == count && fromA == fromB;
 }
 
+// The file that holds the earlier bytes is as the earlier attempt left it.
+bool writtenAsLeft(const KeptCopy& kept, const CopyStart& now) {
+    const FileIdentity writtenNow = now.written->identity();
+    // An existing target is opened again by its name: the same file, and neither its size
+    // nor its times changed since.
+    if (kept.inPlace)
+        return writtenNow == kept.targetAsLeft;
+    // The unfinished file was held open by this process from one attempt to the next: it
+    // still has the length it had, and the name it may have is still its own.
+    return writtenNow.known() && writtenNow.size == kept.bytes && now.writtenStillNamed;
+}
+
+bool fits(const KeptCopy& kept, const CopyStart& now) {
+    return now.source != nullptr && now.written != nullptr && kept.inPlace == now.inPlace &&
+           kept.target == now.target && kept.sourceAsCopied == now.sourceNow &&
+           kept.bytes <= now.sourceNow.size && writtenAsLeft(kept, now);
+}
+
 } // namespace
+
+std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now) {
+    if (kept == nullptr || !fits(*kept, now))
+        return 0;
+    const std::int64_t at =
+        keptPartReadsTheSame(*now.source, *now.written, kept->bytes) ? kept->bytes : 0;
+    return now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
+}
 
 bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset) {
     if (offset <= 0)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -34,9 +35,31 @@ struct KeptCopy {
     std::unique_ptr<Partial> partial;
 };
 
+// What a copy finds as it begins, to be held against what an earlier attempt kept.
+struct CopyStart {
+    bool inPlace = false;    // an existing target rewritten in place, else a new target
+    std::string_view target; // the target's path
+    File* source = nullptr;  // open, at its start
+    FileIdentity sourceNow;  // the source as opened now
+    // What holds the earlier attempt's bytes: in place the target itself, opened now; for a
+    // new target the unfinished file the kept copy holds open. Null when there is none.
+    File* written = nullptr;
+    // A new target's unfinished file that has a name still has it: no one removed or replaced
+    // it since. (Told by the backend, which knows where the file is hidden.)
+    bool writtenStillNamed = true;
+};
+
 // How many bytes before the offset a continued copy reads again from both sides to see that
 // they agree.
 constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
+
+// The one rule of whether and where a copy goes on from what an earlier attempt kept: the
+// same kind of copy to the same target, the same unchanged source (its change time included),
+// the written file as that attempt left it, and the kept part reading the same on both sides
+// where it is read again (keptPartReadsTheSame). Returns the offset both files then stand at;
+// 0: from the start (nothing fits, and a file whose bytes were compared stands at its start
+// again); -1: the files could not be put at that offset.
+std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now);
 
 // Where the files' identities cannot prove that nothing changed (coarsetimes.h), this many
 // windows of kResumeCheckBytes, at even steps from the start to the offset, are read again

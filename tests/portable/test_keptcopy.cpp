@@ -1,0 +1,156 @@
+// The one rule of whether and where a copy goes on from what an earlier attempt kept, for both
+// kinds of copy, on real files: the source and the file that holds the earlier bytes (the
+// target itself when rewritten in place, a new target's unfinished file otherwise).
+#include "core/platform/files.h"
+#include "core/platform/keptcopy.h"
+#include "rows.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using platform::kResumeCheckBytes;
+
+constexpr std::int64_t kSourceSize = 4 * kResumeCheckBytes;
+constexpr std::int64_t kBroken = 2 * kResumeCheckBytes + 1234; // where the earlier copy broke off
+
+// What differs between the earlier attempt and this one.
+enum class Change {
+    Nothing,
+    NothingKept,
+    OtherKind,        // kept by the other kind of copy
+    OtherTarget,      // kept for another target path
+    SourceChanged,    // the source's identity differs from the one copied
+    WrittenChanged,   // the file holding the earlier bytes grew since
+    NameTaken,        // the unfinished file's name no longer names it
+    NoWrittenFile,    // the copy has no file that holds earlier bytes
+    LastByteDiffers,  // the byte just before the offset differs on the two sides
+    FirstCheckedByte, // the first byte the check reads differs
+    BeforeTheCheck,   // a byte before the checked ones differs: the check cannot see it
+    NearTheStart,     // broke off within the first check's length
+};
+
+struct Case {
+    const char* name;
+    bool inPlace;
+    Change change;
+    bool goesOn; // else from the start
+};
+
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ResumeRule : public ::testing::TestWithParam<Case> {
+protected:
+    // Flips one byte of `path` at `at`.
+    static void flipByte(const std::string& path, std::int64_t at) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(at);
+        const char c = static_cast<char>(file.get());
+        file.seekp(at);
+        file.put(static_cast<char>(c ^ 0x5a));
+    }
+
+    // The next byte a file delivers from where it stands; -1 at its end.
+    static int nextByte(platform::File& file) {
+        char c = 0;
+        return file.read(&c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
+    }
+
+    testfiles::TempFolder folder_;
+};
+
+TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
+    const Case& row = GetParam();
+    const std::int64_t broken = row.change == Change::NearTheStart ? 1000 : kBroken;
+    const std::string content = testfiles::patternBytes(kSourceSize, 21);
+    const std::string sourcePath = folder_.file("source");
+    const std::string writtenPath = folder_.file(row.inPlace ? "target" : "partial");
+    ASSERT_TRUE(testfiles::writeFile(sourcePath, content));
+    // In place, the target's old tail stands behind the new bytes; an unfinished file holds
+    // only what arrived.
+    std::string written = content.substr(0, static_cast<std::size_t>(broken));
+    if (row.inPlace)
+        written += std::string(kSourceSize, 'o');
+    ASSERT_TRUE(testfiles::writeFile(writtenPath, written));
+    if (row.change == Change::LastByteDiffers)
+        flipByte(writtenPath, broken - 1);
+    if (row.change == Change::FirstCheckedByte)
+        flipByte(writtenPath, broken - kResumeCheckBytes);
+    if (row.change == Change::BeforeTheCheck)
+        flipByte(writtenPath, broken - kResumeCheckBytes - 1);
+
+    auto kept = std::make_unique<platform::KeptCopy>();
+    kept->inPlace = row.change == Change::OtherKind ? !row.inPlace : row.inPlace;
+    kept->target = row.change == Change::OtherTarget ? folder_.file("other") : writtenPath;
+    kept->bytes = broken;
+    kept->total = kSourceSize;
+    kept->sourceAsCopied = platform::identityOfPath(sourcePath);
+    if (row.change == Change::SourceChanged)
+        kept->sourceAsCopied.modified += 1;
+    kept->targetAsLeft = platform::identityOfPath(writtenPath);
+    if (row.change == Change::WrittenChanged) {
+        std::ofstream(writtenPath, std::ios::app | std::ios::binary) << 'x';
+        written += 'x';
+    }
+
+    platform::File source = platform::openForReading(sourcePath);
+    platform::File writtenFile = platform::openExistingForReadWrite(writtenPath);
+    ASSERT_TRUE(source.isOpen() && writtenFile.isOpen());
+    platform::CopyStart start;
+    start.inPlace = row.inPlace;
+    start.target = writtenPath;
+    start.source = &source;
+    start.sourceNow = source.identity();
+    if (row.change != Change::NoWrittenFile)
+        start.written = &writtenFile;
+    start.writtenStillNamed = row.change != Change::NameTaken;
+
+    const std::int64_t offset =
+        platform::resumeOffset(row.change == Change::NothingKept ? nullptr : kept.get(), start);
+
+    const std::int64_t expected = row.goesOn ? broken : 0;
+    ASSERT_EQ(offset, expected);
+    // Both files stand there, whether or not their bytes were compared.
+    EXPECT_EQ(nextByte(source), static_cast<unsigned char>(content[std::size_t(expected)]));
+    const int writtenNext = expected < std::int64_t(written.size())
+                                ? static_cast<unsigned char>(written[std::size_t(expected)])
+                                : -1;
+    EXPECT_EQ(nextByte(writtenFile), writtenNext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothKinds, ResumeRule,
+    ::testing::Values(
+        Case{"in_place_goes_on", true, Change::Nothing, true},
+        Case{"new_target_goes_on", false, Change::Nothing, true},
+        Case{"in_place_nothing_kept", true, Change::NothingKept, false},
+        Case{"new_target_nothing_kept", false, Change::NothingKept, false},
+        Case{"in_place_kept_by_a_new_target", true, Change::OtherKind, false},
+        Case{"new_target_kept_in_place", false, Change::OtherKind, false},
+        Case{"in_place_other_target", true, Change::OtherTarget, false},
+        Case{"new_target_other_target", false, Change::OtherTarget, false},
+        Case{"in_place_source_changed", true, Change::SourceChanged, false},
+        Case{"new_target_source_changed", false, Change::SourceChanged, false},
+        Case{"in_place_target_changed", true, Change::WrittenChanged, false},
+        Case{"new_target_partial_grew", false, Change::WrittenChanged, false},
+        Case{"new_target_partial_name_taken", false, Change::NameTaken, false},
+        Case{"new_target_no_partial", false, Change::NoWrittenFile, false},
+        Case{"in_place_last_byte_differs", true, Change::LastByteDiffers, false},
+        Case{"new_target_last_byte_differs", false, Change::LastByteDiffers, false},
+        Case{"in_place_first_checked_byte_differs", true, Change::FirstCheckedByte, false},
+        Case{"new_target_first_checked_byte_differs", false, Change::FirstCheckedByte, false},
+        Case{"in_place_byte_before_the_check_differs", true, Change::BeforeTheCheck, true},
+        Case{"in_place_near_the_start", true, Change::NearTheStart, true},
+        Case{"new_target_near_the_start", false, Change::NearTheStart, true}),
+    testfiles::rowName<Case>);
+
+} // namespace
