@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -117,9 +118,18 @@ struct PreparedWindow {
     }
 };
 
+// Processor time (user and system, all threads) of this process or of its ended children.
+double processorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // What one timed run of the window showed besides its total time.
 struct RunDetail {
     double seconds = 0;
+    double processor = 0;   // processor time of the whole process (every thread) meanwhile
     double longestGap = 0;  // longest time between two status changes (no event processing)
     double removalStep = 0; // from the last status change to the end of the run
 };
@@ -139,9 +149,11 @@ RunDetail timeRun(TForm1& form, int count, const std::string& target) {
         });
 
     RunDetail detail;
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
     const Clock::time_point start = Clock::now();
     form.Button2Click();
     const Clock::time_point end = Clock::now();
+    detail.processor = processorSeconds(RUSAGE_SELF) - processorBefore;
     QObject::disconnect(watch);
 
     detail.seconds = std::chrono::duration<double>(end - start).count();
@@ -301,6 +313,8 @@ struct Series {
     std::vector<double> cp;
     std::vector<double> gaps;
     std::vector<double> removals;
+    std::vector<double> windowProcessor;
+    std::vector<double> cpProcessor;
 };
 
 } // namespace
@@ -363,9 +377,13 @@ int main(int argc, char** argv) {
                     series.window.push_back(run.seconds);
                     series.gaps.push_back(run.longestGap);
                     series.removals.push_back(run.removalStep);
+                    series.windowProcessor.push_back(run.processor);
                 } else {
                     ::sync();
+                    const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
                     series.cp.push_back(timeCp(files, target));
+                    series.cpProcessor.push_back(processorSeconds(RUSAGE_CHILDREN) -
+                                                 processorBefore);
                 }
                 removeTree(target);
             }
@@ -393,6 +411,16 @@ int main(int argc, char** argv) {
                     median(s.gaps) * 1e3, median(s.removals) * 1e3,
                     checked ? (met ? "met" : "MISSED") : "");
     }
+    std::printf("\nProcessor time (user and system, every thread), medians:\n");
+    for (const Series& s : results) {
+        const double w = median(s.windowProcessor);
+        const double c = median(s.cpProcessor);
+        std::printf("%8d files: window %.1f us/f, cp %.1f us/f, %.2f x cp\n", s.count,
+                    w / s.count * 1e6, c / s.count * 1e6, w / c);
+    }
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     if (results.size() > 1) {
         const Series& small = results.front();
         const Series& large = results.back();

@@ -22,6 +22,8 @@ if [ "${1:-}" = "--tests" ]; then
         python3-fusepy
         # The share that bench/share_bench copies to (bench/sharefs.cpp).
         libfuse3-dev
+        # bench_startup sees the window's first paint through the X server's DAMAGE extension.
+        libxcb-damage0-dev
         # mkfs.btrfs: a small copy-on-write disk on a loop device for the engine's tests.
         btrfs-progs
         # The window's accessibility, read by the tests as a screen reader reads it.

@@ -65,8 +65,8 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
 
     WindowModule module;
     if (const auto show = module.find<ReportCopyFunction>("kestrinReportCopy"))
-        show(programName, report.text.data(), report.text.size(), report.copied,
-             report.reason.data(), report.reason.size());
+        show(programName, report.text.data(), report.text.size(), report.boxText.data(),
+             report.boxText.size(), report.copied, report.reason.data(), report.reason.size());
     else // the outcome must reach the user even without the GUI
         writeTo(report.copied ? stdout : stderr,
                 commandline::consoleText(report.text, report.reason));

@@ -45,14 +45,20 @@ int copyFromCommandLine(const commandline::StartPlan& plan,
     };
     std::vector<commandlinecopy::Outcome> outcomes =
         commandlinecopy::copyAll(plan, copies, refusal);
-    // A failed copy's reason is in the code page's words; the box shows UTF-8.
+    // A failed copy's reason is in the code page's words, and so are the paths of a folder's
+    // files, found by its walk; the box shows UTF-8.
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (!refused[i])
             outcomes[i].reason = exactarguments::utf8FromCodePage(outcomes[i].reason);
+        for (commandlinecopy::FileFailure& failure : outcomes[i].failures) {
+            failure.source = exactarguments::utf8FromCodePage(failure.source);
+            failure.target = exactarguments::utf8FromCodePage(failure.target);
+            failure.reason = exactarguments::utf8FromCodePage(failure.reason);
+        }
     }
     const commandlinecopy::Report report = commandlinecopy::reportOf(plan, shown, outcomes);
     if (!plan.silent) // the message whole and first, then an empty line and why a copy failed
-        showBox(commandline::boxText(report.text, report.reason),
+        showBox(commandline::boxText(report.boxText, report.reason),
                 report.copied ? commandline::kSuccessCaption : commandline::kErrorCaption);
     return report.copied ? commandline::kExitSucceeded : commandline::kExitFailed;
 }

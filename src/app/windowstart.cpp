@@ -41,7 +41,8 @@ public:
         // Lets the desktop match the window to its menu entry and icons.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrin"));
         loadKestrinResources();
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.ico")));
+        // The icon file's picture as plain pixels (see kestrinPicture).
+        QApplication::setWindowIcon(kestrinPicture("kestrin", 32));
     }
 
     int exec() { return QApplication::exec(); }
@@ -63,10 +64,10 @@ QString shownText(const std::string& text) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void kestrinReportCopy(const char* programName,
-                                                              const char* text, std::size_t length,
-                                                              bool copied, const char* reason,
-                                                              std::size_t reasonLength) {
+__attribute__((visibility("default"))) void
+kestrinReportCopy(const char* programName, const char* text, std::size_t length,
+                  const char* boxText, std::size_t boxLength, bool copied, const char* reason,
+                  std::size_t reasonLength) {
     const std::string message(text, length);
     const std::string why(reason, reasonLength);
     const DisplayProbe display = probeDisplay();
@@ -76,7 +77,7 @@ __attribute__((visibility("default"))) void kestrinReportCopy(const char* progra
     }
     GuiSession gui(programName, display.platform);
     const auto box = makeResultBox(
-        shownText(message),
+        shownText(std::string(boxText, boxLength)),
         QString::fromLatin1(copied ? commandline::kSuccessCaption : commandline::kErrorCaption),
         shownText(why));
     box->exec();

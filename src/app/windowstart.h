@@ -10,9 +10,11 @@ extern "C" {
 // Reports a command-line copy: a box with the caption "Success" or "Error" when a display
 // is available, else the text on standard output (success) or standard error (failure).
 // `reason` says why a copy failed (empty after a success): the box shows it as its detail,
-// the console on a line after the text. Returns when the box is confirmed.
+// the console on a line after the text. The box shows `boxText`, the text cut short to fit
+// the screen; the console the whole `text`. Returns when the box is confirmed.
 using ReportCopyFunction = void (*)(const char* programName, const char* text, std::size_t length,
-                                    bool copied, const char* reason, std::size_t reasonLength);
+                                    const char* boxText, std::size_t boxLength, bool copied,
+                                    const char* reason, std::size_t reasonLength);
 
 // Reports a command line that copies nothing: the usage box (caption "Parameter mismatch")
 // with `reason` as its detail, else the usage text and the reason on standard error.
@@ -24,8 +26,9 @@ using ReportRefusalFunction = void (*)(const char* programName, const char* reas
 // display it explains that on standard error. Returns the exit status.
 using RunWindowFunction = int (*)(const char* programName, bool usage);
 
-void kestrinReportCopy(const char* programName, const char* text, std::size_t length, bool copied,
-                       const char* reason, std::size_t reasonLength);
+void kestrinReportCopy(const char* programName, const char* text, std::size_t length,
+                       const char* boxText, std::size_t boxLength, bool copied, const char* reason,
+                       std::size_t reasonLength);
 void kestrinReportRefusal(const char* programName, const char* reason, std::size_t reasonLength);
 int kestrinRunWindow(const char* programName, bool usage);
 }

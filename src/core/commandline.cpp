@@ -118,6 +118,18 @@ StartPlan planStart(const std::vector<std::string>& arguments,
     return plan;
 }
 
+namespace {
+
+// "photos/" is the folder "photos", as a shell's completion writes it.
+std::string ownName(std::string name) {
+    for (std::string shorter = pathnames::withoutFinalSeparator(name); shorter != name;
+         shorter = pathnames::withoutFinalSeparator(name))
+        name = shorter;
+    return pathnames::fileNameOf(name);
+}
+
+} // namespace
+
 std::vector<PlannedCopy> copiesOf(const StartPlan& plan, const std::vector<std::string>& names) {
     std::vector<PlannedCopy> copies;
     if (plan.action != StartAction::CommandLineCopy)
@@ -125,9 +137,8 @@ std::vector<PlannedCopy> copiesOf(const StartPlan& plan, const std::vector<std::
     const std::string& target = names.at(plan.target);
     for (const std::size_t source : plan.sources) {
         const std::string& name = names.at(source);
-        copies.push_back({name, plan.intoFolder
-                                    ? pathnames::pathInFolder(target, pathnames::fileNameOf(name))
-                                    : target});
+        copies.push_back(
+            {name, plan.intoFolder ? pathnames::pathInFolder(target, ownName(name)) : target});
     }
     return copies;
 }
@@ -169,9 +180,10 @@ std::string notAFolderReason(const std::string& folder) {
 }
 
 std::string failuresText(const std::vector<PlannedCopy>& failed,
-                         const std::vector<std::string>& reasons) {
+                         const std::vector<std::string>& reasons, std::size_t most) {
     std::string text;
-    for (std::size_t i = 0; i < failed.size(); ++i) {
+    const std::size_t listed = std::min(most, failed.size());
+    for (std::size_t i = 0; i < listed; ++i) {
         if (i > 0)
             text += kLineBreak;
         text += errorText(failed[i].source, failed[i].target);
@@ -180,15 +192,21 @@ std::string failuresText(const std::vector<PlannedCopy>& failed,
             text += reasons[i];
         }
     }
+    if (listed < failed.size())
+        text +=
+            kLineBreak + ("... and " + std::to_string(failed.size() - listed) + " more not copied");
     return text;
 }
 
-std::string successText(const std::vector<PlannedCopy>& copied, bool verified) {
+std::string successText(const std::vector<PlannedCopy>& copied, std::size_t most, bool verified) {
     std::string text = std::string("OK !") + kLineBreak;
-    for (const PlannedCopy& copy : copied) {
+    const std::size_t listed = std::min(most, copied.size());
+    for (std::size_t i = 0; i < listed; ++i) {
         text += kLineBreak;
-        text += copy.source + " --> " + copy.target;
+        text += copied[i].source + " --> " + copied[i].target;
     }
+    if (listed < copied.size())
+        text += kLineBreak + ("... and " + std::to_string(copied.size() - listed) + " more");
     if (verified)
         text += std::string(kLineBreak) + kLineBreak + "verified";
     return text;

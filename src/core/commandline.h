@@ -76,12 +76,14 @@ std::string usageText();
 // Why a start with several names copies nothing: `folder` is the last name.
 std::string notAFolderReason(const std::string& folder);
 // The "Error" message of a copy from several names: every failed copy with its reason on the
-// line after it.
+// line after it; past `most` of them, one line says how many more failed.
 std::string failuresText(const std::vector<PlannedCopy>& failed,
-                         const std::vector<std::string>& reasons);
-// The "Success" message of copies into a folder: "OK !", then one line per copy; "verified"
-// after them when they were.
-std::string successText(const std::vector<PlannedCopy>& copied, bool verified = false);
+                         const std::vector<std::string>& reasons,
+                         std::size_t most = static_cast<std::size_t>(-1));
+// The "Success" message of copies into a folder: "OK !", then one line per copy; past `most`
+// of them, one line says how many more were copied; "verified" after them when they were.
+std::string successText(const std::vector<PlannedCopy>& copied,
+                        std::size_t most = static_cast<std::size_t>(-1), bool verified = false);
 
 // A message as a terminal shows it: each LF CR pair becomes one LF, and the text ends in a
 // newline. For a start without a display.

@@ -73,9 +73,13 @@ constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
 // Copies that kept the run waiting this long, several in a row, say that copies here take time
-// (a share, a slow disk): from then on the run copies new files ahead of the one it shows.
+// (a share, a slow disk): from then on the run copies new files ahead on all its threads.
 constexpr auto kSlowCopy = std::chrono::milliseconds(2);
 constexpr int kSlowCopiesToCopyAhead = 3;
+// Where copies take microseconds, new files are copied ahead too, on fewer threads: the copies
+// then never make the run wait and the run never makes a copy wait, while more threads would
+// only queue up for the target folder's lock.
+constexpr int kQuickCopyThreads = 3;
 // How far past the entry it shows the run looks for files to copy ahead, in copies: entries
 // skipped (a name taken, a kept copy) must not make it walk a long list at every file.
 constexpr std::size_t kLookAheadPerCopy = 4;
@@ -445,19 +449,26 @@ void CopyRun::runPasses() {
 // has passed.
 bool CopyRun::runPass() {
     scope_->copiedInPass = false;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        if (!std::exchange(scope_->eventsHandled, false))
-            window_.handlePendingEvents();
-        // The list may have been cleared or replaced meanwhile; the pass never reaches past
-        // its end, and a close request ends it before the next file.
-        if (closeRequested() || scope_->stopNow || i >= files_.size())
+    std::size_t i = 0;
+    for (;;) {
+        for (; i < files_.size(); ++i) {
+            if (!std::exchange(scope_->eventsHandled, false))
+                window_.handlePendingEvents();
+            // The list may have been cleared or replaced meanwhile; the pass never reaches
+            // past its end, and a close request ends it before the next file.
+            if (closeRequested() || scope_->stopNow || i >= files_.size())
+                break;
+            // What has ended is shown at once, and its place goes to the next copy ahead.
+            settlePending(0, true);
+            beginCopiesAhead(i);
+            copyEntry(files_.idAt(i), i);
+        }
+        settlePending();
+        // Files dropped while the last copies were being named stand after every entry the
+        // pass has passed: they are copied in it too.
+        if (i >= files_.size() || closeRequested() || scope_->stopNow)
             break;
-        // What has ended is shown at once, and its place goes to the next copy ahead.
-        settlePending(0, true);
-        beginCopiesAhead(i);
-        copyEntry(files_.idAt(i), i);
     }
-    settlePending();
     dropCopiesAhead(false);
     showDoneLater();
     return scope_->copiedInPass;
@@ -729,9 +740,9 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
     RunScope& scope = *scope_;
     const auto limit = static_cast<std::size_t>(copiesAhead_);
     const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
-    if (limit <= 1 || !(scope.copyingAhead || aheadFromStart_) || scope.oneAtATime ||
-        inFlight() >= limit)
+    if (limit <= 1 || scope.oneAtATime || inFlight() >= limit)
         return;
+    const bool slowCopies = scope.copyingAhead || aheadFromStart_;
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
         return;
@@ -754,7 +765,9 @@ void CopyRun::beginCopiesAhead(std::size_t index) {
         copy.folder = folder;
         // One thread fewer than copies: the copier's own thread makes the last one, so that
         // no more than copiesAhead_ files' buffers are ever in use.
-        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), copiesAhead_ - 1);
+        const int threads =
+            slowCopies ? copiesAhead_ - 1 : std::min(kQuickCopyThreads, copiesAhead_ - 1);
+        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), threads);
     }
 }
 

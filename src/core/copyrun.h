@@ -127,9 +127,10 @@ public:
     // "Clear Files".
     void clearFiles();
 
-    // New files are copied ahead only once a copy has made the run wait (on a share, say):
-    // where files copy in microseconds, handing them to other threads costs more than it saves.
-    // From the start instead, for the tests and the benchmarks.
+    // New files are copied ahead on a few threads, and on more once copies have made the run
+    // wait (on a share, say): where files copy in microseconds, many threads would only queue
+    // up for the target folder. On all of them from the start instead, for the tests and the
+    // benchmarks.
     void copyAheadFromTheStart() { aheadFromStart_ = true; }
 
     RunState state() const { return shown_; }

@@ -25,24 +25,8 @@ enum State : int {
 
 using Clock = std::chrono::steady_clock;
 
-// A run over many small files hands a job over every few tens of microseconds. Waking a
-// sleeping thread costs about as much as such a copy, so each side first watches for the
-// other for a short while before it goes to sleep: the copy's thread for the next job, the
-// window's thread for the end of a short copy. Both stay far below what a user could notice.
-constexpr auto kCopierWatch = std::chrono::microseconds(300);
-constexpr auto kWindowWatch = std::chrono::microseconds(1000);
 // How long an abandoned copy may take to stop and clean up before the copier lets it go.
 constexpr auto kAbandonedGrace = std::chrono::seconds(1);
-
-template <typename Ready> bool watchFor(Clock::duration span, const Ready& ready) {
-    const Clock::time_point end = Clock::now() + span;
-    while (!ready()) {
-        if (Clock::now() >= end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // On the window's thread: waits, the window alive, until the copy whose `state` this is has
 // ended or the copier was abandoned. The copying thread wakes the wait when it finds the state
@@ -56,9 +40,10 @@ void awaitEnd(std::atomic<int>& state, const std::atomic<std::int64_t>& copied,
     const auto done = [&state, &enough] {
         return state.load(std::memory_order_acquire) == Done || (enough && enough());
     };
-    const bool quick = watchFor(kWindowWatch, done);
+    // Every wait sleeps in the window's own wait until woken: a copy that ends within
+    // microseconds is not watched for, which would keep a processor busy for nothing.
     int expected = Running;
-    if (quick || !state.compare_exchange_strong(expected, Waiting, std::memory_order_acq_rel))
+    if (done() || !state.compare_exchange_strong(expected, Waiting, std::memory_order_acq_rel))
         return;
     const std::function<void()> progress = [&] {
         if (showProgress)
@@ -116,6 +101,9 @@ struct KeepAliveCopier::Shared {
     bool lost = false;      // the copier's own thread did not answer: it is left to itself
     bool aheadLost = false; // so was a copy begun ahead, on its thread of the pool
     std::atomic<bool> finished{false}; // the thread has left its loop
+    // Told whenever `finished` or `aheadRunning` changes: the copier's end waits on it.
+    std::mutex endMutex;
+    std::condition_variable endWake;
 
     std::thread thread;
 
@@ -156,7 +144,21 @@ struct KeepAliveCopier::Shared {
             copy->outcome = std::move(result);
             ended(copy->state, waiter);
         }
-        aheadRunning.fetch_sub(1);
+        tellEnd([this] { aheadRunning.fetch_sub(1); });
+    }
+
+    // Changes what the copier's end waits for, under its lock, so that the end cannot miss it.
+    template <typename Change> void tellEnd(const Change& change) {
+        {
+            std::lock_guard<std::mutex> lock(endMutex);
+            change();
+        }
+        endWake.notify_all();
+    }
+
+    template <typename Ready> bool awaitThreads(Clock::time_point until, const Ready& ready) {
+        std::unique_lock<std::mutex> lock(endMutex);
+        return endWake.wait_until(lock, until, ready);
     }
 
     // Calls `act` with the control of every copy begun ahead that may still run.
@@ -167,9 +169,9 @@ struct KeepAliveCopier::Shared {
                 act(*copy->control);
     }
 
-    // On the copy's thread: watches for `ready` a while, then sleeps until woken to it.
+    // On the copy's thread: sleeps until woken to `ready`.
     template <typename Ready> void await(const Ready& ready) {
-        if (watchFor(kCopierWatch, ready))
+        if (ready())
             return;
         std::unique_lock<std::mutex> lock(mutex);
         asleep.store(true);
@@ -211,7 +213,7 @@ KeepAliveCopier::KeepAliveCopier(CopyWait& wait)
             shared->outcome = std::move(outcome);
             shared->ended(shared->state, waiter);
         }
-        shared->finished.store(true);
+        shared->tellEnd([&shared] { shared->finished.store(true); });
     });
 }
 
@@ -243,9 +245,7 @@ KeepAliveCopier::~KeepAliveCopier() {
     // may end right after this (a window that closed), which would end the thread before that
     // clean-up: it gets a moment. A read that stalls is not waited for; that thread ends with
     // its job, or with the program.
-    while (!shared_->finished.load() && Clock::now() < graceEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (shared_->finished.load()) {
+    if (shared_->awaitThreads(graceEnd, [this] { return shared_->finished.load(); })) {
         shared_->thread.join();
         return;
     }
@@ -269,8 +269,7 @@ void KeepAliveCopier::endAheadCopies(Clock::time_point graceEnd) {
         return;
     // A copy that did not answer will not in the moment below either.
     const Clock::time_point end = shared.aheadLost ? Clock::now() : graceEnd;
-    while (shared.aheadRunning.load() > 0 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shared.awaitThreads(end, [&shared] { return shared.aheadRunning.load() == 0; });
     // What the copies still under way write goes now, before the program may end.
     {
         std::lock_guard<std::mutex> lock(shared.aheadMutex);
@@ -387,7 +386,7 @@ KeepAliveCopier::AheadCopy KeepAliveCopier::startAhead(Job job, int threads) {
             raw->total.store(total, std::memory_order_relaxed);
             raw->copied.store(copied, std::memory_order_relaxed);
         });
-    copy->control->awaitNamingDecision(false);
+    copy->control->awaitNamingDecision();
     // Sequentially consistent with the wait's state: either the wait sees the news before it
     // sleeps, or this sees it waiting and wakes it.
     copy->control->onTargetChecked([raw = copy.get(), shared = shared_.get(), waiter = &wait_] {

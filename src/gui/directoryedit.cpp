@@ -2,17 +2,30 @@
 
 #include "core/mainform.h"
 #include "gui/dialogs.h"
+#include "gui/resources.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QToolButton>
 
+namespace {
+
+// The program's own picture: the style's folder icon would make Qt search the whole icon theme
+// on every start, thousands of failing file look-ups before the window could first paint.
+QIcon folderIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48})
+        icon.addPixmap(kestrinPicture("folder", size));
+    return icon;
+}
+
+} // namespace
+
 TDirectoryEdit::TDirectoryEdit(QWidget* parent) : QLineEdit(parent) {
-    QAction* browseAction =
-        addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QAction* browseAction = addAction(folderIcon(), QLineEdit::TrailingPosition);
     browseAction->setObjectName(QStringLiteral("browseButton"));
     browseAction->setToolTip(tr("Browse for a folder (Alt+Down)"));
     connect(browseAction, &QAction::triggered, this, &TDirectoryEdit::browse);

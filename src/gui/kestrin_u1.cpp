@@ -138,6 +138,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     ui->setupUi(this);
+    // Set here, not in the form, which could only name an image file (see kestrinPicture).
+    setWindowIcon(kestrinPicture("kestrin", 32));
     // A large desktop scale on a small screen would make the fixed-size window larger than
     // the screen, its buttons out of reach: the whole layout, places and fonts, is then
     // scaled down as far as it must.

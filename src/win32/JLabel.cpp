@@ -1,5 +1,6 @@
 #include "win32/JLabel.h"
 
+#include "win32/controlhooks.h"
 #include "win32/tooltip.h"
 
 #include <commctrl.h>
@@ -13,7 +14,7 @@ COLORREF resolveColor(TColor color) {
 
 TJLabel::~TJLabel() {
     if (label_ != nullptr)
-        RemoveWindowSubclass(label_, labelProc, 0);
+        controlhooks::unhook(label_, labelProc);
     if (styledFont_ != nullptr)
         DeleteObject(styledFont_);
     if (brush_ != nullptr)
@@ -25,7 +26,7 @@ void TJLabel::attach(HWND label, HFONT font, TColor color, TColor fontColor, con
     baseFont_ = font;
     Color = color;
     FontColor = fontColor;
-    SetWindowSubclass(label_, labelProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    controlhooks::hook(label_, labelProc, reinterpret_cast<DWORD_PTR>(this));
     if (hint == nullptr)
         return;
     tooltip_ = addTooltip(label_, hint);
@@ -136,5 +137,5 @@ LRESULT CALLBACK TJLabel::labelProc(HWND window, UINT message, WPARAM wParam, LP
     default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return controlhooks::passOn(window, message, wParam, lParam);
 }

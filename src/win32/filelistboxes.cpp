@@ -1,6 +1,7 @@
 #include "win32/filelistboxes.h"
 
 #include "core/mainform.h"
+#include "win32/controlhooks.h"
 #include "win32/tooltip.h"
 #include "win32/widetext.h"
 
@@ -30,7 +31,7 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
       groupSeparator_(localeGroupSeparator()) {
     for (HWND list : {sources_, statuses_}) {
         SendMessageW(list, LB_SETITEMHEIGHT, 0, itemHeight_);
-        SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        controlhooks::hook(list, listProc, reinterpret_cast<DWORD_PTR>(this));
     }
     for (Tip& tip : tips_) {
         tip.tooltip = addTooltip(&tip == &tips_[0] ? sources_ : statuses_, LPSTR_TEXTCALLBACKA);
@@ -39,7 +40,7 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
 
 FileListBoxes::~FileListBoxes() {
     for (HWND list : {sources_, statuses_})
-        RemoveWindowSubclass(list, listProc, 0);
+        controlhooks::unhook(list, listProc);
 }
 
 void FileListBoxes::fill() {
@@ -111,6 +112,10 @@ void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf
 bool FileListBoxes::drawItem(const DRAWITEMSTRUCT& item) {
     if (item.hwndItem != statuses_ && item.hwndItem != sources_)
         return false;
+    // A list box may ask for every visible row when one row changed; only the rows inside
+    // what is being repainted are drawn.
+    if (!RectVisible(item.hDC, &item.rcItem))
+        return true;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (item.itemID == static_cast<UINT>(-1) || item.itemID >= files_.size()) {
@@ -252,7 +257,7 @@ LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam,
     LRESULT text = 0;
     if (list == self->statuses_ && self->statusText(message, wParam, lParam, &text))
         return text;
-    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    const LRESULT result = controlhooks::passOn(list, message, wParam, lParam);
     switch (message) {
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:

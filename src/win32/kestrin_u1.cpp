@@ -1,6 +1,7 @@
 #include "win32/kestrin_u1.h"
 
 #include "core/commandline.h"
+#include "win32/controlhooks.h"
 #include "win32/dialogs.h"
 #include "win32/formcontrols.h"
 #include "win32/formlayout.h"
@@ -220,11 +221,11 @@ bool TForm1::createControls() {
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
     lists_->setTargetFolder([this] { return targetFolder().path; });
     files_.addView(lists_.get());
-    SetWindowSubclass(Button4, stopExitProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    controlhooks::hook(Button4, stopExitProc, reinterpret_cast<DWORD_PTR>(this));
     stopExitTip_.create(Button4);
     for (HWND dropTarget : {ListBox1, DirectoryEdit1}) {
         DragAcceptFiles(dropTarget, TRUE);
-        SetWindowSubclass(dropTarget, dropTargetProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        controlhooks::hook(dropTarget, dropTargetProc, reinterpret_cast<DWORD_PTR>(this));
     }
     return true;
 }
@@ -596,7 +597,7 @@ LRESULT CALLBACK TForm1::dropTargetProc(HWND control, UINT message, WPARAM wPara
             self->dropFolder(reinterpret_cast<HDROP>(wParam));
         return 0;
     }
-    return DefSubclassProc(control, message, wParam, lParam);
+    return controlhooks::passOn(control, message, wParam, lParam);
 }
 
 // Button4 notes what it showed when a press began; the press ends with its release.
@@ -627,14 +628,14 @@ LRESULT CALLBACK TForm1::stopExitProc(HWND control, UINT message, WPARAM wParam,
         if (message == WM_CAPTURECHANGED)
             break;
         {
-            const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
+            const LRESULT result = controlhooks::passOn(control, message, wParam, lParam);
             self->pressedAs_.reset();
             return result;
         }
     default:
         break;
     }
-    return DefSubclassProc(control, message, wParam, lParam);
+    return controlhooks::passOn(control, message, wParam, lParam);
 }
 
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,6 @@
 #include "win32/tooltip.h"
 
+#include "win32/controlhooks.h"
 #include "win32/widetext.h"
 
 #include <commctrl.h>
@@ -25,6 +26,20 @@ TOOLINFOW toolFor(HWND control, UINT flags, wchar_t* text) {
     return tool;
 }
 
+// What TTF_SUBCLASS would do, the mouse's messages handed to the tooltip, through our own hook:
+// the common controls' subclassing looks itself up in a window property at every message.
+LRESULT CALLBACK relayToTooltip(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR tooltip) {
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+        MSG relayed{control, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+        const DWORD place = GetMessagePos();
+        relayed.pt = {static_cast<short>(LOWORD(place)), static_cast<short>(HIWORD(place))};
+        SendMessageW(reinterpret_cast<HWND>(tooltip), TTM_RELAYEVENT, 0,
+                     reinterpret_cast<LPARAM>(&relayed));
+    }
+    return controlhooks::passOn(control, message, wParam, lParam);
+}
+
 } // namespace
 
 HWND addTooltip(HWND control, const char* text) {
@@ -35,8 +50,9 @@ HWND addTooltip(HWND control, const char* text) {
         wide = widetext::toWide(text);
         shown = wide.data();
     }
-    TOOLINFOW tool = toolFor(control, TTF_SUBCLASS, shown);
+    TOOLINFOW tool = toolFor(control, 0, shown);
     SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    controlhooks::hook(control, relayToTooltip, reinterpret_cast<DWORD_PTR>(tooltip));
     return tooltip;
 }
 

@@ -383,6 +383,10 @@ private slots:
     void showsResultBox();
     void usageBoxThenWindow();
     void severalNamesWithoutAFolderShowTheUsageAndNoWindow();
+    void folderAmongTheSources_data();
+    void folderAmongTheSources();
+    void boxOfManyFilesFitsTheScreen_data();
+    void boxOfManyFilesFitsTheScreen();
     void specialFilesFailAtOnce_data();
     void specialFilesFailAtOnce();
     void reasons_data();
@@ -539,12 +543,11 @@ void TestCli::severalNames_data() {
         << QByteArray("Error copying nosuch.txt to folder/nosuch.txt\nsource: No such file or "
                       "directory\n")
         << 1;
-    QTest::newRow("a folder among them")
+    QTest::newRow("a folder into itself")
         << QStringList{"folder", "src.txt", "folder"} << QStringList{"folder/src.txt=src.txt"}
         << nothing
-        << QByteArray("Error copying folder to folder/folder\nsource: is a folder; the command "
-                      "line copies files only (drop the folder on the window's list to copy it "
-                      "with its files)\n")
+        << QByteArray("Error copying folder to folder/folder\ntarget folder: inside the folder "
+                      "to copy, which cannot be copied into itself\n")
         << 1;
     // The shell pattern that once overwrote a photo with another: nothing changes.
     QTest::newRow("three names, last a file")
@@ -777,6 +780,120 @@ void TestCli::severalNamesWithoutAFolderShowTheUsageAndNoWindow() {
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 1);
     QCOMPARE(snapshot(work.path()), before);
+}
+
+// A folder among the sources is copied with its tree into the target folder, under its own
+// name; what it holds that cannot be copied is listed with its paths.
+void TestCli::folderAmongTheSources_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    const QByteArray nothing;
+    QTest::newRow("folder into a folder")
+        << QStringList{"photos", "folder"} << QByteArray("OK !\n\nphotos --> folder/photos\n")
+        << nothing << 0;
+    QTest::newRow("both with separators, silent")
+        << QStringList{"photos/", "folder/", "-s"} << nothing << nothing << 0;
+    QTest::newRow("among files")
+        << QStringList{"src.txt", "photos", "folder"}
+        << QByteArray("OK !\n\nsrc.txt --> folder/src.txt\nphotos --> folder/photos\n") << nothing
+        << 0;
+    QTest::newRow("a link to a folder in the tree")
+        << QStringList{"photos", "src.txt", "folder"} << nothing
+        << QByteArray("Error copying photos/2024/up to folder/photos/2024/up\nsource: a link to "
+                      "a folder, not followed\n")
+        << 1;
+}
+
+void TestCli::folderAmongTheSources() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    const QDir base(work.path());
+    QVERIFY(base.mkpath(QStringLiteral("photos/2024/deep")) &&
+            base.mkpath(QStringLiteral("photos/empty")));
+    const QMap<QString, QByteArray> tree{
+        {QStringLiteral("photos/a.jpg"), patternBytes(90000, 5)},
+        {QStringLiteral("photos/2024/b.jpg"), QByteArray("b")},
+        {QStringLiteral("photos/2024/deep/c.txt"), QByteArray("c")},
+    };
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        QVERIFY(writeFile(base.filePath(it.key()), it.value()));
+    if (!err.isEmpty()) // the walk must not follow it up, where it would find itself again
+        QVERIFY(
+            QFile::link(QStringLiteral("../.."), base.filePath(QStringLiteral("photos/2024/up"))));
+    QMap<QString, QByteArray> expected = snapshot(work.path());
+    for (const char* folder :
+         {"folder/photos", "folder/photos/2024", "folder/photos/2024/deep", "folder/photos/empty"})
+        expected[folder] = "<folder>";
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        expected[QStringLiteral("folder/") + it.key()] = it.value();
+    if (arguments.contains(QStringLiteral("src.txt")))
+        expected[QStringLiteral("folder/src.txt")] = fixture().value(QStringLiteral("src.txt"));
+
+    const Outcome outcome = run(kestrinBinary(), arguments, work.path(), withoutDisplay());
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.out, out);
+    QCOMPARE(outcome.err, err);
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(snapshot(work.path()), expected);
+}
+
+// Many files copied or failed: the box lists the first few and how many more, and stays
+// within the screen; without a display the console lists every one.
+void TestCli::boxOfManyFilesFitsTheScreen_data() {
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("copied") << true;
+    QTest::newRow("failed") << false;
+}
+
+void TestCli::boxOfManyFilesFitsTheScreen() {
+    QFETCH(bool, copied);
+    REQUIRE_BOXES();
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(makeFixture(work.path()));
+    QStringList arguments;
+    for (int i = 0; i < 150; ++i) {
+        arguments << QStringLiteral("file%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        if (copied)
+            QVERIFY(writeFile(work.filePath(arguments.back()), "x"));
+    }
+    arguments << QStringLiteral("folder");
+
+    const Outcome console = run(kestrinBinary(), arguments, work.path(), withoutDisplay());
+    QVERIFY(console.finished);
+    QCOMPARE(console.status, copied ? 0 : 1);
+    const QByteArray& text = copied ? console.out : console.err;
+    QCOMPARE(text.count(copied ? " --> folder/file" : "Error copying file"), 150);
+    QVERIFY(!text.contains("more"));
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    QVERIFY(startOnDisplay(kestrin, kestrinBinary(), arguments, work.path()));
+    const QString box = waitForWindow(QString::fromLatin1(copied ? "Success" : "Error"));
+    QVERIFY2(!box.isEmpty(), "no box appeared");
+    QString geometry;
+    QVERIFY(xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), box}, &geometry));
+    QString screen;
+    QVERIFY(xdo({QStringLiteral("getdisplaygeometry")}, &screen));
+    const int height =
+        geometry.section(QStringLiteral("HEIGHT="), 1).section(QLatin1Char('\n'), 0, 0).toInt();
+    const int screenHeight = screen.section(QLatin1Char(' '), 1, 1).toInt();
+    QVERIFY2(height > 0 && screenHeight > 0, qPrintable(geometry + QLatin1Char('/') + screen));
+    QVERIFY2(height <= screenHeight / 2,
+             qPrintable(QStringLiteral("box %1 px high, screen %2").arg(height).arg(screenHeight)));
+    QVERIFY(pressKeyIn(box, QStringLiteral("Return")));
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitCode(), copied ? 0 : 1);
 }
 
 // A special file as source or as existing target fails at once: exit status 1, the reason

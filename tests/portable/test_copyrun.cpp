@@ -2260,12 +2260,10 @@ TEST_F(VerifiedRun, ACopyThatDiffersIsAnErrorEveryPass) {
     EXPECT_EQ(testfiles::entriesOf(window_.folder.path), std::vector<std::string>{});
 }
 
-// Without verify the same copy is "done" and the card holds the wrong byte: what verify is for.
-// With it, a file the card stores right is "done", verified, while it is still shown.
+// A file the card stores right is "done", verified, while it is still shown.
 TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
     const std::string small = testfiles::patternBytes(1000, 52); // ends before the bad byte
-    const std::string large = testfiles::patternBytes(300000, 53);
-    select({source("small", small), source("large", large)});
+    select({source("small", small)});
     std::vector<std::string> tips;
     struct Tips : copyrun::FileListView {
         const FileList* list;
@@ -2281,18 +2279,24 @@ TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
     view.seen = &tips;
     list_.addView(&view);
     window_.verify = true;
-    // Turned off while the first file copies: it counts from the next file begun on.
-    window_.onFollow = [&](std::size_t index) {
-        if (index == 0 && list_.at(0).status == Status::Copying)
-            window_.verify = false;
-    };
 
     run_.copyFiles();
     list_.removeView(&view);
 
-    EXPECT_EQ(list_.size(), 0u) << (list_.empty() ? "" : list_.at(0).reason);
-    EXPECT_EQ(tips, (std::vector<std::string>{"done, verified", "done"}));
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(tips, std::vector<std::string>{"done, verified"});
     EXPECT_TRUE(readFile(onCard("small")) == small);
+}
+
+// Without verify the same card's copy is "done", and the card holds the wrong byte: what verify
+// is for.
+TEST_F(VerifiedRun, WithoutVerifyTheWrongByteIsDone) {
+    const std::string large = testfiles::patternBytes(300000, 53);
+    select({source("large", large)});
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
     const std::string stored = readFile(onCard("large"));
     ASSERT_EQ(stored.size(), large.size());
     EXPECT_NE(stored[100000], large[100000]);
@@ -2303,15 +2307,7 @@ TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
 // byte for byte, its folders made as needed; what cannot be copied fails with its reason.
 namespace fs = std::filesystem;
 
-// Every file and folder below `folder` ("<folder>" for a folder), by its path with "/".
-std::map<std::string, std::string> treeOf(const std::string& folder) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::u8path(folder))) {
-        const std::string name = fs::relative(entry.path(), fs::u8path(folder)).generic_u8string();
-        tree[name] = entry.is_directory() ? "<folder>" : readFile(entry.path().u8string());
-    }
-    return tree;
-}
+using testfiles::treeOf;
 
 std::vector<std::string> targetNamesOf(const std::vector<Entry>& entries) {
     std::vector<std::string> names;

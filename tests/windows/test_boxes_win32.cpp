@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "missing.txt \"d st.txt\"",
                  {{"Error", "Error copying missing.txt to d st.txt\r\n\r\nsource: File not found"}},
                  1},
+        BoxStart{"a_folder_into_itself",
+                 "sub sub\\",
+                 {{"Error", "Error copying sub to sub\\sub\r\n\r\ntarget folder: inside the "
+                            "folder to copy, which cannot be copied into itself"}},
+                 1},
         BoxStart{"folder_as_target_copies_into_it",
                  "src.txt sub",
                  {{"Success", "OK !\r\n\r\nsrc.txt --> sub\\src.txt"}},
@@ -161,5 +167,32 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {true}}),
     [](const ::testing::TestParamInfo<BoxStart>& row) { return std::string(row.param.name); });
+
+// Many failed copies: the box lists the first ten, each with its reason, and how many more;
+// it must fit the screen, where the whole list of 150 would not.
+TEST(ManyFiles, TheBoxListsTheFirstTenAndHowManyMore) {
+    testfiles::TempFolder folder;
+    ASSERT_TRUE(CreateDirectoryA(folder.file("sub").c_str(), nullptr));
+    std::string arguments;
+    std::string text;
+    for (int i = 100; i < 250; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".txt";
+        arguments += name + " ";
+        if (i < 110)
+            text += std::string(text.empty() ? "" : "\r\n") + "Error copying " + name +
+                    " to sub\\" + name + "\r\nsource: File not found";
+    }
+    text += "\r\n... and 140 more not copied";
+
+    kestrinprocess::Running kestrin(arguments + "sub", folder.path());
+    ASSERT_TRUE(kestrin.started());
+    HWND box = waitForBox(kestrin, "Error");
+    ASSERT_NE(box, nullptr);
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(box, &frame));
+    EXPECT_LE(frame.bottom - frame.top, GetSystemMetrics(SM_CYSCREEN));
+    answerBox(box, {"Error", text.c_str()});
+    EXPECT_EQ(kestrin.waitForExit(kPatience), 1);
+}
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,46 @@ INSTANTIATE_TEST_SUITE_P(
         SeveralNames{
             "with_its_separator", "a.jpg b.jpg nas\\ /s", 0, {"a.jpg=a.jpg", "b.jpg=b.jpg"}},
         SeveralNames{"one_into_a_folder", "photos\\c.jpg nas -s", 0, {"c.jpg=photos\\c.jpg"}},
-        SeveralNames{"a_folder_among_them", "photos b.jpg nas -s", 1, {"b.jpg=b.jpg"}},
         SeveralNames{"the_last_a_file", "a.jpg b.jpg photos\\c.jpg -s", 1, {}},
         SeveralNames{"the_last_missing", "a.jpg b.jpg Z:\\nosuch\\nas -s", 1, {}}),
     [](const ::testing::TestParamInfo<SeveralNames>& row) { return std::string(row.param.name); });
+
+// A folder among the sources arrives with its tree in the folder named last.
+struct FolderStart {
+    const char* name;
+    const char* arguments;
+    bool withFile; // b.jpg is among the sources
+};
+
+class FolderStarts : public ::testing::TestWithParam<FolderStart> {};
+
+TEST_P(FolderStarts, TheTreeArrivesUnderItsOwnName) {
+    const FolderStart start = GetParam();
+    testfiles::TempFolder folder;
+    const std::string c = testfiles::patternBytes(90000, 3);
+    ASSERT_TRUE(testfiles::writeFile(folder.file("b.jpg"), "b"));
+    ASSERT_TRUE(CreateDirectoryA(folder.file("nas").c_str(), nullptr));
+    for (const char* made : {"photos", "photos\\2024", "photos\\2024\\deep", "photos\\empty"})
+        ASSERT_TRUE(CreateDirectoryA(folder.file(made).c_str(), nullptr)) << made;
+    ASSERT_TRUE(testfiles::writeFile(folder.file("photos\\c.jpg"), c));
+    ASSERT_TRUE(testfiles::writeFile(folder.file("photos\\2024\\deep\\d.txt"), "d"));
+    const std::map<std::string, std::string> sources = testfiles::treeOf(folder.file("photos"));
+
+    EXPECT_EQ(kestrinprocess::run(start.arguments, folder.path()), 0);
+
+    std::map<std::string, std::string> expected{{"photos", "<folder>"}};
+    for (const auto& [name, content] : sources)
+        expected["photos/" + name] = content;
+    if (start.withFile)
+        expected["b.jpg"] = "b";
+    EXPECT_EQ(testfiles::treeOf(folder.file("nas")), expected);
+    EXPECT_EQ(expected["photos/c.jpg"], c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kestrin, FolderStarts,
+    ::testing::Values(FolderStart{"among_files", "photos b.jpg nas -s", true},
+                      FolderStart{"alone_with_separators", "photos\\ nas\\ -s", false}),
+    [](const ::testing::TestParamInfo<FolderStart>& row) { return std::string(row.param.name); });
 
 } // namespace

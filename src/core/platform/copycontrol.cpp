@@ -2,19 +2,9 @@
 
 #include "core/platform/keptcopy.h"
 
-#include <chrono>
-#include <thread>
-
 namespace platform {
 
 const char* const kCopyAbandoned = "copy abandoned";
-
-namespace {
-// In a run of small files the decision comes a few microseconds after the copy is complete;
-// waking a sleeping thread costs about as much as such a copy, so the copy watches for it a
-// short while before it sleeps.
-constexpr auto kWatchForDecision = std::chrono::microseconds(300);
-} // namespace
 
 CopyControl::CopyControl() = default;
 CopyControl::CopyControl(ProgressFunction progress) : progress_(std::move(progress)) {}
@@ -54,9 +44,8 @@ void CopyControl::wakeWaiter() {
 
 bool CopyControl::mayName() {
     const auto decided = [this] { return verdict_.load() != kPending || abandoned_.load(); };
-    const auto end = std::chrono::steady_clock::now() + kWatchForDecision;
-    while (decisionSoon_ && !decided() && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
+    // Asleep until told: watching for the decision would burn a processor that the window's
+    // thread or another copy could use.
     if (!decided()) {
         std::unique_lock<std::mutex> lock(mutex_);
         asleep_.store(true);

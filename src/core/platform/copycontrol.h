@@ -72,12 +72,7 @@ public:
 
     // Before the copy begins: a new file it makes gets its name only once decideNaming() has
     // said yes. Without this call the copy names its file as soon as it is complete.
-    // `soon`: the decision is expected within microseconds, and the copy watches for it a
-    // short while before it sleeps; a copy begun well ahead of its decision sleeps at once.
-    void awaitNamingDecision(bool soon = true) {
-        decisionSoon_ = soon;
-        verdict_.store(kPending);
-    }
+    void awaitNamingDecision() { verdict_.store(kPending); }
     // From any thread; wakes a copy that waits for it.
     void decideNaming(bool keep);
     // On the copying thread, before the complete file gets its name: waits for the decision
@@ -130,7 +125,6 @@ private:
     std::atomic<bool> keepWhatArrived_{false};
     std::unique_ptr<KeptCopy> kept_;
     std::atomic<int> verdict_{kGranted};
-    bool decisionSoon_ = true;
     bool targetMissing_ = false;
     // The copy sleeps on `wake_` only after watching a short while; then a decision or an
     // abandon must notify it.

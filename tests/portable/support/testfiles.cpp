@@ -84,6 +84,15 @@ bool isFolder(const std::string& path) {
     return fs::is_directory(path, ignored);
 }
 
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::u8path(folder))) {
+        const std::string name = fs::relative(entry.path(), fs::u8path(folder)).generic_u8string();
+        tree[name] = entry.is_directory() ? "<folder>" : readFile(entry.path().u8string());
+    }
+    return tree;
+}
+
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code failed;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ bool isFolder(const std::string& path);
 // The names in a folder, hidden ones included, sorted bytewise: to see that nothing was
 // left behind. Empty when the folder cannot be read.
 std::vector<std::string> entriesOf(const std::string& folder);
+
+// Every file and folder below `folder` ("<folder>" for a folder), by its path with "/".
+std::map<std::string, std::string> treeOf(const std::string& folder);
 
 // `size` bytes of a fixed pseudo-random pattern, different for different seeds, so that a
 // shifted or repeated block shows.
