@@ -5,21 +5,32 @@
 // latency (1 ms by default, a local network) and counts the requests by kind: the bench prints
 // the requests per file of both sides. The local cases copy into the file system of --dir.
 //
-// Usage: share_bench [--cases share,local,big] [--files N] [--local-files N,...] [--big-mib M]
+// The cases samba and sshfs copy the same small files to and from a real share on this
+// machine's loopback (tests/portable/support/realshares.h, root only), beside the link's
+// round trip as one open and close of a file through the mount.
+//
+// Usage: share_bench [--cases share,local,big,samba,sshfs] [--files N] [--local-files N,...]
+// [--big-mib M]
 //                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
 //                    [--server parallel|serial-lookups|fuse2] [--cp-at-once N] [--dir PARENT]
+//                    [--share-mib-files N] [--share-big-mib M] [--drop-sizes-mib S,...]
+//                    [--drop-mib D]
 // --ahead lists the numbers of new files the run may copy ahead of the one it shows (each
 // measured in the same run). Exit status 0, or 1 when a copy or the set-up failed.
 
 #include "benchtools.h"
 #include "core/copyrun.h"
 #include "quietwindow.h"
+#ifdef KESTRIN_REAL_SHARES
+#include "realshares.h"
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -54,6 +65,14 @@ struct Options {
     // On the share, also this many cp processes at once, each copying every n-th file: what
     // copying in parallel can gain there at best (0: not measured).
     int cpAtOnce = 8;
+    // On the real shares (cases samba and sshfs), also this many files of 1 MiB and one file
+    // of this many MiB, to and from the share (0 leaves them out).
+    int shareMibFiles = 100;
+    long shareBigMib = 1024;
+    // The cases samba-drops and sshfs-drops: new files of these sizes, the link dropped every
+    // dropMib MiB written.
+    std::vector<int> dropSizesMib = {128, 256, 512};
+    long dropMib = 64;
 };
 
 // Copies ahead from the first file, not only once a copy has kept the run waiting.
@@ -333,6 +352,198 @@ void bigCase(const Options& options, const std::string& base) {
     benchtools::removeTree(folder);
 }
 
+#ifdef KESTRIN_REAL_SHARES
+// The mean time of one open and close of a file through the share's mount: each is a request
+// that crosses the link.
+double roundTripMs(const std::string& file) {
+    constexpr int kTimes = 200;
+    const double seconds = benchtools::secondsOf([&] {
+        for (int i = 0; i < kTimes; ++i) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                die("open " + file);
+            ::close(fd);
+        }
+    });
+    return seconds * 1000.0 / kTimes;
+}
+
+void realShareCase(const Options& options, const std::string& base, testfiles::RealShare::Kind kind,
+                   const char* kindName) {
+    testfiles::RealShare share(kind);
+    if (!share.isMounted())
+        fail(std::string(kindName) + ": " + share.error());
+    const std::vector<std::string> files = makeSmallFiles(base + "/small", options.shareFiles);
+    int serial = 0;
+    const Figures to = measure(options, [&](int ahead) {
+        const std::string target = share.file("out" + std::to_string(++serial));
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
+        const double seconds =
+            ahead == 0 ? benchtools::timeCp(files, target) : timeRun(files, target, ahead);
+        benchtools::removeTree(share.serverFile("out" + std::to_string(serial)));
+        return seconds;
+    });
+    // The same files read back through the share, into the local disk.
+    const std::string served = share.serverFile("small");
+    ::mkdir(served.c_str(), 0755);
+    std::vector<std::string> onShare;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/'));
+        benchtools::runCommand({"cp", file, served + name});
+        onShare.push_back(share.file("small") + name);
+    }
+    const Figures from = measureLocal(options, base, onShare);
+    const double trip = roundTripMs(onShare.front());
+    char name[96];
+    std::snprintf(name, sizeof name, "%s, %d x 4 KiB to it", kindName, options.shareFiles);
+    report(name, to);
+    std::snprintf(name, sizeof name, "%s, %d x 4 KiB from it", kindName, options.shareFiles);
+    report(name, from);
+    std::printf("  round trip (open and close) %.3f ms\n", trip);
+    benchtools::removeTree(base + "/small");
+    benchtools::removeTree(served);
+
+    // Larger files: --share-mib-files files of 1 MiB, and one of --big-mib MiB, to and from it.
+    const auto toAndFrom = [&](const std::vector<std::string>& sources, const char* what) {
+        const Figures up = measure(options, [&](int ahead) {
+            const std::string folder = "out" + std::to_string(++serial);
+            if (::mkdir(share.file(folder).c_str(), 0755) != 0)
+                die("mkdir " + share.file(folder));
+            const double seconds = ahead == 0 ? benchtools::timeCp(sources, share.file(folder))
+                                              : timeRun(sources, share.file(folder), ahead);
+            benchtools::removeTree(share.serverFile(folder));
+            return seconds;
+        });
+        // A fresh name each time: the client may still know a folder of the same name that
+        // was removed behind its back.
+        const std::string backName = "back" + std::to_string(++serial);
+        const std::string back = share.serverFile(backName);
+        ::mkdir(back.c_str(), 0755);
+        std::vector<std::string> through;
+        for (const std::string& file : sources) {
+            const std::string leaf = file.substr(file.rfind('/'));
+            benchtools::runCommand({"cp", file, back + leaf});
+            through.push_back(share.file(backName) + leaf);
+        }
+        const Figures down = measureLocal(options, base, through);
+        std::snprintf(name, sizeof name, "%s, %s to it", kindName, what);
+        report(name, up);
+        std::snprintf(name, sizeof name, "%s, %s from it", kindName, what);
+        report(name, down);
+        benchtools::removeTree(back);
+    };
+    if (options.shareMibFiles > 0) {
+        const std::string folder = base + "/mib";
+        ::mkdir(folder.c_str(), 0755);
+        std::vector<std::string> sources;
+        for (int i = 0; i < options.shareMibFiles; ++i) {
+            sources.push_back(folder + "/m" + std::to_string(i));
+            benchtools::writePatternFile(sources.back(), 1 << 20,
+                                         static_cast<std::uint32_t>(i + 5));
+        }
+        toAndFrom(sources, (std::to_string(options.shareMibFiles) + " x 1 MiB").c_str());
+        benchtools::removeTree(folder);
+    }
+    if (options.shareBigMib > 0) {
+        const std::string folder = base + "/bigshare";
+        ::mkdir(folder.c_str(), 0755);
+        const std::string source = folder + "/big";
+        benchtools::writePatternFile(source, static_cast<std::uint64_t>(options.shareBigMib) << 20,
+                                     13);
+        toAndFrom({source}, ("1 x " + std::to_string(options.shareBigMib) + " MiB").c_str());
+        benchtools::removeTree(folder);
+    }
+}
+
+// The bytes this process has handed to write calls so far (/proc/self/io's wchar).
+long long bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return 0;
+}
+
+// A quiet window whose run gives up once `giveUp` says so: over a link that drops more often
+// than a file takes, a run may never end.
+class GivingUpWindow : public benchtools::QuietWindow {
+public:
+    copyrun::CopyRun* run = nullptr;
+    std::function<bool()> giveUp;
+    void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
+        while (!ended()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (run != nullptr && run->FRunning && giveUp())
+                run->stopOrExit();
+        }
+    }
+};
+
+// One new file of each size onto the share with repeat ticked, the link dropped whenever
+// another --drop-mib MiB have been written: the bytes written per byte of the file.
+void dropsCase(const Options& options, const std::string& base, testfiles::RealShare::Kind kind,
+               const char* kindName) {
+    testfiles::RealShare share(kind);
+    if (!share.isMounted())
+        fail(std::string(kindName) + ": " + share.error());
+    const long long dropEvery = static_cast<long long>(options.dropMib) << 20;
+    std::printf("%s, new files, the link dropped every %ld MiB written:\n", kindName,
+                options.dropMib);
+    for (const int mib : options.dropSizesMib) {
+        const std::string source = base + "/dropsource";
+        const long long size = static_cast<long long>(mib) << 20;
+        benchtools::writePatternFile(source, static_cast<std::uint64_t>(size), 17);
+        // A fresh folder for each size, made and removed through the client, which would
+        // otherwise still know the removed one.
+        const std::string target = share.file("drops" + std::to_string(mib));
+        if (::mkdir(target.c_str(), 0755) != 0)
+            die("mkdir " + target);
+        GivingUpWindow window;
+        window.folder = target;
+        window.repeat = true;
+        copyrun::FileList list;
+        copyrun::CopyRun run(list, window, 1);
+        window.run = &run;
+        const long long start = bytesWritten();
+        const auto began = std::chrono::steady_clock::now();
+        window.giveUp = [&] {
+            return bytesWritten() - start > 5 * size ||
+                   std::chrono::steady_clock::now() - began > std::chrono::minutes(2);
+        };
+        std::atomic<bool> ended{false};
+        int drops = 0;
+        std::thread dropper([&] {
+            long long last = start;
+            while (!ended) {
+                const long long now = bytesWritten();
+                if (now - last >= dropEvery) {
+                    share.dropLink();
+                    ++drops;
+                    last = now;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::vector<copyrun::Entry> entries(1);
+        entries[0].source = source;
+        run.useSelectedFiles(std::move(entries));
+        const double seconds = benchtools::secondsOf([&] { run.copyFiles(); });
+        ended = true;
+        dropper.join();
+        const double moved = double(bytesWritten() - start) / double(size);
+        std::printf("  %5d MiB: %s, %.2f x its bytes written, %d drops, %.1f s\n", mib,
+                    list.empty() ? "arrived" : ("never arrived: " + list.at(0).reason).c_str(),
+                    moved, drops, seconds);
+        std::fflush(stdout);
+        benchtools::removeTree(target);
+        std::remove(source.c_str());
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -360,6 +571,14 @@ int main(int argc, char** argv) {
         else if (option == "--server" &&
                  (value == "parallel" || value == "serial-lookups" || value == "fuse2"))
             options.server = value;
+        else if (option == "--share-mib-files")
+            options.shareMibFiles = std::atoi(value.c_str());
+        else if (option == "--share-big-mib")
+            options.shareBigMib = std::atol(value.c_str());
+        else if (option == "--drop-sizes-mib")
+            options.dropSizesMib = numbers(value);
+        else if (option == "--drop-mib")
+            options.dropMib = std::atol(value.c_str());
         else if (option == "--cp-at-once")
             options.cpAtOnce = std::atoi(value.c_str());
         else if (option == "--ahead-at-once")
@@ -381,6 +600,16 @@ int main(int argc, char** argv) {
                 localCase(options, base, count);
         else if (name == "big")
             bigCase(options, base);
+#ifdef KESTRIN_REAL_SHARES
+        else if (name == "samba")
+            realShareCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)");
+        else if (name == "sshfs")
+            realShareCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs");
+        else if (name == "samba-drops")
+            dropsCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)");
+        else if (name == "sshfs-drops")
+            dropsCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs");
+#endif
         else
             fail("unknown case " + name);
     }

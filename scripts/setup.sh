@@ -24,6 +24,11 @@ if [ "${1:-}" = "--tests" ]; then
         libfuse3-dev
         # bench_startup sees the window's first paint through the X server's DAMAGE extension.
         libxcb-damage0-dev
+        # Real network shares the engine's tests copy to and from: a private Samba server
+        # mounted through smbnetfs, and a private sshd on loopback mounted through sshfs
+        # (tests/portable/support/realshares.h). iproute2 brings up the loopback of the
+        # network namespace the Samba server runs in.
+        samba smbnetfs openssh-server openssh-client sshfs iproute2
         # mkfs.btrfs: a small copy-on-write disk on a loop device for the engine's tests.
         btrfs-progs
         # The window's accessibility, read by the tests as a screen reader reads it.

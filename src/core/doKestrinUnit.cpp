@@ -2,6 +2,7 @@
 
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
+#include "core/platform/sourceend.h"
 #include "core/platform/verify.h"
 #include "core/tornrewrite.h"
 
@@ -151,6 +152,14 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
         reached = copied - out.heldBack();
         report(reached);
     } while (n == kBlockRequest && w == n);
+    // A source that ended before the size it had at the open, without having shrunk, broke
+    // off like a failed read (a share whose link dropped answers with zeros and an end).
+    bool sourceBroke = n < 0;
+    if (!transferFailed && platform::endedEarly(in, source, copied, sourceAsRead.size)) {
+        control.fail(platform::FailedSide::Source,
+                     platform::endedEarlyReason(copied, sourceAsRead.size));
+        transferFailed = sourceBroke = true;
+    }
 
     // A failed or short transfer leaves the target uncut: its old tail stays behind the
     // bytes written so far rather than the file being shortened to a torn prefix.
@@ -174,7 +183,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     // A source that failed midway leaves the new content's start over the old content: the
     // reason says so. (A failing write leaves it too, but where it stopped is the system's
     // secret.)
-    if (transferFailed && n < 0)
+    if (sourceBroke)
         control.fail(platform::FailedSide::Source,
                      tornrewrite::withNote(control.failure().reason,
                                            targetClosed ? copied : reached, oldLength));

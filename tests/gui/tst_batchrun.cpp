@@ -4,9 +4,11 @@
 #include "gui/directoryedit.h"
 #include "gui/kestrin_u1.h"
 #include "gui/listbox.h"
+#include "realshares.h"
 #include "scripteddialogs.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QAction>
@@ -142,6 +144,46 @@ private slots:
         QCOMPARE(readFile(target_ + "/one.bin"), big);
         QCOMPARE(readFile(target_ + "/two.txt"), QByteArray("two"));
         QVERIFY(QFileInfo(target_ + "/empty").isFile());
+        expectIdle();
+        QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
+    }
+
+    // Onto a real share (a private Samba server through smbnetfs, a private sshd through
+    // sshfs), as a user copies to a NAS: the new files and the existing one arrive whole,
+    // nothing else is left there, and the lists empty in one pass.
+    void filesOntoARealShareLeaveTheLists_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Samba") << int(testfiles::RealShare::Kind::Samba);
+        QTest::newRow("sshfs") << int(testfiles::RealShare::Kind::Sshfs);
+    }
+    void filesOntoARealShareLeaveTheLists() {
+        QFETCH(int, kind);
+        const auto shareKind = static_cast<testfiles::RealShare::Kind>(kind);
+        const std::string why = testfiles::RealShare::unavailable(shareKind);
+        if (!why.empty())
+            QSKIP(why.c_str());
+        testfiles::RealShare share(shareKind);
+        QVERIFY2(share.isMounted(), share.error().c_str());
+        QVERIFY(testfiles::writeFile(share.serverFile("old.bin"), std::string(300000, 'o')));
+        form_->DirectoryEdit1->setText(QString::fromStdString(share.folder()));
+        form_->CheckBox1->setChecked(true);  // overwrite without asking
+        form_->CheckBox2->setChecked(false); // one pass: a file that fails stays listed
+        const QByteArray big = patternBytes(3 << 20, 4);
+        const QByteArray old = patternBytes(100000, 5);
+        select({makeSource("one.bin", big), makeSource("two.txt", "two"),
+                makeSource("empty", QByteArray()), makeSource("old.bin", old)});
+
+        form_->Button2Click();
+
+        QCOMPARE(statuses(), QStringList());
+        QCOMPARE(sourceItems()->count(), 0);
+        const QString onServer = QString::fromStdString(share.serverFolder());
+        QCOMPARE(readFile(onServer + "/one.bin"), big);
+        QCOMPARE(readFile(onServer + "/two.txt"), QByteArray("two"));
+        QCOMPARE(readFile(onServer + "/old.bin"), old);
+        QVERIFY(QFileInfo(onServer + "/empty").isFile());
+        QCOMPARE(testfiles::entriesOf(share.serverFolder()),
+                 (std::vector<std::string>{"empty", "old.bin", "one.bin", "two.txt"}));
         expectIdle();
         QCOMPARE(dialogs_.boxes.size(), std::size_t(0));
     }

@@ -368,7 +368,7 @@ class FailedCutOrClose : public Engine, public ::testing::WithParamInterface<Fai
 // Every byte arrived, yet the copy failed: the answer must say so, and the reason is told.
 TEST_P(FailedCutOrClose, FailsTheCopy) {
     const FailingStep& row = GetParam();
-    // The block copy closes the source first, then the target. The longer old target shows
+    // Both copies close the source first, then the target. The longer old target shows
     // whether the cut happened.
     const std::string written = patternBytes(kBlock + 10, 31);
     const std::string old = patternBytes(3 * kBlock, 32);
@@ -400,9 +400,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"block copy, cut fails", true, Call::Cut, 1, "uncut"},
         FailingStep{"block copy, source close fails", true, Call::Close, 1, "written"},
         FailingStep{"block copy, target close fails", true, Call::Close, 2, "written"},
-        // The system copy removes the new file it cannot vouch for.
-        FailingStep{"system copy, target close fails", false, Call::Close, 1, "none"}),
+        // The system copy removes the new file it cannot vouch for, and a source that failed
+        // to close is not vouched for either: it is closed before the target is named.
+        FailingStep{"system copy, source close fails", false, Call::Close, 1, "none"}),
     rowName<FailingStep>);
+
+#ifndef _WIN32
+// Windows' system copy closes the new file itself; the POSIX one closes it after the source.
+INSTANTIATE_TEST_SUITE_P(POSIX, FailedCutOrClose,
+                         ::testing::Values(FailingStep{"system copy, target close fails", false,
+                                                       Call::Close, 2, "none"}),
+                         rowName<FailingStep>);
+#endif
 
 class ProgressOfTheBlockCopy : public Engine, public ::testing::WithParamInterface<Size> {};
 

@@ -50,6 +50,8 @@ class UntrustedFs(Operations):
         keys = ("st_mode", "st_size", "st_uid", "st_gid", "st_nlink",
                 "st_atime", "st_mtime", "st_ctime")
         answer = {key: getattr(st, key) for key in keys}
+        # The numbers are the server's own (use_ino): the backing file's, but in "coarse".
+        answer["st_ino"] = st.st_ino
         if self.mode == "coarse":
             step = int(st.st_mtime) // 2 * 2
             answer.update(st_mtime=step, st_ctime=step, st_atime=step,

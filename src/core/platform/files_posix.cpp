@@ -6,6 +6,7 @@
 #include "core/platform/names.h"
 #include "core/platform/posix_detail.h"
 #include "core/platform/rewriteroom.h"
+#include "core/platform/sourceend.h"
 #include "core/platform/unnamedfile.h"
 #include "core/platform/verify.h"
 
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -70,6 +72,22 @@ int openRetrying(const char* path, int flags, mode_t mode) {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool sizeIsContentLength(const File& file) {
+    // The kernel's own views, whose files report a size of their own making.
+    constexpr long kMadeUpSizes[] = {0x62656572 /* sysfs */,      0x9fa0 /* proc */,
+                                     0x64626720 /* debugfs */,    0x74726163 /* tracefs */,
+                                     0x73636673 /* securityfs */, 0x62656570 /* configfs */,
+                                     0x27e0eb /* cgroup */,       0x63677270 /* cgroup2 */};
+    struct statfs where;
+    if (::fstatfs(file.handle(), &where) != 0)
+        return true;
+    for (const long type : kMadeUpSizes) {
+        if (static_cast<long>(where.f_type) == type)
+            return false;
+    }
+    return true;
 }
 
 } // namespace detail
@@ -540,15 +558,14 @@ KeptCopy::~KeptCopy() = default;
 
 namespace {
 
-// A hidden unfinished file's name still names the open file: no one removed or replaced it.
-bool stillNamed(detail::UnnamedFile& file) {
+// A hidden unfinished file is opened again by its name, of the identity, length and time it
+// was left with: the handle of the last attempt may have died with a share's connection, and a
+// share whose link came back answers a new open while it fails every read and write of the
+// old one. Found so, no one removed or replaced it. An unnamed one is only ever this handle.
+bool stillNamed(detail::UnnamedFile& file, const KeptCopy& kept) {
     if (file.hiddenPath().empty())
         return true;
-    struct stat open;
-    struct stat named;
-    return ::fstat(file.file().handle(), &open) == 0 &&
-           ::lstat(file.hiddenPath().c_str(), &named) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    return file.reopenByName(kept.bytes, kept.targetAsLeft.modified);
 }
 
 // The unfinished file of an earlier attempt, when the resume rule lets this attempt go on
@@ -563,8 +580,9 @@ bool resumable(std::unique_ptr<KeptCopy> kept, const std::string& target, File& 
     start.sourceNow = sourceNow;
     if (kept && kept->partial) {
         detail::UnnamedFile& partial = *kept->partial->file;
+        // First: the reopening replaces the handle the rule then reads through.
+        start.writtenStillNamed = stillNamed(partial, *kept);
         start.written = &partial.file();
-        start.writtenStillNamed = stillNamed(partial);
     }
     const std::int64_t at = resumeOffset(kept.get(), start);
     *offset = std::max<std::int64_t>(at, 0);
@@ -584,6 +602,7 @@ void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> 
     kept->bytes = written.size;
     kept->total = source.size;
     kept->sourceAsCopied = source;
+    kept->targetAsLeft = written;
     kept->partial = std::make_unique<KeptCopy::Partial>();
     kept->partial->file = std::move(out);
     control.keep(std::move(kept));
@@ -648,14 +667,29 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             keepWhatArrived(control, std::move(out), target, sourceNow);
         return false;
     }
+    // A source that ended before the size it had at the open, without having shrunk, broke
+    // off: a share whose link dropped answers the read in flight with zeros and an end of
+    // file, and the kernel's copy ends there as quietly as a read. A failing close of the
+    // source says the same of what it delivered. Either fails the copy like a failed read.
+    std::string sourceFault;
+    if (endedEarly(in, source, progress.copied, sourceNow.size))
+        sourceFault = endedEarlyReason(progress.copied, sourceNow.size);
+    // The proof reads the source again to name the first byte that differs: before its close.
+    std::string proof;
+    if (verify && sourceFault.empty())
+        proof = verifyCopy(in, out->file(), sourceRead);
+    if (!in.close() && sourceFault.empty())
+        sourceFault = detail::lastFailureText;
+    if (!sourceFault.empty()) {
+        control.fail(FailedSide::Source, std::move(sourceFault));
+        keepWhatArrived(control, std::move(out), target, sourceNow);
+        return false;
+    }
     // A copy that does not read back as the source is never named, and nothing of it is kept:
     // the next attempt begins at byte 0.
-    if (verify) {
-        const std::string proof = verifyCopy(in, out->file(), sourceRead);
-        if (!proof.empty()) {
-            control.fail(FailedSide::None, proof);
-            return false;
-        }
+    if (!proof.empty()) {
+        control.fail(FailedSide::None, proof);
+        return false;
     }
     // The attributes are set while the copy waits for its name to be confirmed: on a share
     // their requests then cost the run no time.

@@ -5,6 +5,7 @@
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
+#include "core/platform/sourceend.h"
 #include "core/platform/verify.h"
 
 #include <windows.h>
@@ -595,5 +596,12 @@ std::string programPath() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace detail {
+// Windows has no file system whose sizes are made up: every size is the content's.
+bool sizeIsContentLength(const File&) {
+    return true;
+}
+} // namespace detail
 
 } // namespace platform

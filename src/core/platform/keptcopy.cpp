@@ -42,11 +42,12 @@ std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now) {
     if (kept == nullptr || !fits(*kept, now))
         return 0;
     const std::int64_t at =
-        keptPartReadsTheSame(*now.source, *now.written, kept->bytes) ? kept->bytes : 0;
+        keptPartReadsTheSame(*now.source, *now.written, kept->bytes, !now.inPlace) ? kept->bytes
+                                                                                   : 0;
     return now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
 }
 
-bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset) {
+bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset, bool keptIsOurs) {
     if (offset <= 0)
         return true;
     std::vector<char> fromSource;
@@ -59,7 +60,7 @@ bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset) {
     // The bytes just before the break are where a torn write would show.
     if (!window(std::max<std::int64_t>(0, offset - kResumeCheckBytes)))
         return false;
-    if (identityTellsChanges(source) && identityTellsChanges(kept))
+    if (identityTellsChanges(source) && (keptIsOurs || identityTellsChanges(kept)))
         return true;
     const std::int64_t all = std::int64_t{kResumeSamples} * kResumeCheckBytes;
     if (offset <= all) {

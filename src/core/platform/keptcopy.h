@@ -70,8 +70,11 @@ constexpr int kResumeSamples = 16;
 // True when the first `offset` bytes of `source`, as far as they are read again, agree with
 // what a broken-off copy kept of them in `kept`: the last kResumeCheckBytes before `offset`
 // (or all of them, nearer the start) always, and kResumeSamples windows spread over all of
-// them (or every byte, when there are fewer) where either file's identity proves little.
-// Leaves both positions undefined.
-bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset);
+// them (or every byte, when there are fewer) where the source's identity proves little, or
+// that of `kept` unless it `keptIsOurs` (a new target's unfinished file, which this process
+// holds open or finds under its own hidden name with the length and time it left: only an
+// existing target rewritten in place is another program's to change). Leaves both
+// positions undefined.
+bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset, bool keptIsOurs);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "core/platform/files.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
@@ -33,6 +34,14 @@ public:
     File& file() { return file_; }
     // The hidden name the file has until name(); empty for an anonymous file.
     const std::string& hiddenPath() const { return temporaryPath_; }
+
+    // Opens the hidden file again by its name in place of the handle it was written through,
+    // which may have died with a share's connection (every further read or write of it
+    // fails; a new open works). True when the name still leads to this very file, of
+    // `length` bytes and last modified at `modified` (nanoseconds) as it was left, now open
+    // and locked; false, with the old handle kept, otherwise. Always false for an anonymous
+    // file, which has no name to be opened by.
+    bool reopenByName(std::int64_t length, std::int64_t modified);
 
     // Gives the complete file its permission bits and the modification time, on the open
     // file: nothing under the target's name changes, so this may come before the decision to

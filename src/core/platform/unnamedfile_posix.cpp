@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -127,10 +129,56 @@ Lock lockWithoutWaiting(int fd) {
     return errno == EWOULDBLOCK ? Lock::Busy : Lock::Unavailable;
 }
 
+// The hidden files this process has made, by path: on a share another computer's live file
+// looks abandoned to the lock and the mark, this process's own never does.
+std::mutex ownHiddenFilesLock;
+std::set<std::string> ownHiddenFiles;
+
+bool isOwnHiddenFile(const std::string& path) {
+    const std::lock_guard<std::mutex> guard(ownHiddenFilesLock);
+    return ownHiddenFiles.count(path) != 0;
+}
+
+void forgetOwnHiddenFile(const std::string& path) {
+    const std::lock_guard<std::mutex> guard(ownHiddenFilesLock);
+    ownHiddenFiles.erase(path);
+}
+
+// Whether the file system of `fd` is one other computers write too, or one whose locks may
+// stay inside this machine: a network file system, or FUSE (sshfs, smbnetfs), whose server
+// may pass no lock requests on. There a lock taken and a mark missing say nothing of a copy
+// running elsewhere.
+bool sharedWithOtherComputers(int fd) {
+    constexpr long kShared[] = {0x65735546 /* FUSE */,
+                                0x6969 /* NFS */,
+                                0x517b /* smbfs */,
+                                static_cast<long>(0xff534d42) /* CIFS */,
+                                static_cast<long>(0xfe534d42) /* SMB2 */,
+                                0x01021997 /* 9p */,
+                                0x00c36400 /* Ceph */,
+                                0x5346414f /* AFS */};
+    struct statfs where;
+    if (::fstatfs(fd, &where) != 0)
+        return true;
+    for (const long type : kShared) {
+        if (static_cast<long>(where.f_type) == type)
+            return true;
+    }
+    return false;
+}
+
+// A live copy writes to its hidden file all the time; one left alone for a day is abandoned.
+bool untouchedForADay(const struct stat& st) {
+    constexpr time_t kDay = 24 * 60 * 60;
+    return st.st_mtime < ::time(nullptr) - kDay;
+}
+
 // Removes the hidden files that copies into `folder` left when they were killed: those of
 // this program's own name form that carry its mark and that no running copy holds locked.
-// Once per folder and process, so that a batch into one folder reads the folder once, not
-// once per file.
+// On a file system shared with other computers, where neither the lock nor the mark reaches
+// them, only files plainly abandoned go as well: untouched for a day, or made by this
+// process. Once per folder and process, so that a batch into one folder reads the folder
+// once, not once per file.
 void removeLeftoversIn(const std::string& folder) {
     static std::mutex mutex;
     static std::set<std::string> cleaned;
@@ -157,7 +205,16 @@ void removeLeftoversIn(const std::string& folder) {
             lockWithoutWaiting(file.handle()) != Lock::Taken ||
             ::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named))
             continue;
-        ::unlink(path.c_str());
+        if (sharedWithOtherComputers(file.handle()) && !untouchedForADay(held) &&
+            !isOwnHiddenFile(path))
+            continue;
+        // Removed while it is locked, so that no copy can take it over meanwhile; a share
+        // that refuses to remove an open file (SMB) removes it once it is closed.
+        if (::unlink(path.c_str()) != 0 && errno == EBUSY) {
+            file.close();
+            ::unlink(path.c_str());
+        }
+        forgetOwnHiddenFile(path);
     }
     ::closedir(dir);
 }
@@ -187,6 +244,10 @@ int openHiddenFile(const std::string& folder, mode_t permissions, std::string* p
             continue;
         }
         markAsPartial(fd);
+        {
+            const std::lock_guard<std::mutex> guard(ownHiddenFilesLock);
+            ownHiddenFiles.insert(name);
+        }
         *path = std::move(name);
         return fd;
     }
@@ -237,12 +298,30 @@ UnnamedFile::~UnnamedFile() {
 
 void UnnamedFile::discard() {
     // A file kept open between attempts may have lost its name to someone else's file
-    // meanwhile: only this file's own name goes.
-    const bool stillNamed = !temporaryPath_.empty() && file_.isOpen() && isThisFile(temporaryPath_);
+    // meanwhile: only this file's own name goes. It is closed first: a share that refuses to
+    // remove an open file (SMB) removes it then. A file already closed for its naming is
+    // still known by its identity.
+    const bool stillNamed = !temporaryPath_.empty() && inode_ != 0 && isThisFile(temporaryPath_);
     file_.close();
-    if (stillNamed)
-        ::unlink(temporaryPath_.c_str());
+    if (stillNamed && ::unlink(temporaryPath_.c_str()) == 0)
+        forgetOwnHiddenFile(temporaryPath_);
     temporaryPath_.clear();
+}
+
+bool UnnamedFile::reopenByName(std::int64_t length, std::int64_t modified) {
+    if (temporaryPath_.empty())
+        return false;
+    File again(openRetrying(temporaryPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY));
+    struct stat st;
+    if (!again.isOpen() || ::fstat(again.handle(), &st) != 0 || st.st_dev != device_ ||
+        st.st_ino != inode_ || !S_ISREG(st.st_mode) || st.st_size != length ||
+        std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != modified)
+        return false;
+    // The old handle's lock goes with it; the new one takes it over at once.
+    file_.close();
+    file_ = std::move(again);
+    (void)lockWithoutWaiting(file_.handle());
+    return true;
 }
 
 void UnnamedFile::settle(const struct timespec& modified) {
@@ -259,10 +338,13 @@ void UnnamedFile::settle(const struct timespec& modified) {
 }
 
 bool UnnamedFile::name() {
+    const std::string hidden = temporaryPath_;
     if (!giveTargetName(file_.handle())) {
         discard();
         return false;
     }
+    if (!hidden.empty())
+        forgetOwnHiddenFile(hidden);
     const bool closed = file_.close();
     // The hidden name goes only now: removed while the file was open, a share would first
     // move the file aside under a name of its own, and remove that at the close.
@@ -303,24 +385,30 @@ bool UnnamedFile::giveTargetName(int fd) {
 
 // Neither a rename that cannot replace nor a second link: the name is claimed by an
 // exclusive create, which fails on anything that stands there, and the complete file is
-// renamed over that empty claim. What remains open is the moment between the last look
-// at the claim and the rename: a program that opens the claim as an existing file to
-// overwrite it then, or renames its own file onto it, loses that write.
+// renamed over that empty claim. Both are closed first: a share that refuses to rename an
+// open file or to replace one (SMB) would refuse the rename, and a close that fails must
+// fail the copy before the file has a name. What remains open is the moment between the
+// last look at the claim and the rename: a program that opens the claim as an existing
+// file to overwrite it then, or renames its own file onto it, loses that write.
 bool UnnamedFile::renameOverClaim() {
-    File claim(openRetrying(
-        target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
-    if (!claim.isOpen())
+    if (!file_.close())
         return failNaming(errno);
     struct stat claimed;
-    if (::fstat(claim.handle(), &claimed) != 0)
-        return failNaming(errno);
+    {
+        File claim(openRetrying(target_.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                                0600));
+        if (!claim.isOpen())
+            return failNaming(errno);
+        if (::fstat(claim.handle(), &claimed) != 0 || !claim.close())
+            return failNaming(errno);
+    }
     // Still the empty file of the claim under that name: else another program has taken
     // it over meanwhile, and it stays as that program left it.
     const auto stillOurClaim = [&] {
         struct stat named;
-        struct stat now;
         return ::lstat(target_.c_str(), &named) == 0 && sameEntry(named, claimed) &&
-               ::fstat(claim.handle(), &now) == 0 && now.st_size == 0;
+               named.st_size == 0;
     };
     if (!stillOurClaim())
         return failNaming(EEXIST);

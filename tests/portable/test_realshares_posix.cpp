@@ -1,0 +1,402 @@
+// Kestrin on real network shares: a private Samba server mounted through smbnetfs and a
+// private sshd mounted through sshfs (support/realshares.h), copied to and from by the real
+// run and the real program, with the links dropped and hung at a moment the test holds.
+#include "childprocess.h"
+#include "core/copyrun.h"
+#include "core/doKestrinUnit.h"
+#include "core/platform/faults.h"
+#include "core/platform/keptcopy.h"
+#include "posixfiles.h"
+#include "realshares.h"
+#include "rows.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using copyrun::CopyRun;
+using copyrun::Entry;
+using copyrun::FileList;
+using testfiles::entriesOf;
+using testfiles::patternBytes;
+using testfiles::readFile;
+using testfiles::RealShare;
+using testfiles::writeFile;
+using Names = std::vector<std::string>;
+
+namespace {
+
+constexpr std::int64_t kMiB = 1024 * 1024;
+// Where the held source stops a copy: far enough in that the target has content, and the
+// kernel's copy is inside its first piece.
+constexpr std::int64_t kHoldAt = 2 * kMiB;
+
+// The window a run needs, with its check boxes as a test sets them; every question is
+// recorded and answered No.
+class QuietWindow : public copyrun::RunWindow {
+public:
+    copyrun::RunOptions options{true, false};
+    std::string folder;
+    std::vector<std::string> asked;
+    // A repeated run that can never succeed is stopped after this long, so that the case
+    // fails on what it left instead of holding the suite until its time-out.
+    copyrun::CopyRun* run = nullptr;
+    std::chrono::steady_clock::time_point giveUpAt =
+        std::chrono::steady_clock::now() + std::chrono::minutes(2);
+
+    copyrun::RunOptions runOptions() override { return options; }
+    copyrun::TargetFolder targetFolder() override { return {folder, true}; }
+    void showMessage(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+    }
+    bool askYesNo(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+        return false;
+    }
+    void handlePendingEvents() override {}
+    void followEntry(std::size_t) override {}
+    void showRunState(copyrun::RunState) override {}
+    void closeWindow() override {}
+    void wakeFromCopy() override {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        woken_ = true;
+        wake_.notify_one();
+    }
+    void keepAliveUntil(const std::function<bool()>& ended,
+                        const std::function<void()>& showProgress) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ended()) {
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return woken_; });
+            woken_ = false;
+            if (run != nullptr && std::chrono::steady_clock::now() > giveUpAt && run->FRunning) {
+                lock.unlock();
+                run->stopOrExit();
+                lock.lock();
+            }
+            lock.unlock();
+            showProgress();
+            lock.lock();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;
+};
+
+enum class Side { Source, Target };
+enum class Moment { None, Drop, Hang };
+
+struct ShareCase {
+    const char* name;
+    RealShare::Kind kind;
+    Side share; // which side of the copy is on the share
+    std::vector<std::int64_t> sizes;
+    bool existingTarget = false;
+    Moment moment = Moment::None; // what the link does while the copy is held midway
+};
+
+void PrintTo(const ShareCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<ShareCase> kCases = [] {
+    std::vector<ShareCase> rows;
+    for (const RealShare::Kind kind : {RealShare::Kind::Samba, RealShare::Kind::Sshfs}) {
+        const auto named = [&](const char* samba, const char* sshfs) {
+            return kind == RealShare::Kind::Samba ? samba : sshfs;
+        };
+        rows.push_back({named("Samba new files", "sshfs new files"),
+                        kind,
+                        Side::Target,
+                        {0, 1, 4096, 300 * 1024, 5 * kMiB + 17}});
+        rows.push_back({named("Samba files read", "sshfs files read"),
+                        kind,
+                        Side::Source,
+                        {0, 1, 300 * 1024, 5 * kMiB + 17}});
+        rows.push_back({named("Samba existing target", "sshfs existing target"),
+                        kind,
+                        Side::Target,
+                        {3 * kMiB + 5},
+                        true});
+        rows.push_back({named("Samba target drops", "sshfs target drops"),
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Drop});
+        rows.push_back({named("Samba existing target drops", "sshfs existing target drops"),
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        true,
+                        Moment::Drop});
+        rows.push_back({named("Samba source drops", "sshfs source drops"),
+                        kind,
+                        Side::Source,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Drop});
+        rows.push_back(
+            {named("Samba source drops, existing target", "sshfs source drops, existing target"),
+             kind,
+             Side::Source,
+             {6 * kMiB + 3},
+             true,
+             Moment::Drop});
+        rows.push_back({named("Samba target hangs", "sshfs target hangs"),
+                        kind,
+                        Side::Target,
+                        {6 * kMiB + 3},
+                        false,
+                        Moment::Hang});
+    }
+    return rows;
+}();
+
+class OnARealShare : public ::testing::TestWithParam<ShareCase> {
+protected:
+    void SetUp() override {
+        const std::string why = RealShare::unavailable(GetParam().kind);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        share_ = std::make_unique<RealShare>(GetParam().kind);
+        ASSERT_TRUE(share_->isMounted()) << share_->error();
+    }
+
+    std::unique_ptr<RealShare> share_;
+    testfiles::TempFolder local_;
+};
+
+std::string sizeName(std::size_t index) {
+    return "file" + std::to_string(index);
+}
+
+// The copy's unfinished file has the same length through the client's mount (which counts
+// what the client accepted) as on the server's disk.
+bool serverHoldsWhatWasWritten(const std::string& mounted, const std::string& onDisk) {
+    for (const std::string& name : entriesOf(onDisk)) {
+        if (name.rfind(".kestrin-partial-", 0) != 0)
+            continue;
+        struct stat client;
+        struct stat server;
+        return ::stat((mounted + "/" + name).c_str(), &client) == 0 &&
+               ::stat((onDisk + "/" + name).c_str(), &server) == 0 && server.st_size > 0 &&
+               client.st_size == server.st_size;
+    }
+    return false;
+}
+
+// Each file arrives whole, nothing else is left beside the files, and each entry has left
+// the run's list as "done" (the run also asks nothing).
+TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
+    const ShareCase& row = GetParam();
+    const bool held = row.moment != Moment::None;
+    // The held source is served read-only through FUSE and stops the first read past
+    // kHoldAt of each file until the test lets it go: the moment a link drops or hangs is
+    // then one the test chose, not one the machine's speed chose.
+    std::string sourceFolder =
+        row.share == Side::Source ? share_->file("from") : local_.file("from");
+    std::string sourceFiles = row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
+    std::unique_ptr<testfiles::FuseFileSystem> heldSource;
+    const std::string control =
+        (row.share == Side::Source ? share_->serverFile("from") : local_.file("from")) + ".control";
+    ASSERT_EQ(
+        ::mkdir((row.share == Side::Source ? share_->serverFile("from") : sourceFolder).c_str(),
+                0755),
+        0);
+    if (held) {
+        const std::string mountPoint =
+            row.share == Side::Source ? share_->serverFile("from") : sourceFolder;
+        sourceFiles = mountPoint + ".backing";
+        heldSource = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", mountPoint,
+            std::vector<std::string>{std::to_string(kHoldAt)});
+        ASSERT_TRUE(heldSource->isMounted()) << heldSource->mountError();
+    }
+    const std::string targetFolder =
+        row.share == Side::Target ? share_->file("to") : local_.file("to");
+    const std::string targetOnDisk =
+        row.share == Side::Target ? share_->serverFile("to") : targetFolder;
+    ASSERT_EQ(::mkdir(targetOnDisk.c_str(), 0755), 0);
+
+    std::vector<std::string> contents;
+    std::vector<Entry> entries;
+    Names names;
+    for (std::size_t i = 0; i < row.sizes.size(); ++i) {
+        contents.push_back(patternBytes(row.sizes[i], static_cast<unsigned>(i + 3)));
+        ASSERT_TRUE(writeFile(sourceFiles + "/" + sizeName(i), contents.back()));
+        if (row.existingTarget)
+            ASSERT_TRUE(
+                writeFile(targetOnDisk + "/" + sizeName(i), patternBytes(row.sizes[i] + kMiB, 99)));
+        Entry entry;
+        entry.source = sourceFolder + "/" + sizeName(i);
+        entries.push_back(entry);
+        names.push_back(sizeName(i));
+    }
+
+    QuietWindow window;
+    window.folder = targetFolder;
+    window.options.repeatUntilAllDone = held;
+    FileList list;
+    CopyRun run(list, window, 1);
+    window.run = &run;
+    run.useSelectedFiles(entries);
+
+    // The held moment: the link drops or hangs while the copy waits inside its file, then
+    // the copy goes on.
+    std::thread moment;
+    if (held) {
+        moment = std::thread([&] {
+            const bool reached = testfiles::waitUntil(
+                [&] { return testfiles::exists(control + "/held"); }, std::chrono::seconds(60));
+            // sshfs confirms writes before the server has them: the drop comes once the
+            // server holds what the client wrote, so that it cuts the link, not the content.
+            if (row.share == Side::Target && !row.existingTarget)
+                EXPECT_TRUE(testfiles::waitUntil(
+                    [&] { return serverHoldsWhatWasWritten(targetFolder, targetOnDisk); },
+                    std::chrono::seconds(30)));
+            if (row.moment == Moment::Drop)
+                share_->dropLink();
+            else
+                share_->hang();
+            writeFile(control + "/go", "");
+            if (row.moment == Moment::Hang)
+                share_->letGo();
+            EXPECT_TRUE(reached) << "the copy never reached the held point";
+        });
+    }
+    platform::faults::reset();
+    run.copyFiles();
+    if (moment.joinable())
+        moment.join();
+
+    // A new file's copy that broke off on the target's side goes on where it broke off: it
+    // reads the source hardly more than once (the checks of the kept part: the held source is
+    // on FUSE, whose times prove nothing, so its samples are read on both sides too). (A rewrite in
+    // place over sshfs begins anew: sshfs confirms writes before the server has them, and the bytes
+    // in flight at the drop fail the check before the offset.)
+    std::int64_t total = 0;
+    for (const std::int64_t size : row.sizes)
+        total += size;
+    if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
+        EXPECT_LE(platform::faults::bytesRead(),
+                  total + total / 5 +
+                      2 * std::int64_t{platform::kResumeSamples} * platform::kResumeCheckBytes);
+    }
+
+    EXPECT_EQ(list.size(), 0u) << (list.size() > 0 ? list.at(0).reason : "");
+    EXPECT_TRUE(window.asked.empty());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(readFile(targetOnDisk + "/" + names[i]) == contents[i]) << names[i];
+    EXPECT_EQ(entriesOf(targetOnDisk), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnARealShare, ::testing::ValuesIn(kCases),
+                         testfiles::rowName<ShareCase>);
+
+// The real program, without a display, its output in `output`; its exit status.
+int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    std::vector<std::string> words = {
+        "/bin/sh", "-c", "exec \"$0\" \"$@\" >\"" + output + "\" 2>&1", KESTRIN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    testsupport::StartedProgram program(words, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    return program.exitStatus(120);
+}
+
+std::string kindName(const ::testing::TestParamInfo<RealShare::Kind>& row) {
+    return row.param == RealShare::Kind::Samba ? "Samba" : "sshfs";
+}
+
+class BothShares : public ::testing::TestWithParam<RealShare::Kind> {
+protected:
+    void SetUp() override {
+        const std::string why = RealShare::unavailable(GetParam());
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        share_ = std::make_unique<RealShare>(GetParam());
+        ASSERT_TRUE(share_->isMounted()) << share_->error();
+    }
+    // A source held midway (heldfs.py) in `folder`, holding `name` of `content`.
+    std::unique_ptr<testfiles::FuseFileSystem>
+    heldSource(const std::string& folder, const std::string& name, const std::string& content) {
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        auto held = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", folder,
+            std::vector<std::string>{std::to_string(kHoldAt)});
+        EXPECT_TRUE(held->isMounted()) << held->mountError();
+        EXPECT_TRUE(writeFile(folder + ".backing/" + name, content));
+        return held;
+    }
+
+    std::unique_ptr<RealShare> share_;
+    testfiles::TempFolder local_;
+};
+
+// Two computers copy into one shared folder: while the first writes a large new file under
+// its hidden name, the second copies a small file there, and its clean-up of what killed
+// copies left must not take the first one's live file for a leftover.
+TEST_P(BothShares, ASecondComputersCleanUpLeavesALiveCopyAlone) {
+    const std::string second = share_->mountSecondClient();
+    ASSERT_FALSE(second.empty()) << share_->error();
+    const std::string large = patternBytes(6 * kMiB + 1, 41);
+    const std::string small = patternBytes(5000, 42);
+    const auto held = heldSource(local_.file("held"), "large", large);
+    ASSERT_TRUE(writeFile(local_.file("small"), small));
+
+    testsupport::StartedProgram first(
+        {KESTRIN_BINARY, local_.file("held") + "/large", share_->file("large"), "-s"},
+        {"DISPLAY="});
+    ASSERT_TRUE(testfiles::waitUntil(
+        [&] { return testfiles::exists(local_.file("held") + ".control/held"); },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(runProgram({local_.file("small"), second + "/small", "-s"}, local_.file("out")), 0);
+    ASSERT_TRUE(writeFile(local_.file("held") + ".control/go", ""));
+    EXPECT_EQ(first.exitStatus(120), 0);
+
+    EXPECT_TRUE(readFile(share_->serverFile("large")) == large);
+    EXPECT_TRUE(readFile(share_->serverFile("small")) == small);
+    EXPECT_EQ(entriesOf(share_->serverFolder()), (Names{"large", "small"}));
+}
+
+// The command line, reading from a share whose link drops in the middle of the file: a short
+// file is never named, and the program says why and exits 1.
+TEST_P(BothShares, TheCommandLineFailsWhenTheSourcesLinkDrops) {
+    const std::string content = patternBytes(6 * kMiB + 3, 43);
+    const auto held = heldSource(share_->serverFile("held"), "file", content);
+    const std::string control = share_->serverFile("held") + ".control";
+    std::thread drop([&] {
+        EXPECT_TRUE(testfiles::waitUntil([&] { return testfiles::exists(control + "/held"); },
+                                         std::chrono::seconds(60)));
+        share_->dropLink();
+        writeFile(control + "/go", "");
+    });
+    const int status =
+        runProgram({share_->file("held/file"), local_.file("copy")}, local_.file("out"));
+    drop.join();
+
+    const std::string said = readFile(local_.file("out"));
+    if (GetParam() == RealShare::Kind::Samba) {
+        // smbnetfs opens the file again on the new connection and reads on: the copy is whole.
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_TRUE(readFile(local_.file("copy")) == content);
+        return;
+    }
+    // sshfs answers the read in flight with zeros and an end of file.
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("source: the file ended early: "), std::string::npos) << said;
+    EXPECT_FALSE(testfiles::exists(local_.file("copy")));
+    EXPECT_EQ(entriesOf(local_.path()), (Names{"out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, BothShares,
+                         ::testing::Values(RealShare::Kind::Samba, RealShare::Kind::Sshfs),
+                         kindName);
+
+} // namespace
