@@ -9,6 +9,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libxcb1-dev
+    # XXH3, the hash of "verify after copy", inlined from its header on both systems.
+    libxxhash-dev
     fonts-liberation fonts-dejavu-core
 )
 # With --tests, what the test suite and the benchmarks need as well.

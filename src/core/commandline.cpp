@@ -73,6 +73,10 @@ bool isSilentSwitch(const std::string& argument) {
     return argument.compare(0, 2, "-s") == 0 || argument.compare(0, 2, "/s") == 0;
 }
 
+bool isVerifySwitch(const std::string& argument) {
+    return argument == "-v" || argument == "/v";
+}
+
 StartPlan planStart(const std::vector<std::string>& arguments,
                     const IsExistingFolder& isExistingFolder) {
     StartPlan plan;
@@ -90,9 +94,17 @@ StartPlan planStart(const std::vector<std::string>& arguments,
     }
 
     // A switch at the end is no name, except as the second of two, where it has always been
-    // the target: "kestrin a -sfile" copies to "-sfile", silently.
+    // the target: "kestrin a -sfile" copies to "-sfile", silently. The verify switch counts
+    // after the first two arguments only; a silent switch before it is a switch too, though
+    // the last argument's rule leaves it off.
     std::size_t names = arguments.size();
     if (names > 2 && plan.silent)
+        --names;
+    while (names > 2 && isVerifySwitch(arguments[names - 1])) {
+        plan.verify = true;
+        --names;
+    }
+    if (plan.verify && !plan.silent && names > 2 && isSilentSwitch(arguments[names - 1]))
         --names;
     plan.target = names - 1;
     plan.intoFolder = isExistingFolder(plan.target);
@@ -131,8 +143,11 @@ std::vector<PlannedCopy> copiesOf(const StartPlan& plan, const std::vector<std::
     return copies;
 }
 
-std::string successText(const std::string& source, const std::string& target) {
-    return std::string("OK !") + kLineBreak + kLineBreak + source + " --> " + target;
+std::string successText(const std::string& source, const std::string& target, bool verified) {
+    std::string text = std::string("OK !") + kLineBreak + kLineBreak + source + " --> " + target;
+    if (verified)
+        text += std::string(kLineBreak) + kLineBreak + "verified";
+    return text;
 }
 
 std::string errorText(const std::string& source, const std::string& target) {
@@ -183,7 +198,7 @@ std::string failuresText(const std::vector<PlannedCopy>& failed,
     return text;
 }
 
-std::string successText(const std::vector<PlannedCopy>& copied, std::size_t most) {
+std::string successText(const std::vector<PlannedCopy>& copied, std::size_t most, bool verified) {
     std::string text = std::string("OK !") + kLineBreak;
     const std::size_t listed = std::min(most, copied.size());
     for (std::size_t i = 0; i < listed; ++i) {
@@ -192,6 +207,8 @@ std::string successText(const std::vector<PlannedCopy>& copied, std::size_t most
     }
     if (listed < copied.size())
         text += kLineBreak + ("... and " + std::to_string(copied.size() - listed) + " more");
+    if (verified)
+        text += std::string(kLineBreak) + kLineBreak + "verified";
     return text;
 }
 

@@ -19,6 +19,8 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& line);
 
 // True when the argument begins with "-s" or "/s" (case-sensitive).
 bool isSilentSwitch(const std::string& argument);
+// True for "-v" or "/v", exactly.
+bool isVerifySwitch(const std::string& argument);
 
 enum class StartAction {
     OpenWindow,      // no arguments
@@ -31,6 +33,7 @@ enum class StartAction {
 struct StartPlan {
     StartAction action = StartAction::OpenWindow;
     bool silent = false; // decided by the last argument
+    bool verify = false; // "-v" or "/v" after the names: each copy is read back and compared
     // The names to copy and the target, as indices into the arguments, so that a caller
     // that keeps each name in two spellings (Windows) takes the one it needs.
     std::vector<std::size_t> sources;
@@ -43,9 +46,10 @@ struct StartPlan {
 using IsExistingFolder = std::function<bool(std::size_t argument)>;
 
 // Two names copy the first to the second, or into it when it is an existing folder. Three or
-// more names (not counting a silent switch at the end) copy into the last one, which must be
-// an existing folder: otherwise nothing is copied, since taking the first two as source and
-// target would overwrite the second name, a source itself.
+// more names (not counting the switches at the end: "-v" or "/v" after the first two
+// arguments, and the silent switch) copy into the last one, which must be an existing folder:
+// otherwise nothing is copied, since taking the first two as source and target would overwrite the
+// second name, a source itself.
 StartPlan planStart(const std::vector<std::string>& arguments,
                     const IsExistingFolder& isExistingFolder);
 
@@ -65,7 +69,8 @@ constexpr int kExitSucceeded = 0;
 constexpr int kExitFailed = 1;
 
 // Exact message texts; line breaks are the two bytes LF then CR.
-std::string successText(const std::string& source, const std::string& target);
+std::string successText(const std::string& source, const std::string& target,
+                        bool verified = false);
 std::string errorText(const std::string& source, const std::string& target);
 std::string usageText();
 // Why a start with several names copies nothing: `folder` is the last name.
@@ -76,9 +81,9 @@ std::string failuresText(const std::vector<PlannedCopy>& failed,
                          const std::vector<std::string>& reasons,
                          std::size_t most = static_cast<std::size_t>(-1));
 // The "Success" message of copies into a folder: "OK !", then one line per copy; past `most`
-// of them, one line says how many more were copied.
+// of them, one line says how many more were copied; "verified" after them when they were.
 std::string successText(const std::vector<PlannedCopy>& copied,
-                        std::size_t most = static_cast<std::size_t>(-1));
+                        std::size_t most = static_cast<std::size_t>(-1), bool verified = false);
 
 // A message as a terminal shows it: each LF CR pair becomes one LF, and the text ends in a
 // newline. For a start without a display.

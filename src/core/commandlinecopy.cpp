@@ -4,6 +4,7 @@
 #include "core/filecopy.h"
 #include "core/folderwalk.h"
 #include "core/pathnames.h"
+#include "core/platform/durable.h"
 #include "core/platform/files.h"
 
 #include <set>
@@ -50,6 +51,11 @@ bool liesIn(const std::string& folder, const std::string& source) {
 // The copies of one command, with the files it has written so far.
 class Copier {
 public:
+    explicit Copier(const copyrun::RunOptions& options) : options_(options) {}
+
+    // The copy of the plan that the next calls make.
+    void beginCopy(std::size_t copy) { copy_ = copy; }
+
     // Copies one file, unless another copy of this command has just written its target.
     Outcome copyFile(const std::string& source, const std::string& target) {
         Outcome outcome;
@@ -60,12 +66,13 @@ public:
             return outcome;
         }
         platform::CopyControl control;
-        const filecopy::Result result =
-            filecopy::copyFile(source, target, copyrun::kCommandLineOptions, control);
+        const filecopy::Result result = filecopy::copyFile(source, target, options_, control);
         outcome.copied = result.outcome == filecopy::Outcome::Copied;
         outcome.reason = result.reason;
         if (outcome.copied && placeOf(target, place))
             made_.insert(place);
+        if (outcome.copied)
+            written_.push_back({copy_, {source, target, std::string()}});
         return outcome;
     }
 
@@ -96,8 +103,34 @@ public:
         return outcome;
     }
 
+    // "OK !" only once the files are on the disk: one sync for them all (per file system). A
+    // file that cannot be made durable fails its copy.
+    void makeDurable(const std::vector<commandline::PlannedCopy>& copies,
+                     std::vector<Outcome>& outcomes) const {
+        std::vector<std::string> targets;
+        for (const auto& file : written_)
+            targets.push_back(file.second.target);
+        const std::vector<std::string> failures = platform::makeDurable(targets);
+        for (std::size_t k = 0; k < written_.size(); ++k) {
+            if (failures[k].empty())
+                continue;
+            const FileFailure& file = written_[k].second;
+            Outcome& outcome = outcomes[written_[k].first];
+            const std::string reason =
+                failureside::reasonWithSide({platform::FailedSide::Target, failures[k]});
+            outcome.copied = false;
+            if (file.target == copies[written_[k].first].target)
+                outcome.reason = reason;
+            else // a file of a folder copied with its tree
+                outcome.failures.push_back({file.source, file.target, reason});
+        }
+    }
+
 private:
+    copyrun::RunOptions options_;
+    std::size_t copy_ = 0;
     std::set<Place> made_;
+    std::vector<std::pair<std::size_t, FileFailure>> written_; // by the copy that wrote them
 };
 
 } // namespace
@@ -107,9 +140,12 @@ std::vector<Outcome> copyAll(const commandline::StartPlan& plan,
                              const Refusal& refusal) {
     std::vector<Outcome> outcomes;
     outcomes.reserve(copies.size());
-    Copier copier;
+    copyrun::RunOptions options = copyrun::kCommandLineOptions;
+    options.copy.verifyAfterCopy = plan.verify;
+    Copier copier(options);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const commandline::PlannedCopy& copy = copies[i];
+        copier.beginCopy(i);
         Outcome outcome;
         if (refusal)
             outcome.reason = refusal(i);
@@ -123,6 +159,7 @@ std::vector<Outcome> copyAll(const commandline::StartPlan& plan,
         }
         outcomes.push_back(std::move(outcome));
     }
+    copier.makeDurable(copies, outcomes);
     return outcomes;
 }
 
@@ -147,10 +184,10 @@ Report reportOf(const commandline::StartPlan& plan,
     }
     report.copied = failed.empty() && !shown.empty();
     if (report.copied && !plan.intoFolder) {
-        report.text = commandline::successText(shown[0].source, shown[0].target);
+        report.text = commandline::successText(shown[0].source, shown[0].target, plan.verify);
     } else if (report.copied) {
-        report.text = commandline::successText(shown);
-        report.boxText = commandline::successText(shown, kShownInBox);
+        report.text = commandline::successText(shown, static_cast<std::size_t>(-1), plan.verify);
+        report.boxText = commandline::successText(shown, kShownInBox, plan.verify);
     } else if (failed.size() == 1) {
         report.text = commandline::errorText(failed[0].source, failed[0].target);
         report.reason = reasons[0];

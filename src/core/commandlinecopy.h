@@ -32,10 +32,11 @@ struct Outcome {
 using Refusal = std::function<std::string(std::size_t copy)>;
 
 // Makes every copy of the plan once, in order, overwriting an existing target without a
-// question. Into a folder, a folder among the sources is walked as a dropped folder is and
-// copied with its tree, its own folder made in the target folder; never into itself. No file
-// is copied where another of the same command has just been copied: the second would replace
-// the first.
+// question, verified when the plan says so. Into a folder, a folder among the sources is walked
+// as a dropped folder is and copied with its tree, its own folder made in the target folder;
+// never into itself. No file is copied where another of the same command has just been
+// copied: the second would replace the first. The copied files are then made durable, and
+// one that cannot be fails.
 std::vector<Outcome> copyAll(const commandline::StartPlan& plan,
                              const std::vector<commandline::PlannedCopy>& copies,
                              const Refusal& refusal = nullptr);

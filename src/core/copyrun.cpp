@@ -6,6 +6,7 @@
 #include "core/folderwalk.h"
 #include "core/groupeddigits.h"
 #include "core/pathnames.h"
+#include "core/platform/durable.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
@@ -237,6 +238,7 @@ struct CopyRun::RunScope {
     // The entry copied last, whose "done" is shown while the next file copies.
     FileList::EntryId doneLater = 0;
     std::size_t doneLaterIndex = 0;
+    bool doneLaterVerified = false;
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
@@ -246,6 +248,8 @@ struct CopyRun::RunScope {
     int slowCopiesInARow = 0;
     std::map<FileList::EntryId, CopyAhead> ahead;
     std::deque<PendingCopy> pending;
+    // The targets written in this pass, by entry: made durable before their entries leave.
+    std::map<FileList::EntryId, std::string> written;
 };
 
 OverwriteAnswer RunWindow::askOverwrite(const std::string& text, const overwritedetail::Facts&,
@@ -413,6 +417,7 @@ void CopyRun::runPasses() {
             const Status status = files_.at(i).status;
             onlyDeclined = status == Status::Done || status == Status::Exists;
         }
+        makeDoneDurable();
         files_.removeDone();
         noteACommonFailure();
 
@@ -464,6 +469,47 @@ bool CopyRun::runPass() {
     return scope_->copiedInPass;
 }
 
+// A file leaves the list only once it is on the disk: the user may pull the stick or delete
+// the source as soon as it has gone. One sync for the pass (per file system, not per file)
+// costs little; it runs on the copier's thread, so that the window stays alive however long
+// a slow stick takes, and a close does not wait for it. A target that could not be made
+// durable is an "error", and a repeated run copies it again.
+void CopyRun::makeDoneDurable() {
+    struct Sync {
+        std::vector<std::string> targets;
+        std::vector<std::string> failures;
+    };
+    const auto sync = std::make_shared<Sync>();
+    std::vector<FileList::EntryId> ids;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (files_.at(i).status != Status::Done)
+            continue;
+        const auto written = scope_->written.find(files_.idAt(i));
+        if (written == scope_->written.end())
+            continue;
+        ids.push_back(files_.idAt(i));
+        sync->targets.push_back(written->second);
+    }
+    scope_->written.clear();
+    if (ids.empty())
+        return;
+    scope_->inFlight = RunScope::InFlight::NewTarget;
+    const KeepAliveCopier::Outcome outcome = scope_->copier.run([sync](platform::CopyControl&) {
+        sync->failures = platform::makeDurable(sync->targets);
+        return true;
+    });
+    scope_->inFlight = RunScope::InFlight::Nothing;
+    if (outcome.abandoned)
+        return;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::size_t index = files_.find(ids[k]);
+        if (sync->failures[k].empty() || index == FileList::npos)
+            continue;
+        files_.setFailed(
+            index, failureside::reasonWithSide({platform::FailedSide::Target, sync->failures[k]}));
+    }
+}
+
 // A file's "done" waits for the next file's copy to be under way: shown in its shadow, it
 // costs a run of small files no time. Nothing between the two can see the difference: the
 // window's events come after it.
@@ -473,7 +519,7 @@ void CopyRun::showPreviousDone() {
     const std::size_t index =
         files_.find(std::exchange(scope_->doneLater, 0), scope_->doneLaterIndex);
     if (index != FileList::npos)
-        files_.setStatus(index, Status::Done);
+        files_.setDone(index, scope_->doneLaterVerified);
 }
 
 // The window stays alive and takes every input meanwhile; Stop and a close end the pause at
@@ -886,6 +932,8 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
             showHeldTip();
         }
         scope_->copiedInPass = true;
+        scope_->written[attempt.id] = attempt.job->target;
+        scope_->doneLaterVerified = attempt.job->options.verifyAfterCopy;
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;

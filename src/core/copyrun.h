@@ -164,6 +164,7 @@ private:
     struct PendingCopy;
 
     void setPhase(Phase phase);
+    void makeDoneDurable();
     bool ending() const { return phase_ != Phase::Running; }
     bool closeRequested() const {
         return phase_ == Phase::CloseRequested || phase_ == Phase::ClosedByWindow;

@@ -3,6 +3,7 @@
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/sourceend.h"
+#include "core/platform/verify.h"
 #include "core/tornrewrite.h"
 
 #include <cstdint>
@@ -46,10 +47,9 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     return SystemCopyFile(source, target);
 }
 
-// No option reaches the system's copy yet.
 bool SystemCopyFile(const std::string& source, const std::string& target,
-                    const copyrun::CopyOptions& /*options*/, platform::CopyControl& control) {
-    return platform::systemCopy(source, target, control);
+                    const copyrun::CopyOptions& options, platform::CopyControl& control) {
+    return platform::systemCopy(source, target, control, options.verifyAfterCopy);
 }
 
 bool SystemCopyFile(const std::string& source, const std::string& target,
@@ -102,6 +102,11 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     const std::int64_t resumeAt = platform::resumeOffset(control.takeKept().get(), start);
     if (resumeAt < 0)
         return failOn(platform::FailedSide::Target);
+    // The proof covers the whole file: a resumed copy reads the kept part of the source again.
+    const bool verify = options.verifyAfterCopy;
+    platform::ContentHash sourceRead;
+    if (verify && resumeAt > 0 && (!sourceRead.addFrom(in, 0, resumeAt) || !in.seekTo(resumeAt)))
+        return failOn(platform::FailedSide::Source);
 
     // The copy overwrites in place: on a disk without room for the source, the old content
     // would be lost and the new one incomplete. Asking for the room first fails such a copy
@@ -135,6 +140,8 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
             transferFailed = true;
             break;
         }
+        if (verify)
+            sourceRead.add(buffer, static_cast<std::size_t>(n));
         w = out.write(buffer, n);
         if (w < 0) {
             failOn(platform::FailedSide::Target);
@@ -162,11 +169,16 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
         report(copied);
     else if (complete)
         failOn(platform::FailedSide::Target);
+    // A target that does not read back as the source is reported, though it is rewritten.
+    const std::string proof = cut && verify ? platform::verifyCopy(in, out, sourceRead) : "";
+    const bool proven = proof.empty();
+    if (!proven)
+        control.fail(platform::FailedSide::None, proof);
     const bool sourceClosed = in.close();
-    if (cut && !sourceClosed)
+    if (cut && proven && !sourceClosed)
         failOn(platform::FailedSide::Source);
     const bool targetClosed = out.close();
-    if (cut && sourceClosed && !targetClosed)
+    if (cut && proven && sourceClosed && !targetClosed)
         failOn(platform::FailedSide::Target);
     // A source that failed midway leaves the new content's start over the old content: the
     // reason says so. (A failing write leaves it too, but where it stopped is the system's
@@ -177,5 +189,5 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
                                            targetClosed ? copied : reached, oldLength));
     if (transferFailed && reached > 0)
         keepRewritten(control, target, reached, sourceAsRead);
-    return complete && cut && sourceClosed && targetClosed;
+    return complete && cut && proven && sourceClosed && targetClosed;
 }

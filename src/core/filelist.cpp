@@ -100,6 +100,16 @@ void FileList::setStatus(std::size_t index, Status status) {
     entry.status = status;
     entry.reason.clear();
     entry.showsProgress = false;
+    entry.verified = false;
+    changed(index);
+}
+
+void FileList::setDone(std::size_t index, bool verified) {
+    Entry& entry = entries_[index];
+    entry.status = Status::Done;
+    entry.reason.clear();
+    entry.showsProgress = false;
+    entry.verified = verified;
     changed(index);
 }
 
@@ -108,6 +118,7 @@ void FileList::setFailed(std::size_t index, std::string reason) {
     entry.status = Status::Error;
     entry.reason = std::move(reason);
     entry.showsProgress = false;
+    entry.verified = false;
     changed(index);
 }
 

@@ -29,6 +29,7 @@ struct Entry {
     std::string refusal;
     Status status = Status::Waiting;
     std::string reason;         // why the last copy failed, for the user; empty otherwise
+    bool verified = false;      // "done" by a copy that was read back and compared
     bool showsProgress = false; // the entry is being copied and has reported progress
     std::int64_t copied = 0;    // bytes that reached the target so far
     std::int64_t total = 0;     // the source's size when the copy began; 0 when unknown
@@ -84,6 +85,8 @@ public:
     // A new status drops the reason and the progress.
     void setStatus(std::size_t index, Status status);
     void setFailed(std::size_t index, std::string reason);
+    // "done", by a copy that was verified or not.
+    void setDone(std::size_t index, bool verified);
     void setProgress(std::size_t index, std::int64_t copied, std::int64_t total);
 
     // A line about the whole list, shown with its first entry (empty: none): every entry left

@@ -63,6 +63,8 @@ std::string statusTip(const copyrun::Entry& entry, const std::string& groupSepar
             text += " of " + groupeddigits::groupedDigits(entry.total, groupSeparator);
         return text + " bytes";
     }
+    if (entry.status == copyrun::Status::Done && entry.verified)
+        return std::string(copyrun::statusWord(entry.status)) + ", verified";
     return copyrun::statusWord(entry.status);
 }
 
@@ -157,7 +159,9 @@ MainForm::~MainForm() {
 }
 
 const rememberedfolders::Folders& MainForm::loadFolders() {
-    return remembered_.load();
+    const rememberedfolders::Folders& loaded = remembered_.load();
+    verifyAfterCopy_ = loaded.checkBoxes.verifyAfterCopy;
+    return loaded;
 }
 
 void MainForm::targetShownAs(std::string fieldText) {
@@ -265,7 +269,12 @@ copyrun::RunOptions MainForm::runOptions(const Ticks& ticks) {
     copyrun::RunOptions options;
     options.overwriteWithoutAsking = ticks.overwrite;
     options.repeatUntilAllDone = ticks.repeat;
+    options.copy.verifyAfterCopy = ticks.verify;
     return options;
+}
+
+void MainForm::setVerifyAfterCopy(bool verify) {
+    verifyAfterCopy_ = verify;
 }
 
 } // namespace mainform

@@ -158,13 +158,18 @@ public:
                       const rememberedfolders::CheckBoxes& checkBoxes,
                       std::string* errorText) const;
 
-    // The window's check boxes as they are now.
+    // The window's check boxes, and the pop-up menu's "Verify after copy", as they are now.
     struct Ticks {
         bool overwrite = false; // "Overwrite Files (dont ask)"
         bool repeat = false;    // "repeat until all done"
+        bool verify = false;    // "Verify after copy"
     };
     // The run's options from the window's check boxes, asked anew for every file.
     static copyrun::RunOptions runOptions(const Ticks& ticks);
+    // The pop-up menu's "Verify after copy": loaded with the folders, read by the run as each
+    // copy begins; the window stores it with its check boxes.
+    bool verifyAfterCopy() const { return verifyAfterCopy_; }
+    void setVerifyAfterCopy(bool verify);
 
 private:
     copyrun::FileList files_;
@@ -177,6 +182,7 @@ private:
     copyrun::TargetFolder typedFolder_;
     bool typedKept_ = false;
     std::string lastSelected_; // the first file of the last selection with an exact name
+    bool verifyAfterCopy_ = false;
     // What drops still have to add, in their order: a file, or a folder being walked.
     struct ToFill {
         copyrun::Entry file;

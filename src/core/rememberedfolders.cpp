@@ -15,6 +15,7 @@ const char* const kTargetKey = "LastTargetPath";
 const char* const kSourceKey = "LastSourcePath";
 const char* const kOverwriteKey = "OverwriteFiles";
 const char* const kRepeatKey = "RepeatUntilAllDone";
+const char* const kVerifyKey = "VerifyAfterCopy"; // "1" on; anything else, or absent, off
 
 // "1" ticks a box and "0" unticks it; anything else, a missing key included, leaves the
 // box as the window opens it.
@@ -48,6 +49,9 @@ const Folders& RememberedFolders::load() {
         checkBoxFrom(ini.readString(kSection, kOverwriteKey), opened.overwriteFiles);
     loaded_.checkBoxes.repeatUntilAllDone =
         checkBoxFrom(ini.readString(kSection, kRepeatKey), opened.repeatUntilAllDone);
+    const std::string verify = ini.readString(kSection, kVerifyKey);
+    loaded_.checkBoxes.verifyAfterCopy = verify == "1";
+    verifyListed_ = !verify.empty();
     return loaded_;
 }
 
@@ -58,10 +62,13 @@ bool RememberedFolders::store(const std::string& target, const std::string& last
     // Without a selection in this start the folder loaded at the start stays remembered.
     const std::string source =
         lastSelectedFile.empty() ? loaded_.source : pathnames::folderPartOf(lastSelectedFile);
+    // A file that never had the option on stays as it was: absent means off.
+    const bool listVerify = checkBoxes.verifyAfterCopy || verifyListed_;
     if (ini.writeString(kSection, kTargetKey, target) &&
         ini.writeString(kSection, kSourceKey, source) &&
         ini.writeString(kSection, kOverwriteKey, valueOf(checkBoxes.overwriteFiles)) &&
-        ini.writeString(kSection, kRepeatKey, valueOf(checkBoxes.repeatUntilAllDone)))
+        ini.writeString(kSection, kRepeatKey, valueOf(checkBoxes.repeatUntilAllDone)) &&
+        (!listVerify || ini.writeString(kSection, kVerifyKey, valueOf(checkBoxes.verifyAfterCopy))))
         return true;
     if (errorText)
         *errorText = "nach " + ini.path() + " kann nicht geschrieben werden.";

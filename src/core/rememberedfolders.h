@@ -12,6 +12,7 @@ namespace rememberedfolders {
 struct CheckBoxes {
     bool overwriteFiles = true;     // "Overwrite Files (dont ask)"
     bool repeatUntilAllDone = true; // "repeat until all done"
+    bool verifyAfterCopy = false;   // the pop-up menu's "Verify after copy"; absent: off
 };
 
 struct Folders {
@@ -31,9 +32,10 @@ public:
     const Folders& loaded() const { return loaded_; }
 
     // Stores the target folder, the folder of `lastSelectedFile` and the check boxes; without
-    // a selection in this start (empty), the source folder loaded at the start stays. False
-    // with the text to show ("nach ... kann nicht geschrieben werden.") when the file cannot
-    // be written.
+    // a selection in this start (empty), the source folder loaded at the start stays. "Verify
+    // after copy" is written when it is on or the file had it, so that a file of a user who
+    // never ticked it stays as it was. False with the text to show ("nach ... kann nicht
+    // geschrieben werden.") when the file cannot be written.
     bool store(const std::string& target, const std::string& lastSelectedFile,
                const CheckBoxes& checkBoxes, std::string* errorText) const;
 
@@ -42,6 +44,7 @@ public:
 private:
     std::string programFolder_;
     Folders loaded_;
+    bool verifyListed_ = false; // the file had a VerifyAfterCopy line when loaded
 };
 
 } // namespace rememberedfolders

@@ -7,8 +7,10 @@ namespace copyrun {
 
 // What one file's copy is to do besides copying. Taken into the copy's job when the job is
 // made, so that a copy begun ahead of its entry does what held when it began, and handed to
-// every call of the engine. Nothing yet.
-struct CopyOptions {};
+// every call of the engine.
+struct CopyOptions {
+    bool verifyAfterCopy = false; // "Verify after copy": the copy read back and compared
+};
 
 struct RunOptions {
     bool overwriteWithoutAsking = false; // "Overwrite Files (dont ask)"

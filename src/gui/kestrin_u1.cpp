@@ -164,6 +164,7 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     SelectFiles1 = ui->SelectFiles1;
     AddFolder1 = ui->AddFolder1;
     ClearList1 = ui->ClearList1;
+    VerifyAfterCopy1 = ui->VerifyAfterCopy1;
     N1 = ui->N1;
     Exit1 = ui->Exit1;
     // The layout marks the separator by the caption "-", as classic menus do; a separator
@@ -179,7 +180,10 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({SelectFiles1, AddFolder1, ClearList1, N1, Exit1});
+    PopupMenu1->addActions({SelectFiles1, AddFolder1, ClearList1, VerifyAfterCopy1, N1, Exit1});
+    // The form keeps the tick: the run reads it as each copy begins.
+    connect(VerifyAfterCopy1, &QAction::toggled, this,
+            [this](bool checked) { form_.setVerifyAfterCopy(checked); });
     connect(ListBox1, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
     ListBox1->installEventFilter(this);
 
@@ -222,6 +226,7 @@ void TForm1::FormCreate() {
     const rememberedfolders::Folders& loaded = form_.loadFolders();
     CheckBox1->setChecked(loaded.checkBoxes.overwriteFiles);
     CheckBox2->setChecked(loaded.checkBoxes.repeatUntilAllDone);
+    VerifyAfterCopy1->setChecked(loaded.checkBoxes.verifyAfterCopy);
     DirectoryEdit1->setInitialDir(fromPath(loaded.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
     form_.targetShownAs(fieldKey(DirectoryEdit1->LongName()));
@@ -230,8 +235,10 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), {CheckBox1->isChecked(), CheckBox2->isChecked()},
-                            &error))
+    if (!form_.storeFolders(
+            targetFolder(),
+            {CheckBox1->isChecked(), CheckBox2->isChecked(), VerifyAfterCopy1->isChecked()},
+            &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
@@ -328,6 +335,7 @@ copyrun::RunOptions TForm1::runOptions() {
     mainform::MainForm::Ticks ticks;
     ticks.overwrite = CheckBox1->isChecked();
     ticks.repeat = CheckBox2->isChecked();
+    ticks.verify = form_.verifyAfterCopy();
     return mainform::MainForm::runOptions(ticks);
 }
 

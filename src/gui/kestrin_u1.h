@@ -84,6 +84,7 @@ public:
     QAction* SelectFiles1 = nullptr;          // its "Select Files", as Button1
     QAction* AddFolder1 = nullptr;            // its "Add Folder...": a folder's files added
     QAction* ClearList1 = nullptr;            // its "Clear List", as Button3
+    QAction* VerifyAfterCopy1 = nullptr;      // its "Verify after copy", ticked or not
     QAction* N1 = nullptr;                    // its separator
     QAction* Exit1 = nullptr;                 // its "Exit", as Button4
     TOpenDialog OpenDialog1;                  // the file selection dialog of Button1

@@ -251,7 +251,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(targetFolder(), {isTicked(CheckBox1), isTicked(CheckBox2)}, &error))
+    if (!form_.storeFolders(targetFolder(),
+                            {isTicked(CheckBox1), isTicked(CheckBox2), form_.verifyAfterCopy()},
+                            &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -338,6 +340,7 @@ copyrun::RunOptions TForm1::runOptions() {
     mainform::MainForm::Ticks ticks;
     ticks.overwrite = isTicked(CheckBox1);
     ticks.repeat = isTicked(CheckBox2);
+    ticks.verify = form_.verifyAfterCopy();
     return mainform::MainForm::runOptions(ticks);
 }
 
@@ -523,6 +526,11 @@ void TForm1::showPopupMenu(LPARAM where) {
         at = POINT{row.left, row.bottom};
         ClientToScreen(ListBox1, &at);
     }
+    // The tick shows what the form holds now; each item's command is its place in the table.
+    for (std::size_t i = 0; i < formlayout::kPopupItemCount; ++i)
+        if (std::string(formlayout::kPopupItems[i].name) == "VerifyAfterCopy1")
+            CheckMenuItem(PopupMenu1, static_cast<UINT>(i + 1),
+                          MF_BYCOMMAND | (form_.verifyAfterCopy() ? MF_CHECKED : MF_UNCHECKED));
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(PopupMenu1, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0,
                        window_, nullptr));
@@ -535,6 +543,8 @@ void TForm1::showPopupMenu(LPARAM where) {
         AddFolder1Click();
     else if (item == "ClearList1")
         Button3Click();
+    else if (item == "VerifyAfterCopy1")
+        form_.setVerifyAfterCopy(!form_.verifyAfterCopy());
     else if (item == "Exit1")
         Button4Click();
 }

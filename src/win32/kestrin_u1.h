@@ -57,7 +57,8 @@ public:
     HWND CheckBox1 = nullptr;      // "&Overwrite Files (dont ask)"
     HWND ListBox2 = nullptr;       // the status words
     HWND CheckBox2 = nullptr;      // "&repeat until all done"
-    HMENU PopupMenu1 = nullptr;    // Select Files, Add Folder, Clear List, Exit on the list
+    // Select Files, Add Folder, Clear List, Verify after copy, Exit on the list
+    HMENU PopupMenu1 = nullptr;
     TOpenDialog OpenDialog1;
 
     void Button1Click();

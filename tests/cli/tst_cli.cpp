@@ -308,26 +308,21 @@ private:
     QProcess helper_;
 };
 
-// A writable FUSE mount with the answers of FAT through FUSE (tests/support/nolinkfs.py): no
-// files without a name, no rename that refuses to replace, and `link` failing with the
-// given error. With `appears`, a file of that name comes into the mount's root at the first
-// create or rename onto it, at the very moment another program could make it: as `how`
-// says, a file with content ("full"), an empty one ("empty"), or content written into the
-// file just created ("fills").
-class NoLinkMount {
+// A writable FUSE mount served by one of tests/support's Python servers, called as
+// `server BACKING MOUNTPOINT CONTROL arguments...`.
+class FuseMount {
 public:
-    NoLinkMount(const QString& linkError, const QString& appears, const QString& how) {
+    FuseMount(const char* server, const QStringList& serverArguments) {
         for (const char* name : {"backing", "mnt", "control"})
             QDir(base_.path()).mkdir(QString::fromLatin1(name));
-        QStringList arguments{QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/nolinkfs.py"),
+        QStringList arguments{QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/") +
+                                  QLatin1String(server),
                               base_.filePath(QStringLiteral("backing")), folder(),
-                              base_.filePath(QStringLiteral("control")), linkError};
-        if (!appears.isEmpty())
-            arguments << appears << how;
-        helper_.start(QStringLiteral("/usr/bin/python3"), arguments);
+                              base_.filePath(QStringLiteral("control"))};
+        helper_.start(QStringLiteral("/usr/bin/python3"), arguments + serverArguments);
     }
 
-    ~NoLinkMount() {
+    ~FuseMount() {
         ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH);
         if (!helper_.waitForFinished(kProcessTimeoutMs)) {
             helper_.kill();
@@ -402,6 +397,8 @@ private slots:
     void fileSystemWithoutHardLinks_data();
     void fileSystemWithoutHardLinks();
     void closedStandardOutputKeepsTheSuccess();
+    void verifyAfterCopy_data();
+    void verifyAfterCopy();
 };
 
 void TestCli::initTestCase() {
@@ -1158,6 +1155,14 @@ void TestCli::systemCallFaults_data() {
     QTest::newRow("... and the rename over the claimed name fails")
         << noHardLinks + ";rename:path=dst.bin,errno=EIO"
         << "dst.bin" << QByteArray("target folder: Input/output error") << "none";
+    // "OK !" only once the target is on the disk: a sync that fails is a failed copy, though
+    // the file stays as written.
+    QTest::newRow("sync fails, new target")
+        << "syncfs:errno=EIO"
+        << "dst.bin" << QByteArray("target: Input/output error") << "source";
+    QTest::newRow("sync fails, existing target")
+        << "syncfs:errno=EIO"
+        << "long.bin" << QByteArray("target: Input/output error") << "source";
     // Files in /proc claim to be empty to the kernel copy; between 5.3 and 5.18 the kernel
     // answers them so. An empty first answer is confirmed by a read.
     QTest::newRow("kernel copy answers empty at once") << "copy_file_range:result=0,times=1"
@@ -1209,7 +1214,7 @@ void TestCli::systemCallFaults() {
 // hidden file stays behind.
 void TestCli::fileSystemWithoutHardLinks_data() {
     QTest::addColumn<QString>("linkError");
-    // What comes under the target's name at the end, if anything (see NoLinkMount).
+    // What comes under the target's name at the end, if anything (see below).
     QTest::addColumn<QString>("appears");
     QTest::newRow("link answers EROFS (fusepy's default)") << "EROFS" << QString();
     QTest::newRow("link answers EPERM (FAT)") << "EPERM" << QString();
@@ -1227,8 +1232,14 @@ void TestCli::fileSystemWithoutHardLinks() {
     QFETCH(QString, appears);
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
-    NoLinkMount mount(linkError, appears.isEmpty() ? QString() : QStringLiteral("dst.bin"),
-                      appears);
+    // The answers of FAT through FUSE (tests/support/nolinkfs.py): no files without a name, no
+    // rename that refuses to replace, and `link` failing with the given error. With
+    // `appears`, a file comes under the target's name at the first create or rename onto it,
+    // at the very moment another program could make it: a file with content ("full"), an
+    // empty one ("empty"), or content written into the file just created ("fills").
+    FuseMount mount("nolinkfs.py",
+                    appears.isEmpty() ? QStringList{linkError}
+                                      : QStringList{linkError, QStringLiteral("dst.bin"), appears});
     QTRY_VERIFY2_WITH_TIMEOUT(mount.isReady(), qPrintable(mount.helperOutput()), 20000);
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -1255,6 +1266,68 @@ void TestCli::fileSystemWithoutHardLinks() {
 
 // Standard output is a pipe that nobody reads any more: the report cannot be written, but
 // the copy was made and the program says so by its exit status instead of dying of SIGPIPE.
+// "-v": the copy is read back from a card that stores one byte wrong (tests/support/
+// untrustedfs.py) and compared; a new file that differs is never named, an existing one is
+// reported, and the exit status is 1. Without "-v" the copy succeeds, wrong byte and all.
+void TestCli::verifyAfterCopy_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QByteArray>("err"); // empty: the copy succeeds
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray differs = "verify: the copy differs from the source at byte 100,000\n";
+    const QByteArray unread = "verify: the copy could not be read back: Input/output error\n";
+    QTest::newRow("new target differs")
+        << "flip" << false << QStringList{"-v"} << differs << QByteArray();
+    QTest::newRow("existing target differs")
+        << "flip" << true << QStringList{"/v"} << differs << QByteArray();
+    QTest::newRow("read back fails")
+        << "failread" << false << QStringList{"-v"} << unread << QByteArray();
+    QTest::newRow("silent") << "flip" << false << QStringList{"-v", "-s"} << QByteArray("-")
+                            << QByteArray();
+    QTest::newRow("not verified") << "flip" << false << QStringList{} << QByteArray()
+                                  << QByteArray("OK !\n\nsrc.bin --> @\n");
+    QTest::newRow("verified") << "flip 400000" << false << QStringList{"-v"} << QByteArray()
+                              << QByteArray("OK !\n\nsrc.bin --> @\n\nverified\n");
+}
+
+void TestCli::verifyAfterCopy() {
+    QFETCH(QString, mode);
+    QFETCH(bool, existing);
+    QFETCH(QStringList, switches);
+    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, out);
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
+    QStringList arguments = mode.split(QLatin1Char(' '));
+    if (arguments.size() == 1)
+        arguments << QStringLiteral("100000");
+    FuseMount card("untrustedfs.py", arguments);
+    QTRY_VERIFY2_WITH_TIMEOUT(card.isReady(), qPrintable(card.helperOutput()), 20000);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QByteArray content = patternBytes(300000, 45);
+    QVERIFY(writeFile(work.filePath(QStringLiteral("src.bin")), content));
+    const QString target = card.folder() + QStringLiteral("/dst.bin");
+    if (existing)
+        QVERIFY(writeFile(target, QByteArray("old")));
+
+    const Outcome outcome = run(kestrinBinary(), QStringList{"src.bin", target} + switches,
+                                work.path(), withoutDisplay());
+
+    QVERIFY(outcome.finished);
+    const bool copied = err.isEmpty();
+    QCOMPARE(outcome.status, copied ? 0 : 1);
+    if (err == "-")
+        QCOMPARE(outcome.err, QByteArray());
+    else if (!copied)
+        QCOMPARE(outcome.err, "Error copying src.bin to " + target.toLocal8Bit() + "\n" + err);
+    QCOMPARE(outcome.out, QByteArray(out).replace('@', target.toLocal8Bit()));
+    QCOMPARE(entriesOf(card.folder()),
+             copied || existing ? QStringList({"dst.bin"}) : QStringList());
+}
+
 void TestCli::closedStandardOutputKeepsTheSuccess() {
     QTemporaryDir work;
     QVERIFY(work.isValid());

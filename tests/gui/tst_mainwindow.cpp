@@ -326,20 +326,40 @@ private slots:
         QApplication::sendEvent(form_->ListBox1->viewport(), &onSources);
         QTRY_VERIFY(form_->PopupMenu1->isVisible());
         const QList<QAction*> items = form_->PopupMenu1->actions();
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
         QCOMPARE(items[0]->text(), QStringLiteral("&Select Files"));
         QCOMPARE(items[1]->text(), QStringLiteral("Add &Folder..."));
         QCOMPARE(items[2]->text(), QStringLiteral("Clear &L"
                                                   "ist"));
-        QVERIFY(items[3]->isSeparator());
-        QCOMPARE(items[3]->text(), QString()); // a separator with a text would draw it
-        QCOMPARE(items[4]->text(), QStringLiteral("&Exit"));
+        QCOMPARE(items[3]->text(), QStringLiteral("&Verify after copy"));
+        QVERIFY(items[3]->isCheckable());
+        QVERIFY(items[4]->isSeparator());
+        QCOMPARE(items[4]->text(), QString()); // a separator with a text would draw it
+        QCOMPARE(items[5]->text(), QStringLiteral("&Exit"));
         QCOMPARE(form_->PopupMenu1->pos(), form_->ListBox1->viewport()->mapToGlobal(inside));
 
         // Its Exit item closes the window outside a run.
         form_->PopupMenu1->close();
-        items[4]->trigger();
+        items[5]->trigger();
         QTRY_VERIFY(!form_->isVisible());
+    }
+
+    // "Verify after copy" shows what Kestrin.ini says, and the item's tick goes back into the
+    // file as the window closes.
+    void verifyAfterCopyIsRemembered() {
+        form_.reset();
+        const QString ini = root_.path() + QStringLiteral("/Kestrin.ini");
+        QVERIFY(testsupport::writeFile(ini, "[Init]\nVerifyAfterCopy=1\n"));
+        form_ = std::make_unique<TForm1>(&dialogs_,
+                                         QFile::encodeName(root_.path() + "/").toStdString());
+        QVERIFY(form_->VerifyAfterCopy1->isChecked());
+
+        form_->VerifyAfterCopy1->trigger();
+
+        QVERIFY(!form_->VerifyAfterCopy1->isChecked());
+        form_->close();
+        QVERIFY(testsupport::readFile(ini).contains("VerifyAfterCopy=0\n"));
+        QFile::remove(ini);
     }
 
     // The keyboard opens the pop-up menu on the source list, at its current entry.

@@ -105,6 +105,7 @@ struct Plan {
     Words sources;
     std::string target;
     bool intoFolder;
+    bool verify = false;
 };
 
 class PlansStart : public ::testing::TestWithParam<Plan> {};
@@ -131,6 +132,7 @@ TEST_P(PlansStart, FromTheArguments) {
     } else {
         EXPECT_TRUE(asked.empty());
     }
+    EXPECT_EQ(plan.verify, row.verify);
 }
 
 const StartAction kCopy = StartAction::CommandLineCopy;
@@ -189,6 +191,48 @@ INSTANTIATE_TEST_SUITE_P(
              {"a", "b", "c"},
              "d",
              true},
+        Plan{"verify", {"a", "b", "-v"}, -1, kCopy, false, {"a"}, "b", false, true},
+        Plan{"slash verify", {"a", "b", "/v"}, -1, kCopy, false, {"a"}, "b", false, true},
+        Plan{"verify, then silent",
+             {"a", "b", "-v", "-s"},
+             -1,
+             kCopy,
+             true,
+             {"a"},
+             "b",
+             false,
+             true},
+        // The silent switch stays the last argument's rule; before the verify switch it is no
+        // name either.
+        Plan{"silent, then verify",
+             {"a", "b", "-s", "/v"},
+             -1,
+             kCopy,
+             false,
+             {"a"},
+             "b",
+             false,
+             true},
+        Plan{"verify into a folder",
+             {"a", "b", "d", "-v"},
+             2,
+             kCopy,
+             false,
+             {"a", "b"},
+             "d",
+             true,
+             true},
+        Plan{"verify as the first name", {"-v", "b"}, -1, kCopy, false, {"-v"}, "b", false},
+        Plan{"verify as the second of two", {"a", "-v"}, -1, kCopy, false, {"a"}, "-v", false},
+        Plan{"verify in the middle is a name",
+             {"a", "-v", "d"},
+             2,
+             kCopy,
+             false,
+             {"a", "-v"},
+             "d",
+             true},
+        Plan{"minus vx is a name", {"a", "b", "-vx"}, -1, kRefused, false, {}, "-vx", false},
         Plan{"names kept as given",
              {" my file ", "dir/*.txt"},
              -1,
@@ -227,6 +271,8 @@ TEST(CommandLine, CopiesIntoAFolderKeepTheirNames) {
 TEST(CommandLine, SuccessTextBytes) {
     EXPECT_EQ(commandline::successText("/a/src.txt", "dst dir/t.txt"),
               "OK !\x0a\x0d\x0a\x0d/a/src.txt --> dst dir/t.txt");
+    EXPECT_EQ(commandline::successText("a", "b", true), "OK !\x0a\x0d\x0a\x0d"
+                                                        "a --> b\x0a\x0d\x0a\x0dverified");
     EXPECT_EQ(std::string(commandline::kSuccessCaption), "Success");
 }
 

@@ -2,11 +2,13 @@
 // refused, and what the message then says.
 #include "core/commandlinecopy.h"
 #include "core/folderwalk.h"
+#include "core/platform/faults.h"
 #include "core/platform/files.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +31,7 @@ protected:
     using Words = std::vector<std::string>;
 
     void SetUp() override {
+        platform::faults::reset();
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(std::filesystem::create_directory(work_.file("nas")));
         ASSERT_TRUE(std::filesystem::create_directory(work_.file("photos")));
@@ -43,11 +46,13 @@ protected:
         return work_.file(native);
     }
 
-    // Plans `names` (the last a folder) as the start does, copies and reports.
-    commandlinecopy::Report copy(const Words& names) {
+    // Plans `names` (the last a folder) and the switches after them as the start does, copies
+    // and reports.
+    commandlinecopy::Report copy(const Words& names, const Words& switches = {}) {
         std::vector<std::string> arguments;
         for (const std::string& name : names)
             arguments.push_back(path(name));
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
         plan_ = commandline::planStart(arguments, [&](std::size_t argument) {
             return platform::lookUpEntry(arguments[argument]) == platform::EntryKind::Folder;
         });
@@ -80,6 +85,48 @@ TEST_F(CommandLineCopy, ManySourcesArriveUnderTheirOwnNames) {
                                path("nas/a.jpg") + kBreak + path("b.jpg") + " --> " +
                                path("nas/b.jpg"));
     EXPECT_EQ(report.reason, "");
+}
+
+// "-v" proves every copy, and the message says so; "OK !" comes only once the copies are on
+// the disk: a sync that fails fails them.
+TEST_F(CommandLineCopy, VerifiedCopiesSaySo) {
+    ASSERT_TRUE(writeFile(path("photos/a.jpg"), "a"));
+    ASSERT_TRUE(writeFile(path("b.jpg"), "b"));
+    const commandlinecopy::Report report = copy({"photos/a.jpg", "b.jpg", "nas"}, {"-v", "-s"});
+    EXPECT_TRUE(report.copied);
+    EXPECT_TRUE(plan_.verify);
+    EXPECT_EQ(report.text, "OK !" + kBreak + kBreak + path("photos/a.jpg") + " --> " +
+                               path("nas/a.jpg") + kBreak + path("b.jpg") + " --> " +
+                               path("nas/b.jpg") + kBreak + kBreak + "verified");
+}
+
+TEST_F(CommandLineCopy, CopiesThatCannotBeSyncedFail) {
+    ASSERT_TRUE(writeFile(path("photos/a.jpg"), "a"));
+    ASSERT_TRUE(writeFile(path("b.jpg"), "b"));
+    platform::faults::failEvery(platform::faults::Call::Sync, 1, EIO);
+    const commandlinecopy::Report report = copy({"photos/a.jpg", "b.jpg", "nas"});
+    platform::faults::reset();
+    EXPECT_FALSE(report.copied);
+    ASSERT_EQ(outcomes_.size(), 2u);
+    for (const commandlinecopy::Outcome& outcome : outcomes_) {
+        EXPECT_FALSE(outcome.copied);
+        EXPECT_EQ(outcome.reason.rfind("target: ", 0), 0u) << outcome.reason;
+    }
+    EXPECT_EQ(readFile(path("nas/a.jpg")), "a"); // written, but not known to be on the disk
+}
+
+// A file of a folder copied with its tree that cannot be made durable is one of its failures.
+TEST_F(CommandLineCopy, AFolderWhoseFilesCannotBeSyncedFails) {
+    ASSERT_TRUE(writeFile(path("photos/a.jpg"), "a"));
+    platform::faults::failEvery(platform::faults::Call::Sync, 1, EIO);
+    const commandlinecopy::Report report = copy({"photos", "nas"});
+    platform::faults::reset();
+    EXPECT_FALSE(report.copied);
+    ASSERT_EQ(outcomes_.size(), 1u);
+    ASSERT_EQ(outcomes_[0].failures.size(), 1u);
+    EXPECT_EQ(outcomes_[0].failures[0].target, path("nas/photos/a.jpg"));
+    EXPECT_EQ(outcomes_[0].failures[0].reason.rfind("target: ", 0), 0u)
+        << outcomes_[0].failures[0].reason;
 }
 
 TEST_F(CommandLineCopy, FailedSourcesAreListedAndTheOthersStillCopied) {

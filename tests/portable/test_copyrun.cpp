@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -56,6 +57,7 @@ class ScriptedWindow : public copyrun::RunWindow {
 public:
     bool overwrite = true;
     bool repeat = false;
+    bool verify = false;
     copyrun::TargetFolder folder;
     std::deque<bool> answers;                       // for questions; when they run out, No
     std::vector<overwritedetail::Facts> askedFiles; // the files of each overwrite question
@@ -74,7 +76,11 @@ public:
     std::function<void()> onWait;
     std::function<void()> onWaitTick;                 // every few milliseconds of a wait
     const std::function<bool()>* waitEnded = nullptr; // the running wait's end, for onWait
-    copyrun::RunOptions runOptions() override { return {overwrite, repeat, {}}; }
+    copyrun::RunOptions runOptions() override {
+        copyrun::CopyOptions copy;
+        copy.verifyAfterCopy = verify;
+        return {overwrite, repeat, copy};
+    }
     copyrun::TargetFolder targetFolder() override { return folder; }
     void showMessage(const std::string& text, const std::string& caption) override {
         messages.push_back(caption + ": " + text);
@@ -242,6 +248,46 @@ TEST_F(Run, CopiesNewFilesAndTakesThemOffTheList) {
     EXPECT_FALSE(run_.FRunning);
     EXPECT_TRUE(window_.questions.empty());
 }
+
+// Copied files leave the list only once they are on the disk: when their file system cannot
+// be synced they stay, as errors with the reason, and a repeated run copies them again.
+class UnsyncedFiles : public Run, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnsyncedFiles, StayAsErrors) {
+    const bool repeat = GetParam();
+    select({source("new", "1"), source("old", "22")});
+    ASSERT_TRUE(writeFile(target("old"), "old content"));
+    window_.repeat = repeat;
+    // Once for the pass (Windows flushes each file, POSIX syncs the folder's file system).
+    if (repeat)
+        platform::faults::failCall(platform::faults::Call::Sync, 1, EIO);
+    else
+        platform::faults::failEvery(platform::faults::Call::Sync, 1, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_EQ(readFile(target("new")), "1");
+    EXPECT_EQ(readFile(target("old")), "22");
+    if (repeat) {
+        EXPECT_EQ(list_.size(), 0u);
+        EXPECT_EQ(views_.tries["new"], 2);
+        return;
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"error", "error"}));
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+#ifdef _WIN32
+        EXPECT_EQ(list_.at(i).reason.rfind("target: ", 0), 0u) << list_.at(i).reason;
+#else
+        EXPECT_EQ(list_.at(i).reason, "target: " + std::string(std::strerror(EIO)));
+#endif
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnsyncedFiles, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Repeated" : "Once";
+                         });
 
 TEST_F(Run, AnEmptyFolderFieldShowsTheMessageAndChangesNothing) {
     select({source("a", "1")});
@@ -799,8 +845,8 @@ TEST_F(Run, APassThatCopiedSomethingStartsThePausesOver) {
     bool endedInTime = false;
     window_.onWait = [&] {
         for (std::size_t i = 0; i < list_.size(); ++i) {
-            if (list_.at(i).status == Status::Copying)
-                return; // a copy's wait, not a pause
+            if (list_.at(i).status == Status::Copying || list_.at(i).status == Status::Done)
+                return; // a copy's wait or the sync of what was copied, not a pause
         }
         seen += 'P';
         if (seen == "mPmP")
@@ -2459,6 +2505,112 @@ TEST_F(Resume, ASecondStopLetsAnOverwriteComplete) {
     EXPECT_EQ(list_.size(), 0u);
     EXPECT_EQ(run_.state(), RunState::Idle);
 }
+
+#ifndef _WIN32
+// "Verify after copy" onto a card that stores one byte wrong without a word (a FUSE folder,
+// mounted as root for the whole suite, open to the unprivileged user the run acts as).
+class VerifiedRun : public Run {
+protected:
+    static void SetUpTestSuite() {
+        if (!testsupport::runningAsRoot())
+            return;
+        base_ = new testfiles::TempFolder(testfiles::TempFolder::Access::Everyone);
+        const std::string folder = base_->file("card");
+        ::mkdir(folder.c_str(), 0777);
+        card_ = new testfiles::FuseFileSystem(KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder,
+                                              {"flip", "100000", "allow_other"});
+    }
+    static void TearDownTestSuite() {
+        delete card_;
+        card_ = nullptr;
+        delete base_;
+        base_ = nullptr;
+    }
+    void SetUp() override {
+        Run::SetUp();
+        if (!card_)
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        ASSERT_TRUE(card_->isMounted()) << card_->mountError();
+        window_.folder.path = base_->file("card");
+    }
+    void TearDown() override {
+        if (card_)
+            for (const std::string& name : testfiles::entriesOf(window_.folder.path))
+                ::remove((window_.folder.path + "/" + name).c_str());
+        Run::TearDown();
+    }
+    std::string onCard(const std::string& name) const { return window_.folder.path + "/" + name; }
+
+    static testfiles::TempFolder* base_;
+    static testfiles::FuseFileSystem* card_;
+};
+
+testfiles::TempFolder* VerifiedRun::base_ = nullptr;
+testfiles::FuseFileSystem* VerifiedRun::card_ = nullptr;
+
+// The copy that differs is an error, never named, and repeat finds it differing again (from
+// byte 0: nothing is kept), until Stop.
+TEST_F(VerifiedRun, ACopyThatDiffersIsAnErrorEveryPass) {
+    const std::string content = testfiles::patternBytes(300000, 51);
+    select({source("f", content)});
+    window_.verify = true;
+    window_.repeat = true;
+    window_.onEvents = [&] {
+        if (views_.tries["f"] >= 2 && list_.at(0).status == Status::Error)
+            run_.stopOrExit();
+    };
+
+    run_.copyFiles();
+
+    ASSERT_EQ(list_.size(), 1u);
+    EXPECT_EQ(words(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(list_.at(0).reason, "verify: the copy differs from the source at byte 100,000");
+    EXPECT_GE(views_.tries["f"], 2);
+    EXPECT_EQ(testfiles::entriesOf(window_.folder.path), std::vector<std::string>{});
+}
+
+// A file the card stores right is "done", verified, while it is still shown.
+TEST_F(VerifiedRun, AProvenCopyIsDoneAndVerified) {
+    const std::string small = testfiles::patternBytes(1000, 52); // ends before the bad byte
+    select({source("small", small)});
+    std::vector<std::string> tips;
+    struct Tips : copyrun::FileListView {
+        const FileList* list;
+        std::vector<std::string>* seen;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override {
+            if (list->at(index).status == Status::Done)
+                seen->push_back(list->at(index).verified ? "done, verified" : "done");
+        }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    } view;
+    view.list = &list_;
+    view.seen = &tips;
+    list_.addView(&view);
+    window_.verify = true;
+
+    run_.copyFiles();
+    list_.removeView(&view);
+
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_EQ(tips, std::vector<std::string>{"done, verified"});
+    EXPECT_TRUE(readFile(onCard("small")) == small);
+}
+
+// Without verify the same card's copy is "done", and the card holds the wrong byte: what verify
+// is for.
+TEST_F(VerifiedRun, WithoutVerifyTheWrongByteIsDone) {
+    const std::string large = testfiles::patternBytes(300000, 53);
+    select({source("large", large)});
+
+    run_.copyFiles();
+
+    EXPECT_EQ(list_.size(), 0u);
+    const std::string stored = readFile(onCard("large"));
+    ASSERT_EQ(stored.size(), large.size());
+    EXPECT_NE(stored[100000], large[100000]);
+}
+#endif
 
 // Dropped folders: every file of the tree arrives at its place below the target folder,
 // byte for byte, its folders made as needed; what cannot be copied fails with its reason.

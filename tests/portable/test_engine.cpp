@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #ifndef _WIN32
@@ -588,6 +590,54 @@ INSTANTIATE_TEST_SUITE_P(POSIX, AbandonedNewCopy,
                                            Abandon{"hidden name, abandoned midway", false, false}),
                          rowName<Abandon>);
 #endif
+
+// A verified copy that its disk takes whole succeeds, new or in place; one whose content the
+// disk will not make durable fails with "verify: ", and a new one is never named.
+struct Verified {
+    const char* name;
+    bool inPlace;
+    bool flushFails;
+};
+
+class VerifiedCopy : public Engine, public ::testing::WithParamInterface<Verified> {};
+
+TEST_P(VerifiedCopy, IsDoneOnlyWhenProven) {
+    const Verified& row = GetParam();
+    const std::string content = patternBytes(3 * kBlock + 17, 46);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(file("target"), std::string(5 * kBlock, 'o')));
+    }
+    if (row.flushFails)
+        platform::faults::failCall(Call::Sync, 1, EIO);
+    platform::CopyControl control;
+    copyrun::CopyOptions options;
+    options.verifyAfterCopy = true;
+
+    const bool copied = row.inPlace
+                            ? BlockCopyFile(file("source"), file("target"), options, control)
+                            : SystemCopyFile(file("source"), file("target"), options, control);
+
+    EXPECT_EQ(copied, !row.flushFails) << control.failure().reason;
+    if (row.flushFails) {
+        EXPECT_EQ(control.failure().reason.rfind("verify: the copy could not be written to the "
+                                                 "disk: ",
+                                                 0),
+                  0u)
+            << control.failure().reason;
+        EXPECT_EQ(entriesOf(folder_.path()),
+                  row.inPlace ? (Names{"source", "target"}) : Names{"source"});
+    } else {
+        EXPECT_TRUE(readFile(file("target")) == content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, VerifiedCopy,
+                         ::testing::Values(Verified{"new target", false, false},
+                                           Verified{"in place", true, false},
+                                           Verified{"new target, not durable", false, true},
+                                           Verified{"in place, not durable", true, true}),
+                         rowName<Verified>);
 
 } // namespace
 
@@ -1419,6 +1469,146 @@ TEST_P(CloseOfAPageWiseFile, SendsHeldBackBytes) {
 INSTANTIATE_TEST_SUITE_P(POSIX, CloseOfAPageWiseFile,
                          ::testing::Values(HeldBack{"sent", false}, HeldBack{"send fails", true}),
                          rowName<HeldBack>);
+
+// A copy broken off, the source changed in its first bytes (same size, same last bytes before
+// the break) in a way its identity cannot tell, then the copy tried again with what was kept:
+// the target must be the new source, never the old start with the new rest.
+struct Mix {
+    const char* name;
+    bool inPlace;   // an existing target rewritten in place, else a new target
+    bool coarse;    // the source on a FUSE folder with FAT's times and a number per name
+    bool replaced;  // the new version renamed over the source, else rewritten in place
+    int failedRead; // the read that breaks the first attempt off
+    std::int64_t size;
+};
+
+class MixOfTwoVersions : public Engine, public ::testing::WithParamInterface<Mix> {};
+
+TEST_P(MixOfTwoVersions, IsNeverMade) {
+    const Mix& row = GetParam();
+    std::unique_ptr<testfiles::FuseFileSystem> share;
+    std::string folder = file("here");
+    ASSERT_TRUE(makeFolder(folder));
+    if (row.coarse) {
+        if (!testsupport::runningAsRoot())
+            GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+        folder = file("share");
+        ASSERT_TRUE(makeFolder(folder));
+        share = std::make_unique<testfiles::FuseFileSystem>(
+            KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder, Names{"coarse"});
+        ASSERT_TRUE(share->isMounted()) << share->mountError();
+    }
+    const std::string source = pathnames::targetPathFor(folder, "f");
+    const std::string target = file("out");
+    ASSERT_TRUE(writeFile(source, patternBytes(row.size, 31)));
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target, std::string(static_cast<std::size_t>(row.size), 'o')));
+    }
+    const auto copy = [&](platform::CopyControl& control) {
+        return row.inPlace ? BlockCopyFile(source, target, copyrun::CopyOptions{}, control)
+                           : SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
+    };
+
+    std::unique_ptr<platform::KeptCopy> kept;
+    {
+        platform::CopyControl control;
+        platform::faults::failCall(Call::Read, row.failedRead, EIO);
+        ASSERT_FALSE(copy(control));
+        kept = control.takeKept();
+        ASSERT_TRUE(kept);
+        ASSERT_GT(kept->bytes, 2 * platform::kResumeCheckBytes);
+    }
+    platform::faults::reset();
+
+    namespace fs = std::filesystem;
+    std::string newer = readFile(source);
+    newer.replace(0, 100, std::string(100, 'N'));
+    const fs::file_time_type time = fs::last_write_time(source);
+    const std::string written = row.replaced ? pathnames::targetPathFor(folder, "new") : source;
+    {
+        std::fstream out(written, std::ios::in | std::ios::out | std::ios::binary |
+                                      (row.replaced ? std::ios::trunc : std::ios::openmode()));
+        out.write(newer.data(), static_cast<std::streamsize>(row.replaced ? newer.size() : 100));
+    }
+    fs::last_write_time(written, time);
+    if (row.replaced) {
+        ASSERT_EQ(::rename(written.c_str(), source.c_str()), 0);
+    }
+
+    platform::CopyControl control;
+    control.keep(std::move(kept));
+    ASSERT_TRUE(copy(control)) << LastCopyFailure();
+    EXPECT_TRUE(readFile(target) == newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, MixOfTwoVersions,
+    ::testing::Values(Mix{"in place, time put back", true, false, false, 7, 10 * kBlock},
+                      Mix{"new target, time put back", false, false, false, 2, 20 << 20},
+                      Mix{"in place, coarse times", true, true, false, 7, 10 * kBlock},
+                      Mix{"new target, coarse times", false, true, false, 20, 4 << 20},
+                      Mix{"in place, replaced on a share", true, true, true, 7, 10 * kBlock},
+                      Mix{"new target, replaced on a share", false, true, true, 20, 4 << 20}),
+    rowName<Mix>);
+
+// A target that stores a wrong byte without a word, or cannot be read back: with verify on the
+// copy fails and says where (a new file is never named); without, it is "done", which is what
+// verify is for.
+struct Proof {
+    const char* name;
+    const char* mode; // untrustedfs.py's: "flip" or "failread", at byte 100,000
+    bool inPlace;
+    bool verify;
+    const char* reason; // empty: the copy succeeds
+};
+
+class ProvenCopy : public Engine, public ::testing::WithParamInterface<Proof> {};
+
+TEST_P(ProvenCopy, FindsWhatTheTargetGotWrong) {
+    const Proof& row = GetParam();
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting FUSE without fusermount needs root (CI runs as root)";
+    const std::string folder = file("card");
+    ASSERT_TRUE(makeFolder(folder));
+    testfiles::FuseFileSystem card(KESTRIN_TEST_SUPPORT_DIR "/untrustedfs.py", folder,
+                                   Names{row.mode, "100000"});
+    ASSERT_TRUE(card.isMounted()) << card.mountError();
+    const std::string content = patternBytes(300000, 44);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    const std::string target = pathnames::targetPathFor(folder, "f");
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target + ".old", std::string(50, 'o')));
+        ASSERT_EQ(::rename((target + ".old").c_str(), target.c_str()), 0);
+    }
+
+    platform::CopyControl control;
+    copyrun::CopyOptions options;
+    options.verifyAfterCopy = row.verify;
+    const bool copied = row.inPlace ? BlockCopyFile(file("source"), target, options, control)
+                                    : SystemCopyFile(file("source"), target, options, control);
+
+    EXPECT_EQ(copied, *row.reason == '\0');
+    EXPECT_EQ(control.failure().reason, row.reason);
+    EXPECT_FALSE(control.takeKept()); // the next attempt begins at byte 0
+    if (copied || row.inPlace)
+        EXPECT_EQ(entriesOf(folder), Names{"f"});
+    else
+        EXPECT_EQ(entriesOf(folder), Names{}); // never named, nothing left beside
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, ProvenCopy,
+    ::testing::Values(Proof{"new target, byte flipped", "flip", false, true,
+                            "verify: the copy differs from the source at byte 100,000"},
+                      Proof{"in place, byte flipped", "flip", true, true,
+                            "verify: the copy differs from the source at byte 100,000"},
+                      Proof{"new target, byte flipped, not verified", "flip", false, false, ""},
+                      Proof{"in place, byte flipped, not verified", "flip", true, false, ""},
+                      Proof{"new target, read back fails", "failread", false, true,
+                            "verify: the copy could not be read back: Input/output error"},
+                      Proof{"in place, read back fails", "failread", true, true,
+                            "verify: the copy could not be read back: Input/output error"}),
+    rowName<Proof>);
 
 } // namespace
 

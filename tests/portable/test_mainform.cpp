@@ -126,7 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TipRow{"progress of an unknown size",
                              entryWith(copyrun::Status::Copying, "", true, 4096, 0), "4.096 bytes"},
                       TipRow{"neither: the status word",
-                             entryWith(copyrun::Status::Waiting, "", false, 0, 0), "waiting"}),
+                             entryWith(copyrun::Status::Waiting, "", false, 0, 0), "waiting"},
+                      TipRow{"done", entryWith(copyrun::Status::Done, "", false, 0, 0), "done"},
+                      TipRow{"done, verified",
+                             [] {
+                                 copyrun::Entry entry =
+                                     entryWith(copyrun::Status::Done, "", false, 0, 0);
+                                 entry.verified = true;
+                                 return entry;
+                             }(),
+                             "done, verified"}),
     testfiles::rowName<TipRow>);
 
 TEST(HeldStopTip, SaysWhatTheHeldButtonMeansAndNothingElse) {
@@ -447,6 +456,26 @@ TEST_F(Form, ANameThatIsNotExactIsListedButNeverRemembered) {
                                    "\nLastTargetPath=t\nOverwriteFiles=1\nRepeatUntilAllDone=1\n");
 }
 
+// "Verify after copy" comes from Kestrin.ini into the form, whose tick the run reads, and goes
+// back into the file with the window's boxes as it closes.
+TEST_F(Form, VerifyAfterCopyIsRemembered) {
+    ASSERT_TRUE(writeFile(ini(), "[Init]\nVerifyAfterCopy=1\n"));
+    MainForm form(programFolder(), window_);
+    form.loadFolders();
+    EXPECT_TRUE(form.verifyAfterCopy());
+
+    form.setVerifyAfterCopy(false);
+
+    EXPECT_FALSE(form.verifyAfterCopy());
+    std::string error;
+    ASSERT_TRUE(form.storeFolders({"t", true}, {true, true, form.verifyAfterCopy()}, &error))
+        << error;
+    MainForm next(programFolder(), window_);
+    next.loadFolders();
+    EXPECT_FALSE(next.verifyAfterCopy());
+    EXPECT_NE(readFile(ini()).find("VerifyAfterCopy=0\n"), std::string::npos);
+}
+
 TEST_F(Form, TheFollowedEntryIsFoundWhereTheSweepMovedIt) {
     MainForm form(programFolder(), window_);
     std::vector<copyrun::Entry> entries(8);
@@ -570,16 +599,19 @@ TEST_F(Drops, ASelectionOrClearFilesDropsWhatWasStillToBeAdded) {
 }
 
 TEST(RunOptions, AreTheCheckBoxesAsTheyAreNow) {
-    const auto ticked = [](bool overwrite, bool repeat) {
+    const auto ticked = [](bool overwrite, bool repeat, bool verify = false) {
         MainForm::Ticks ticks;
         ticks.overwrite = overwrite;
         ticks.repeat = repeat;
+        ticks.verify = verify;
         return MainForm::runOptions(ticks);
     };
     EXPECT_TRUE(ticked(true, false).overwriteWithoutAsking);
     EXPECT_FALSE(ticked(true, false).repeatUntilAllDone);
     EXPECT_FALSE(ticked(false, true).overwriteWithoutAsking);
     EXPECT_TRUE(ticked(false, true).repeatUntilAllDone);
+    EXPECT_FALSE(ticked(true, true).copy.verifyAfterCopy);
+    EXPECT_TRUE(ticked(false, false, true).copy.verifyAfterCopy);
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_P(KernelCopyRefused, SystemCopyFallsBack) {
     ASSERT_FALSE(expected.empty());
 
     platform::CopyControl control;
-    ASSERT_TRUE(platform::systemCopy(source, target, control));
+    ASSERT_TRUE(platform::systemCopy(source, target, control, false));
 
     EXPECT_TRUE(readFile(target) == expected);
 }

@@ -5,6 +5,7 @@
 #include "core/copyrun.h"
 #include "core/doKestrinUnit.h"
 #include "core/platform/faults.h"
+#include "core/platform/keptcopy.h"
 #include "posixfiles.h"
 #include "realshares.h"
 #include "rows.h"
@@ -277,15 +278,18 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         moment.join();
 
     // A new file's copy that broke off on the target's side goes on where it broke off: it
-    // reads the source hardly more than once (the check before the offset), where beginning
-    // anew would read the first kHoldAt bytes twice. (A rewrite in place over sshfs begins
-    // anew: sshfs confirms writes before the server has them, and the bytes in flight at the
-    // drop fail the check before the offset.)
+    // reads the source hardly more than once (the checks of the kept part: the held source is
+    // on FUSE, whose times prove nothing, so its samples are read on both sides too). (A rewrite in
+    // place over sshfs begins anew: sshfs confirms writes before the server has them, and the bytes
+    // in flight at the drop fail the check before the offset.)
     std::int64_t total = 0;
     for (const std::int64_t size : row.sizes)
         total += size;
-    if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget)
-        EXPECT_LE(platform::faults::bytesRead(), total + total / 5);
+    if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
+        EXPECT_LE(platform::faults::bytesRead(),
+                  total + total / 5 +
+                      2 * std::int64_t{platform::kResumeSamples} * platform::kResumeCheckBytes);
+    }
 
     EXPECT_EQ(list.size(), 0u) << (list.size() > 0 ? list.at(0).reason : "");
     EXPECT_TRUE(window.asked.empty());

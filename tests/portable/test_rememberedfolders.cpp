@@ -49,6 +49,48 @@ TEST_F(Remembered, WithoutASelectionTheLoadedSourceFolderStays) {
                                "OverwriteFiles=1\nRepeatUntilAllDone=1\n");
 }
 
+// "Verify after copy" is on only where the file says 1; a store writes it where it is on or the
+// file had it, and leaves the other lines as they were.
+struct VerifyLine {
+    const char* name;
+    const char* before; // the file's [Init] lines
+    bool loaded;
+    bool stored;
+    const char* after;
+};
+
+class RememberedVerify : public Remembered, public ::testing::WithParamInterface<VerifyLine> {};
+
+TEST_P(RememberedVerify, IsReadAndWrittenInInit) {
+    const VerifyLine& row = GetParam();
+    ASSERT_TRUE(writeFile(ini(), std::string("[Init]\nLastTargetPath=t\n") + row.before));
+    RememberedFolders folders(programFolder());
+    EXPECT_EQ(folders.load().checkBoxes.verifyAfterCopy, row.loaded);
+    std::string error;
+
+    rememberedfolders::CheckBoxes boxes;
+    boxes.verifyAfterCopy = row.stored;
+    ASSERT_TRUE(folders.store("t", "", boxes, &error));
+
+    EXPECT_EQ(readFile(ini()), std::string("[Init]\nLastTargetPath=t\n") + row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RememberedVerify,
+    ::testing::Values(
+        VerifyLine{"absent, turned on", "", false, true,
+                   "LastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\nVerifyAfterCopy=1\n"},
+        VerifyLine{"absent, left off", "", false, false,
+                   "LastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"},
+        VerifyLine{"on, kept", "VerifyAfterCopy=1\nOther=x\n", true, true,
+                   "VerifyAfterCopy=1\nOther=x\nLastSourcePath=\nOverwriteFiles="
+                   "1\nRepeatUntilAllDone=1\n"},
+        VerifyLine{"on, turned off", "VerifyAfterCopy=1\n", true, false,
+                   "VerifyAfterCopy=0\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"},
+        VerifyLine{"anything else is off", "VerifyAfterCopy=yes\n", false, false,
+                   "VerifyAfterCopy=0\nLastSourcePath=\nOverwriteFiles=1\nRepeatUntilAllDone=1\n"}),
+    testfiles::rowName<VerifyLine>);
+
 TEST_F(Remembered, AFailedStoreSaysWhereItCouldNotWrite) {
     // A folder in the file's place: no user, root included, can write the file there.
     std::filesystem::create_directory(ini());

@@ -6,7 +6,8 @@
 //
 //   KESTRIN_FAULTS="rule;rule;..."   rule = call[:key=value,key=value...]
 //
-// calls: close read writev fsync flock open_tmpfile rename renameat2 link copy_file_range
+// calls: close read writev fsync fdatasync syncfs flock open_tmpfile rename renameat2 link
+//        copy_file_range
 // keys:
 //   path=TEXT    only for a file whose path contains TEXT: the path argument (either one
 //                of a rename or link), or for a descriptor its /proc link or the file that
@@ -56,7 +57,9 @@ enum class Call {
     Rename,
     Renameat2,
     Link,
-    CopyFileRange
+    CopyFileRange,
+    Fdatasync,
+    Syncfs
 };
 
 struct Rule {
@@ -106,11 +109,12 @@ bool callByName(const std::string& name, Call* call) {
     static const struct {
         const char* name;
         Call value;
-    } known[] = {{"close", Call::Close},   {"read", Call::Read},
-                 {"writev", Call::Writev}, {"fsync", Call::Fsync},
-                 {"flock", Call::Flock},   {"open_tmpfile", Call::OpenTmpfile},
-                 {"rename", Call::Rename}, {"renameat2", Call::Renameat2},
-                 {"link", Call::Link},     {"copy_file_range", Call::CopyFileRange}};
+    } known[] = {{"close", Call::Close},         {"read", Call::Read},
+                 {"writev", Call::Writev},       {"fsync", Call::Fsync},
+                 {"flock", Call::Flock},         {"open_tmpfile", Call::OpenTmpfile},
+                 {"rename", Call::Rename},       {"renameat2", Call::Renameat2},
+                 {"link", Call::Link},           {"copy_file_range", Call::CopyFileRange},
+                 {"fdatasync", Call::Fdatasync}, {"syncfs", Call::Syncfs}};
     for (const auto& entry : known) {
         if (name == entry.name) {
             *call = entry.value;
@@ -329,6 +333,22 @@ int fsync(int fd) {
     if (misbehaves(rule))
         return answer(rule, -1);
     NEXT("fsync", int (*)(int));
+    return next(fd);
+}
+
+int fdatasync(int fd) {
+    Rule* rule = ruleFor(Call::Fdatasync, [&](const Rule& r) { return fdMatches(fd, r.path); });
+    if (misbehaves(rule))
+        return answer(rule, -1);
+    NEXT("fdatasync", int (*)(int));
+    return next(fd);
+}
+
+int syncfs(int fd) noexcept {
+    Rule* rule = ruleFor(Call::Syncfs, [&](const Rule& r) { return fdMatches(fd, r.path); });
+    if (misbehaves(rule))
+        return answer(rule, -1);
+    NEXT("syncfs", int (*)(int));
     return next(fd);
 }
 

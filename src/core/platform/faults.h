@@ -22,6 +22,7 @@ enum class Call {
                      // ENOENT makes it look like a kernel that allows it only to root
     SystemCopy,      // Windows: the system's copy of a new file (CopyFileEx); ENOENT makes it
                      // look like a source that went after it was checked, just before the copy
+    Sync,            // making written files durable: syncfs, fdatasync, FlushFileBuffers
     Count,           // not a call: how many there are (keep it last)
 };
 

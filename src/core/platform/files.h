@@ -34,18 +34,22 @@ constexpr bool kHasDriveLetters = false;
 #endif
 
 // What tells whether an open file is still the one it was: which file it is (device and inode;
-// on Windows, volume serial and file index), its size and its modification time (in the
-// system's own unit: nanoseconds, or 100 ns on Windows). Unknown when the system would not say.
+// on Windows, volume serial and file index), its size, its modification time and its change
+// time (in the system's own unit: nanoseconds, or 100 ns on Windows). The modification time
+// can be put back by anyone (touch -d, cp -p, rsync -t, tar do); the change time moves with
+// every write and no program can set it, so a file rewritten with its time put back still
+// tells. Unknown when the system would not say.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
     std::int64_t size = -1;
     std::int64_t modified = 0;
+    std::int64_t changed = 0;
 
     bool known() const { return size >= 0; }
     bool operator==(const FileIdentity& other) const {
         return known() && volume == other.volume && file == other.file && size == other.size &&
-               modified == other.modified;
+               modified == other.modified && changed == other.changed;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
@@ -109,6 +113,14 @@ public:
     // is less than `bytes`; true where the file system cannot reserve, and the writes then
     // tell as before.
     bool reserve(std::int64_t bytes);
+    // Makes what was written to the file durable: its content on the disk, not only in the
+    // system's cache (fdatasync; FlushFileBuffers). False, with the reason kept, when the
+    // disk could not take it.
+    bool flushToDisk();
+    // Lets the system forget the file's content it holds in memory, once it is durable, so
+    // that the next read comes from the disk (or the share) itself. Only a hint; nothing
+    // where the system has no such call (Windows).
+    void dropCachedContent();
     // Closes the file; false when the close failed. A second call does nothing and
     // returns true.
     bool close();
@@ -158,7 +170,10 @@ File openExistingForReadWrite(const std::string& path);
 // copy leaves nothing behind, and a process killed during the copy leaves nothing under the
 // target's name. `control` takes the progress, may abandon the copy or hold back its naming,
 // and learns the side and reason of a failure.
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control);
+// With `verify`, the copy proves itself before it is named (verify.h): a copy that does not
+// read back as the source fails and is never named.
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify);
 // For a system copy that was abandoned and whose thread has not come back in time (a call
 // of it waits on a share): removes the hidden file it writes, from the caller's thread, so
 // that a program that ends now leaves nothing behind. Where the system lets no one remove a

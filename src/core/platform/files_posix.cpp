@@ -8,6 +8,7 @@
 #include "core/platform/rewriteroom.h"
 #include "core/platform/sourceend.h"
 #include "core/platform/unnamedfile.h"
+#include "core/platform/verify.h"
 
 #include <algorithm>
 #include <atomic>
@@ -228,8 +229,9 @@ bool failedOn(CopyControl& control, FailedSide side) {
     return false;
 }
 
-// Copies the rest of `in` to `out` through a buffer, looping over short transfers.
-bool copyByReadWrite(File& in, File& out, Progress& progress) {
+// Copies the rest of `in` to `out` through a buffer, looping over short transfers; what is
+// read goes into `sourceRead` as well, when given.
+bool copyByReadWrite(File& in, File& out, Progress& progress, ContentHash* sourceRead) {
     std::vector<char> buffer(128 * 1024);
     const auto size = static_cast<std::int32_t>(buffer.size());
     for (;;) {
@@ -240,6 +242,8 @@ bool copyByReadWrite(File& in, File& out, Progress& progress) {
             return false;
         if (n == 0)
             return true;
+        if (sourceRead)
+            sourceRead->add(buffer.data(), static_cast<std::size_t>(n));
         if (out.write(buffer.data(), n) != n)
             return false;
         progress.add(n);
@@ -453,6 +457,8 @@ FileIdentity identityOf(const struct stat& st) {
     identity.size = static_cast<std::int64_t>(st.st_size);
     identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+                       static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     return identity;
 }
 } // namespace
@@ -494,6 +500,24 @@ std::int64_t File::size() const {
     if (!isOpen() || ::fstat(handle_, &st) != 0)
         return 0;
     return std::max<std::int64_t>(st.st_size, position_ + held_);
+}
+
+bool File::flushToDisk() {
+    if (held_ > 0 && !sendHeldBack())
+        return false;
+    int injected = 0;
+    if (faults::detail::shouldFail(faults::Call::Sync, &injected))
+        return failWith(injected, false);
+    int rc;
+    do {
+        rc = ::fdatasync(handle_);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0 || failed(false);
+}
+
+void File::dropCachedContent() {
+    if (isOpen())
+        (void)::posix_fadvise(handle_, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 bool File::close() {
@@ -586,7 +610,8 @@ void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> 
 
 } // namespace
 
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify) {
     struct stat st;
     File in = openSource(source, &st);
     if (!in.isOpen())
@@ -608,18 +633,24 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         ~Noted() { control.noteHiddenFile(std::string()); }
     } noted{control};
     control.noteHiddenFile(out->hiddenPath());
+    // The proof needs every byte of the source in hand: no kernel copy, and a resumed copy
+    // reads the kept part again.
+    ContentHash sourceRead;
+    if (verify && offset > 0 && (!sourceRead.addFrom(in, 0, offset) || !in.seekTo(offset)))
+        return failedOn(control, FailedSide::Source);
     Progress progress{control, sourceNow.size, offset};
     if (offset > 0)
         control.reportProgress(offset, sourceNow.size);
 
     detail::failedReading = false;
     bool ok;
-    switch (copyInKernel(in.handle(), out->file().handle(), progress)) {
+    switch (verify ? KernelCopy::Unsupported
+                   : copyInKernel(in.handle(), out->file().handle(), progress)) {
     case KernelCopy::Done:
         ok = true;
         break;
     case KernelCopy::Unsupported:
-        ok = copyByReadWrite(in, out->file(), progress);
+        ok = copyByReadWrite(in, out->file(), progress, verify ? &sourceRead : nullptr);
         break;
     default:
         ok = false;
@@ -643,11 +674,21 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     std::string sourceFault;
     if (endedEarly(in, source, progress.copied, sourceNow.size))
         sourceFault = endedEarlyReason(progress.copied, sourceNow.size);
+    // The proof reads the source again to name the first byte that differs: before its close.
+    std::string proof;
+    if (verify && sourceFault.empty())
+        proof = verifyCopy(in, out->file(), sourceRead);
     if (!in.close() && sourceFault.empty())
         sourceFault = detail::lastFailureText;
     if (!sourceFault.empty()) {
         control.fail(FailedSide::Source, std::move(sourceFault));
         keepWhatArrived(control, std::move(out), target, sourceNow);
+        return false;
+    }
+    // A copy that does not read back as the source is never named, and nothing of it is kept:
+    // the next attempt begins at byte 0.
+    if (!proof.empty()) {
+        control.fail(FailedSide::None, proof);
         return false;
     }
     // The attributes are set while the copy waits for its name to be confirmed: on a share

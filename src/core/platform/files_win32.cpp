@@ -6,6 +6,7 @@
 #include "core/platform/keptcopy.h"
 #include "core/platform/names.h"
 #include "core/platform/sourceend.h"
+#include "core/platform/verify.h"
 
 #include <windows.h>
 
@@ -364,6 +365,11 @@ FileIdentity identityOfHandle(HANDLE handle) {
     identity.modified =
         static_cast<std::int64_t>((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                   info.ftLastWriteTime.dwLowDateTime);
+    // The change time is the one no program can put back. A file system that does not keep
+    // it answers 0 on both looks, which compares equal as before.
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        identity.changed = basic.ChangeTime.QuadPart;
     return identity;
 }
 } // namespace
@@ -373,9 +379,9 @@ FileIdentity File::identity() const {
 }
 
 FileIdentity identityOfPath(const std::string& path) {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return FileIdentity();
     const FileIdentity identity = identityOfHandle(handle);
@@ -387,6 +393,15 @@ FileIdentity identityOfPath(const std::string& path) {
 struct KeptCopy::Partial {};
 KeptCopy::KeptCopy() = default;
 KeptCopy::~KeptCopy() = default;
+
+bool File::flushToDisk() {
+    if (injectedFailure(faults::Call::Sync))
+        return false;
+    return FlushFileBuffers(nativeOf(handle_)) || win32::rememberLastError();
+}
+
+// Windows has no call to forget one file's cached content; the read-back may come from memory.
+void File::dropCachedContent() {}
 
 std::int64_t File::size() const {
     LARGE_INTEGER size;
@@ -416,7 +431,8 @@ File openExistingForReadWrite(const std::string& path) {
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
 // nothing behind.
-bool systemCopy(const std::string& source, const std::string& target, CopyControl& control) {
+bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
+                bool verify) {
     std::int64_t total = 0;
     {
         // Only disk files: the system copy would read a device or a pipe forever.
@@ -459,6 +475,22 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         }
         win32::rememberFailure(error);
         return failedOn(control, sideOfSystemCopyFailure(error));
+    }
+    // The system copy reads the source out of sight: the proof reads it once more, then the
+    // copy back from its disk. A copy that differs is never named.
+    if (verify && !state.abandoned()) {
+        File in = openForReading(source);
+        ContentHash sourceRead;
+        if (!in.isOpen() || !sourceRead.addFrom(in, 0, in.size()))
+            return failedOn(control, FailedSide::Source);
+        File copied = openExistingForReadWrite(temporary.path());
+        if (!copied.isOpen())
+            return failedOn(control, FailedSide::TargetFolder);
+        const std::string proof = verifyCopy(in, copied, sourceRead);
+        if (!proof.empty()) {
+            control.fail(FailedSide::None, proof);
+            return false;
+        }
     }
     // Wine's copy calls no progress routine: an abandon then shows only here.
     if (state.abandoned() || !control.mayName()) {

@@ -1,5 +1,7 @@
 #include "core/platform/keptcopy.h"
 
+#include "core/platform/coarsetimes.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -7,11 +9,20 @@ namespace platform {
 
 namespace {
 
+// Whether the `count` bytes at `start` read the same from both files.
+bool readTheSameAt(File& a, File& b, std::int64_t start, std::int32_t count,
+                   std::vector<char>& fromA, std::vector<char>& fromB) {
+    fromA.resize(static_cast<std::size_t>(count));
+    fromB.resize(static_cast<std::size_t>(count));
+    return a.readAt(start, fromA.data(), count) == count &&
+           b.readAt(start, fromB.data(), count) == count && fromA == fromB;
+}
+
 // The file that holds the earlier bytes is as the earlier attempt left it.
 bool writtenAsLeft(const KeptCopy& kept, const CopyStart& now) {
     const FileIdentity writtenNow = now.written->identity();
     // An existing target is opened again by its name: the same file, and neither its size
-    // nor its time changed since.
+    // nor its times changed since.
     if (kept.inPlace)
         return writtenNow == kept.targetAsLeft;
     // The unfinished file was held open by this process from one attempt to the next: it
@@ -31,19 +42,39 @@ std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now) {
     if (kept == nullptr || !fits(*kept, now))
         return 0;
     const std::int64_t at =
-        readTheSameBefore(*now.source, *now.written, kept->bytes) ? kept->bytes : 0;
+        keptPartReadsTheSame(*now.source, *now.written, kept->bytes, !now.inPlace) ? kept->bytes
+                                                                                   : 0;
     return now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
 }
 
-bool readTheSameBefore(File& a, File& b, std::int64_t offset) {
-    const std::int64_t start = std::max<std::int64_t>(0, offset - kResumeCheckBytes);
-    const auto count = static_cast<std::int32_t>(offset - start);
-    if (count == 0)
+bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset, bool keptIsOurs) {
+    if (offset <= 0)
         return true;
-    std::vector<char> fromA(static_cast<std::size_t>(count));
-    std::vector<char> fromB(static_cast<std::size_t>(count));
-    return a.readAt(start, fromA.data(), count) == count &&
-           b.readAt(start, fromB.data(), count) == count && fromA == fromB;
+    std::vector<char> fromSource;
+    std::vector<char> fromKept;
+    const auto window = [&](std::int64_t start) {
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::int64_t>(kResumeCheckBytes, offset - start));
+        return readTheSameAt(source, kept, start, count, fromSource, fromKept);
+    };
+    // The bytes just before the break are where a torn write would show.
+    if (!window(std::max<std::int64_t>(0, offset - kResumeCheckBytes)))
+        return false;
+    if (identityTellsChanges(source) && (keptIsOurs || identityTellsChanges(kept)))
+        return true;
+    const std::int64_t all = std::int64_t{kResumeSamples} * kResumeCheckBytes;
+    if (offset <= all) {
+        for (std::int64_t start = 0; start < offset; start += kResumeCheckBytes)
+            if (!window(start))
+                return false;
+        return true;
+    }
+    // The first window begins at byte 0 and the last ends at the offset.
+    const std::int64_t span = offset - kResumeCheckBytes;
+    for (int i = 0; i < kResumeSamples - 1; ++i)
+        if (!window(span * i / (kResumeSamples - 1)))
+            return false;
+    return true;
 }
 
 } // namespace platform

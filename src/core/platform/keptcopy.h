@@ -54,14 +54,27 @@ struct CopyStart {
 constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
 
 // The one rule of whether and where a copy goes on from what an earlier attempt kept: the
-// same kind of copy to the same target, the same unchanged source, the written file as that
-// attempt left it, and the last bytes before that point the same on both sides. Returns the
-// offset both files then stand at; 0: from the start (nothing fits, and a file whose bytes
-// were compared stands at its start again); -1: the files could not be put at that offset.
+// same kind of copy to the same target, the same unchanged source (its change time included),
+// the written file as that attempt left it, and the kept part reading the same on both sides
+// where it is read again (keptPartReadsTheSame). Returns the offset both files then stand at;
+// 0: from the start (nothing fits, and a file whose bytes were compared stands at its start
+// again); -1: the files could not be put at that offset.
 std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now);
 
-// True when the last kResumeCheckBytes before `offset` (or all of them, nearer the start)
-// read the same from both files. Leaves both positions undefined.
-bool readTheSameBefore(File& a, File& b, std::int64_t offset);
+// Where the files' identities cannot prove that nothing changed (coarsetimes.h), this many
+// windows of kResumeCheckBytes, at even steps from the start to the offset, are read again
+// from both sides as well: a change anywhere in the kept part is then found as long as it
+// touches one of them, as a rewritten start or a replaced file does.
+constexpr int kResumeSamples = 16;
+
+// True when the first `offset` bytes of `source`, as far as they are read again, agree with
+// what a broken-off copy kept of them in `kept`: the last kResumeCheckBytes before `offset`
+// (or all of them, nearer the start) always, and kResumeSamples windows spread over all of
+// them (or every byte, when there are fewer) where the source's identity proves little, or
+// that of `kept` unless it `keptIsOurs` (a new target's unfinished file, which this process
+// holds open or finds under its own hidden name with the length and time it left: only an
+// existing target rewritten in place is another program's to change). Leaves both
+// positions undefined.
+bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset, bool keptIsOurs);
 
 } // namespace platform
