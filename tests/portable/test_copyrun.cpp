@@ -1560,9 +1560,9 @@ TEST_P(BrokenOffCopies, GoOnWhereTheLastPassBrokeOff) {
     }
     window_.repeat = true;
     recordFirstReason();
-    // A close that fails once the new file has its name: the file goes back under its hidden
-    // name for the next pass, which an anonymous file does not have.
-    if (row.call == Call::Close)
+    // A naming, or a close once the new file has its name, that fails: the file stays or goes
+    // back under its hidden name for the next pass, which an anonymous file does not have.
+    if (row.call == Call::Close || row.call == Call::NoReplaceRename)
         platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
     platform::faults::failCall(row.call, row.nth, EIO);
 
@@ -1600,10 +1600,11 @@ INSTANTIATE_TEST_SUITE_P(
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     POSIX, BrokenOffCopies,
-    ::testing::Values(BreakOff{"new_target_source_fails", false, Call::Read, 2, "source: "},
-                      BreakOff{"new_target_target_fails", false, Call::Write, 2, "target folder: "},
-                      BreakOff{"new_target_close_fails_once_named", false, Call::Close, 2,
-                               "target folder: "}),
+    ::testing::Values(
+        BreakOff{"new_target_source_fails", false, Call::Read, 2, "source: "},
+        BreakOff{"new_target_target_fails", false, Call::Write, 2, "target folder: "},
+        BreakOff{"new_target_close_fails_once_named", false, Call::Close, 2, "target folder: "},
+        BreakOff{"new_target_naming_fails", false, Call::NoReplaceRename, 1, "target folder: "}),
     testfiles::rowName<BreakOff>);
 #endif
 

@@ -50,9 +50,10 @@ public:
     void settle(const struct timespec& modified);
     // Gives the settled file the target's name, then closes it. False, with the reason kept
     // and nothing left under the target's name, when a step fails or an entry of the
-    // target's name appeared during the copy. A file whose close failed once it had its name
-    // is back under its hidden name where it had one (hiddenPath() then names it), closed,
-    // for the caller to keep or drop; otherwise nothing is left behind.
+    // target's name appeared during the copy. A file whose naming failed for another reason,
+    // or whose close failed once it had its name, is under its hidden name where it had one
+    // (hiddenPath() then names it), for the caller to keep or drop; otherwise nothing is left
+    // behind.
     bool name();
 
 private:

@@ -345,7 +345,13 @@ void UnnamedFile::settle(const struct timespec& modified) {
 bool UnnamedFile::name() {
     const std::string hidden = temporaryPath_;
     if (!giveTargetName(file_.handle())) {
-        discard();
+        // A share whose link dropped fails the naming itself too: the file, whole under its
+        // hidden name, is left to the caller to keep. One that lost the name to an entry
+        // that appeared meanwhile goes.
+        struct stat named;
+        if (temporaryPath_.empty() || ::lstat(target_.c_str(), &named) == 0 ||
+            !isThisFile(temporaryPath_))
+            discard();
         return false;
     }
     const bool closed = file_.close();
