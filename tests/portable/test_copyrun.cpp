@@ -1689,6 +1689,10 @@ TEST_P(BrokenOffCopies, GoOnWhereTheLastPassBrokeOff) {
     }
     window_.repeat = true;
     recordFirstReason();
+    // A naming, or a close once the new file has its name, that fails: the file stays or goes
+    // back under its hidden name for the next pass, which an anonymous file does not have.
+    if (row.call == Call::Close || row.call == Call::NoReplaceRename)
+        platform::faults::failCall(Call::AnonymousFile, 1, EOPNOTSUPP);
     platform::faults::failCall(row.call, row.nth, EIO);
 
     run_.copyFiles();
@@ -1723,12 +1727,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Windows' system copy begins a new file anew.
 #ifndef _WIN32
-INSTANTIATE_TEST_SUITE_P(POSIX, BrokenOffCopies,
-                         ::testing::Values(BreakOff{"new_target_source_fails", false, Call::Read, 2,
-                                                    "source: "},
-                                           BreakOff{"new_target_target_fails", false, Call::Write,
-                                                    2, "target folder: "}),
-                         testfiles::rowName<BreakOff>);
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, BrokenOffCopies,
+    ::testing::Values(
+        BreakOff{"new_target_source_fails", false, Call::Read, 2, "source: "},
+        BreakOff{"new_target_target_fails", false, Call::Write, 2, "target folder: "},
+        BreakOff{"new_target_close_fails_once_named", false, Call::Close, 2, "target folder: "},
+        BreakOff{"new_target_naming_fails", false, Call::NoReplaceRename, 1, "target folder: "}),
+    testfiles::rowName<BreakOff>);
 #endif
 
 // A pass that got more of a file across than before made headway: the next one follows at

@@ -30,6 +30,8 @@ enum class Change {
     SourceChanged,    // the source's identity differs from the one copied
     WrittenChanged,   // the file holding the earlier bytes grew since
     NameTaken,        // the unfinished file's name no longer names it
+    LostWrites,       // the file holds less than was written: the last writes never arrived
+    LostAndDiffers,   // so, and the byte before the end of what it holds differs
     NoWrittenFile,    // the copy has no file that holds earlier bytes
     LastByteDiffers,  // the byte just before the offset differs on the two sides
     FirstCheckedByte, // the first byte the check reads differs
@@ -81,7 +83,7 @@ TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
     if (row.inPlace)
         written += std::string(kSourceSize, 'o');
     ASSERT_TRUE(testfiles::writeFile(writtenPath, written));
-    if (row.change == Change::LastByteDiffers)
+    if (row.change == Change::LastByteDiffers || row.change == Change::LostAndDiffers)
         flipByte(writtenPath, broken - 1);
     if (row.change == Change::FirstCheckedByte)
         flipByte(writtenPath, broken - kResumeCheckBytes);
@@ -91,7 +93,9 @@ TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
     auto kept = std::make_unique<platform::KeptCopy>();
     kept->inPlace = row.change == Change::OtherKind ? !row.inPlace : row.inPlace;
     kept->target = row.change == Change::OtherTarget ? folder_.file("other") : writtenPath;
-    kept->bytes = broken;
+    // What the earlier attempt had written; the file holds `broken` bytes of it.
+    const bool lost = row.change == Change::LostWrites || row.change == Change::LostAndDiffers;
+    kept->bytes = lost ? broken + 5000 : broken;
     kept->total = kSourceSize;
     kept->sourceAsCopied = platform::identityOfPath(sourcePath);
     if (row.change == Change::SourceChanged)
@@ -144,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"new_target_partial_grew", false, Change::WrittenChanged, false},
         Case{"new_target_partial_name_taken", false, Change::NameTaken, false},
         Case{"new_target_no_partial", false, Change::NoWrittenFile, false},
+        Case{"new_target_partial_lost_its_last_writes", false, Change::LostWrites, true},
+        Case{"new_target_partial_lost_writes_and_differs", false, Change::LostAndDiffers, false},
         Case{"in_place_last_byte_differs", true, Change::LastByteDiffers, false},
         Case{"new_target_last_byte_differs", false, Change::LastByteDiffers, false},
         Case{"in_place_first_checked_byte_differs", true, Change::FirstCheckedByte, false},

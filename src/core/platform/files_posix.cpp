@@ -591,10 +591,13 @@ bool resumable(std::unique_ptr<KeptCopy> kept, const std::string& target, File& 
     return at >= 0 || in.seekTo(0);
 }
 
-// Keeps what a failed copy wrote for the next attempt, as long as the file still answers.
+// Keeps what a failed copy wrote for the next attempt, as long as the file still answers
+// (one closed for its naming answers by its hidden name).
 void keepWhatArrived(CopyControl& control, std::unique_ptr<detail::UnnamedFile> out,
                      const std::string& target, const FileIdentity& source) {
-    const FileIdentity written = out->file().identity();
+    const FileIdentity written = out->file().isOpen()        ? out->file().identity()
+                                 : out->hiddenPath().empty() ? FileIdentity{}
+                                                             : identityOfPath(out->hiddenPath());
     if (!written.known() || written.size <= 0)
         return;
     auto kept = std::make_unique<KeptCopy>();
@@ -705,8 +708,13 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return true;
     // A file that appeared under the target's name is the target's side; anything else
     // went wrong in the folder the file was to be named in.
-    return failedOn(control, lookUpEntry(target) == EntryKind::File ? FailedSide::Target
-                                                                    : FailedSide::TargetFolder);
+    failedOn(control, lookUpEntry(target) == EntryKind::File ? FailedSide::Target
+                                                             : FailedSide::TargetFolder);
+    // A file back under its hidden name after its naming failed is whole as far as this
+    // copy knows: the next attempt proves it and names it.
+    if (!out->hiddenPath().empty())
+        keepWhatArrived(control, std::move(out), target, sourceNow);
+    return false;
 }
 
 void removeHiddenFileOf(CopyControl& control) {

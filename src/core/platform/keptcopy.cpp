@@ -26,8 +26,16 @@ bool writtenAsLeft(const KeptCopy& kept, const CopyStart& now) {
     if (kept.inPlace)
         return writtenNow == kept.targetAsLeft;
     // The unfinished file was held open by this process from one attempt to the next: it
-    // still has the length it had, and the name it may have is still its own.
-    return writtenNow.known() && writtenNow.size == kept.bytes && now.writtenStillNamed;
+    // still has the length it had, or less, and the name it may have is still its own.
+    return writtenNow.known() && writtenNow.size <= kept.bytes && now.writtenStillNamed;
+}
+
+// Where the earlier bytes end. A new target's unfinished file was only ever written from its
+// start on, so a shorter one holds a first part of what was written: a share that confirmed
+// writes before its server had them lost the last ones with its link. In place the old
+// content stands behind the new, so no length but the one left can be proven there.
+std::int64_t heldBytes(const KeptCopy& kept, const CopyStart& now) {
+    return kept.inPlace ? kept.bytes : std::min(kept.bytes, now.written->identity().size);
 }
 
 bool fits(const KeptCopy& kept, const CopyStart& now) {
@@ -41,9 +49,9 @@ bool fits(const KeptCopy& kept, const CopyStart& now) {
 std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now) {
     if (kept == nullptr || !fits(*kept, now))
         return 0;
+    const std::int64_t held = heldBytes(*kept, now);
     const std::int64_t at =
-        keptPartReadsTheSame(*now.source, *now.written, kept->bytes, !now.inPlace) ? kept->bytes
-                                                                                   : 0;
+        keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace) ? held : 0;
     return now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
 }
 

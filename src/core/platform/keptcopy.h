@@ -55,10 +55,11 @@ constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
 
 // The one rule of whether and where a copy goes on from what an earlier attempt kept: the
 // same kind of copy to the same target, the same unchanged source (its change time included),
-// the written file as that attempt left it, and the kept part reading the same on both sides
-// where it is read again (keptPartReadsTheSame). Returns the offset both files then stand at;
-// 0: from the start (nothing fits, and a file whose bytes were compared stands at its start
-// again); -1: the files could not be put at that offset.
+// the written file as that attempt left it (a new target's unfinished file may be shorter: it
+// then goes on from the end of what it holds), and the kept part reading the same on both
+// sides where it is read again (keptPartReadsTheSame). Returns the offset both files then
+// stand at; 0: from the start (nothing fits, and a file whose bytes were compared stands at
+// its start again); -1: the files could not be put at that offset.
 std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now);
 
 // Where the files' identities cannot prove that nothing changed (coarsetimes.h), this many

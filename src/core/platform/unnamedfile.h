@@ -38,9 +38,10 @@ public:
     // Opens the hidden file again by its name in place of the handle it was written through,
     // which may have died with a share's connection (every further read or write of it
     // fails; a new open works). True when the name still leads to this very file, of
-    // `length` bytes and last modified at `modified` (nanoseconds) as it was left, now open
-    // and locked; false, with the old handle kept, otherwise. Always false for an anonymous
-    // file, which has no name to be opened by.
+    // `length` bytes and last modified at `modified` (nanoseconds) as it was left, or shorter
+    // (writes the share confirmed but lost at a drop), now open and locked; false, with the
+    // old handle kept, otherwise. Always false for an anonymous file, which has no name to be
+    // opened by.
     bool reopenByName(std::int64_t length, std::int64_t modified);
 
     // Gives the complete file its permission bits and the modification time, on the open
@@ -48,14 +49,18 @@ public:
     // name it.
     void settle(const struct timespec& modified);
     // Gives the settled file the target's name, then closes it. False, with the reason kept
-    // and nothing left behind, when a step fails or an entry of the target's name appeared
-    // during the copy.
+    // and nothing left under the target's name, when a step fails or an entry of the
+    // target's name appeared during the copy. A file whose naming failed for another reason,
+    // or whose close failed once it had its name, is under its hidden name where it had one
+    // (hiddenPath() then names it), for the caller to keep or drop; otherwise nothing is left
+    // behind.
     bool name();
 
 private:
     bool giveTargetName(int fd);
     bool renameOverClaim();
     bool failNaming(int error);
+    void takeNameBack(const std::string& hidden);
     bool isThisFile(const std::string& path) const;
     void discard();
 

@@ -314,13 +314,18 @@ bool UnnamedFile::reopenByName(std::int64_t length, std::int64_t modified) {
     File again(openRetrying(temporaryPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY));
     struct stat st;
     if (!again.isOpen() || ::fstat(again.handle(), &st) != 0 || st.st_dev != device_ ||
-        st.st_ino != inode_ || !S_ISREG(st.st_mode) || st.st_size != length ||
+        st.st_ino != inode_ || !S_ISREG(st.st_mode) || st.st_size > length)
+        return false;
+    // Shorter, its time is that of the last write the server kept, not the one left.
+    if (st.st_size == length &&
         std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != modified)
         return false;
-    // The old handle's lock goes with it; the new one takes it over at once.
+    // The old handle's lock goes with it; the new one takes it over at once. A file whose
+    // naming was taken back lost its mark there: it gets it again.
     file_.close();
     file_ = std::move(again);
     (void)lockWithoutWaiting(file_.handle());
+    markAsPartial(file_.handle());
     return true;
 }
 
@@ -340,23 +345,50 @@ void UnnamedFile::settle(const struct timespec& modified) {
 bool UnnamedFile::name() {
     const std::string hidden = temporaryPath_;
     if (!giveTargetName(file_.handle())) {
-        discard();
+        // A share whose link dropped fails the naming itself too: the file, whole under its
+        // hidden name, is left to the caller to keep. One that lost the name to an entry
+        // that appeared meanwhile goes.
+        struct stat named;
+        if (temporaryPath_.empty() || ::lstat(target_.c_str(), &named) == 0 ||
+            !isThisFile(temporaryPath_))
+            discard();
+        return false;
+    }
+    const bool closed = file_.close();
+    if (!closed) {
+        // The content may not have arrived after all: take the name back, if it is still
+        // ours. A share whose link dropped fails the close through the old connection while
+        // the file stands whole or in part on the server: it goes back under its hidden name
+        // for the next attempt to prove and go on from, instead of being copied again.
+        takeNameBack(hidden);
         return false;
     }
     if (!hidden.empty())
         forgetOwnHiddenFile(hidden);
-    const bool closed = file_.close();
     // The hidden name goes only now: removed while the file was open, a share would first
     // move the file aside under a name of its own, and remove that at the close.
     if (!secondName_.empty())
         ::unlink(std::exchange(secondName_, std::string()).c_str());
-    if (!closed) {
-        // The content may not have arrived after all: take the name back, if it is still ours.
-        if (isThisFile(target_))
-            ::unlink(target_.c_str());
-        return false;
-    }
     return true;
+}
+
+void UnnamedFile::takeNameBack(const std::string& hidden) {
+    if (!isThisFile(target_))
+        return;
+    if (!secondName_.empty()) {
+        // Named by a second link: the hidden name still stands, only the target's goes.
+        ::unlink(target_.c_str());
+        temporaryPath_ = std::exchange(secondName_, std::string());
+        return;
+    }
+    // The hidden name is of this program's random form: nothing else comes under it.
+    if (!hidden.empty() && ::rename(target_.c_str(), hidden.c_str()) == 0) {
+        temporaryPath_ = hidden;
+        return;
+    }
+    ::unlink(target_.c_str());
+    if (!hidden.empty())
+        forgetOwnHiddenFile(hidden);
 }
 
 bool UnnamedFile::giveTargetName(int fd) {
