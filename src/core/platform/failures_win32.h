@@ -39,6 +39,13 @@ private:
 // temporary's name. The first reservation in a folder first removes the leftovers there.
 bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held);
 
+// A fresh name for a temporary in the folder of `path`, for content that is then moved to
+// `path`, without making the file: the copy that makes it must fail if the name is taken
+// (drawn at random, a taken name is someone else's file). False, with the reason remembered,
+// when the folder's path is too long for the temporary's name. The first call for a folder
+// first removes the leftovers there.
+bool temporaryPathBeside(const std::string& path, std::string* temporary);
+
 // The name of a new temporary: the program's own form, "~kestrin-partial-", sixteen
 // lowercase hexadecimal digits of a random number and ".tmp" (37 characters), which no user
 // makes by hand and no two copies draw alike; or, for a folder whose path leaves too little

@@ -141,12 +141,18 @@ bool failedOn(CopyControl& control, FailedSide side) {
 }
 
 // Which side a failed system copy failed on. The source was open a moment before, and the
-// temporary it writes to was made by this copy: only a source that went or could not be read
-// gives these.
-FailedSide sideOfSystemCopyFailure(DWORD error) {
+// copy makes its temporary itself: a missing file or folder is the target folder's when that
+// folder is missing (or was taken away), else the source's, which went since; an unreadable
+// source gives the rest of the source's codes.
+FailedSide sideOfSystemCopyFailure(DWORD error, const std::string& target) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+        // The copy makes its file itself, so "not found" may be either side: the target's
+        // folder is looked at, since it stays where it is while a source that went in the
+        // moment since it was opened is the source's failure.
+        return isFolder(attributesOf(folderPartOf(target))) ? FailedSide::Source
+                                                            : FailedSide::TargetFolder;
     case ERROR_READ_FAULT:
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
@@ -206,28 +212,36 @@ bool rememberFailureText(const std::string& reason) {
     return false;
 }
 
-bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held) {
+bool temporaryPathBeside(const std::string& path, std::string* temporary) {
     // Names made here rather than by GetTempFileNameA, which writes a name of any length into
     // a buffer of MAX_PATH characters and documents a folder of at most MAX_PATH - 14
     // characters.
     // Empty when the path names no folder: the temporary then goes to the current folder.
     const std::string folder = folderPartOf(path);
     removeLeftoverTemporaries(folder);
+    std::string name = folder + temporaryName(TemporaryForm::Own);
+    // The "A" calls take paths of fewer than MAX_PATH characters (UTF-16 units, not bytes).
+    // A folder too long for the program's own form still takes the old short one, which
+    // the clean-up never removes: a user may have made a file of that name.
+    if (charactersIn(name) >= MAX_PATH)
+        name = folder + temporaryName(TemporaryForm::Short);
+    if (charactersIn(name) >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return rememberFailureText(kFolderTooLong);
+    }
+    *temporary = std::move(name);
+    return true;
+}
+
+bool reserveTemporaryBeside(const std::string& path, std::string* temporary, HeldTemporary* held) {
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        std::string name = folder + temporaryName(TemporaryForm::Own);
-        // The "A" calls take paths of fewer than MAX_PATH characters (UTF-16 units, not bytes).
-        // A folder too long for the program's own form still takes the old short one, which
-        // the clean-up never removes: a user may have made a file of that name.
-        if (charactersIn(name) >= MAX_PATH)
-            name = folder + temporaryName(TemporaryForm::Short);
-        if (charactersIn(name) >= MAX_PATH) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return rememberFailureText(kFolderTooLong);
-        }
-        // A temporary cannot be marked for deletion from its creation on: the system copy
-        // opens it again itself, and neither a file whose deletion is pending nor one held
-        // open for deletion lets it (Windows and Wine refuse with a sharing violation). A
-        // killed copy's temporary is removed by the next copy into the folder instead.
+        std::string name;
+        if (!temporaryPathBeside(path, &name))
+            return false;
+        // A temporary cannot be marked for deletion from its creation on: it is opened again
+        // to be written, and neither a file whose deletion is pending nor one held open for
+        // deletion lets it (Windows and Wine refuse with a sharing violation). A killed
+        // writer's temporary is removed by the next copy into the folder instead.
         const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, kShareWithOthers, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -433,14 +447,23 @@ File openExistingForReadWrite(const std::string& path) {
 // nothing behind.
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
                 bool verify) {
-    std::int64_t total = 0;
+    // Only disk files: the system copy would read a device or a pipe forever. The one open
+    // that checks this also tells the size and the read-only attribute, so the source's path
+    // is not looked up again for them.
+    BY_HANDLE_FILE_INFORMATION sourceInfo{};
     {
-        // Only disk files: the system copy would read a device or a pipe forever.
         File in = openForReading(source);
-        total = in.size();
-        if (!in.isOpen() || !in.close())
+        if (!in.isOpen())
+            return failedOn(control, FailedSide::Source);
+        if (!GetFileInformationByHandle(nativeOf(in.handle()), &sourceInfo)) {
+            win32::rememberLastError();
+            return failedOn(control, FailedSide::Source);
+        }
+        if (!in.close())
             return failedOn(control, FailedSide::Source);
     }
+    const std::int64_t total = static_cast<std::int64_t>(
+        (std::uint64_t(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow);
     // The system's copy always begins at byte 0 and keeps no unfinished file: nothing an
     // earlier attempt kept can be gone on from here (a rewrite in place kept for a target that
     // is gone since), and none of it may be handed back as if the next attempt could.
@@ -451,30 +474,49 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return failedOn(control, FailedSide::TargetFolder);
     }
 
-    std::string reserved;
-    // Declared after `temporary`, so that a failure lets go of the file before its removal.
+    // The copy makes its temporary itself, failing if the name exists: that create is the
+    // name's reservation, and the copy's own open holds the file while it is written.
+    // Copying into a file made beforehand cost a second create, an open to tell it from the
+    // source and, since the system copy then empties the existing file first, made ext4
+    // write the whole content out when the copy closed it (a file emptied and rewritten is
+    // flushed at its close, to keep a replaced file's content).
     TemporaryFile temporary;
+    // Declared after `temporary`, so that a failure lets go of the file before its removal.
     win32::HeldTemporary held;
-    if (!win32::reserveTemporaryBeside(target, &reserved, &held))
-        return failedOn(control, FailedSide::TargetFolder);
-    temporary.take(reserved);
-
-    // Fail-if-exists off: the temporary name was reserved for this copy by an empty file.
     CopyProgress state{control};
     BOOL cancel = FALSE;
-    int injected = 0;
-    const bool copied = faults::detail::shouldFail(faults::Call::SystemCopy, &injected)
-                            ? (SetLastError(windowsCodeFor(injected)), false)
-                            : CopyFileExA(source.c_str(), temporary.path().c_str(), onCopyProgress,
-                                          &state, &cancel, 0) != 0;
-    if (!copied) {
+    for (DWORD attempt = 0;; ++attempt) {
+        std::string name;
+        if (!win32::temporaryPathBeside(target, &name))
+            return failedOn(control, FailedSide::TargetFolder);
+        int injected = 0;
+        const bool copied = faults::detail::shouldFail(faults::Call::SystemCopy, &injected)
+                                ? (SetLastError(windowsCodeFor(injected)), false)
+                                : CopyFileExA(source.c_str(), name.c_str(), onCopyProgress, &state,
+                                              &cancel, COPY_FILE_FAIL_IF_EXISTS) != 0;
+        if (copied) {
+            temporary.take(name);
+            break;
+        }
         const DWORD error = GetLastError();
+        // Someone else's file: drawn again, and never removed.
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            if (attempt + 1 < kTemporaryAttempts)
+                continue;
+            win32::rememberFailure(error);
+            return failedOn(control, FailedSide::TargetFolder);
+        }
+        // A copy that failed after making its file leaves it: removed with the temporary.
+        temporary.take(name);
         if (state.abandoned()) {
             win32::rememberFailureText(kCopyAbandoned);
             return failedOn(control, FailedSide::None);
         }
-        win32::rememberFailure(error);
-        return failedOn(control, sideOfSystemCopyFailure(error));
+        // A missing folder is "path not found", which is what the user needs to hear; some
+        // systems call it an invalid folder name.
+        const FailedSide side = sideOfSystemCopyFailure(error, target);
+        win32::rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
+        return failedOn(control, side);
     }
     // The system copy reads the source out of sight: the proof reads it once more, then the
     // copy back from its disk. A copy that differs is never named.
@@ -492,6 +534,15 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             return false;
         }
     }
+    // Held open again until its move: while the copy waits to be named, no clean-up of another
+    // copy into this folder takes the finished file for a killed copy's leftover.
+    const HANDLE holding = CreateFileA(temporary.path().c_str(), GENERIC_READ, kShareWithOthers,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (holding == INVALID_HANDLE_VALUE) {
+        win32::rememberLastError();
+        return failedOn(control, FailedSide::TargetFolder);
+    }
+    held.hold(holding);
     // Wine's copy calls no progress routine: an abandon then shows only here.
     if (state.abandoned() || !control.mayName()) {
         win32::rememberFailureText(kCopyAbandoned);
@@ -516,13 +567,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     }
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
-    // Wine's does not when it writes into the reserved name. Set here, both systems agree.
-    const DWORD sourceAttributes = attributesOf(source);
-    const DWORD targetAttributes = attributesOf(target);
-    if (sourceAttributes != INVALID_FILE_ATTRIBUTES &&
-        targetAttributes != INVALID_FILE_ATTRIBUTES &&
-        (sourceAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
+    // Wine's does not always. Set here, both systems agree.
+    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD targetAttributes = attributesOf(target);
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
+    }
     if (state.reported < total)
         control.reportProgress(total, total);
     return true;
