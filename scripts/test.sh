@@ -17,6 +17,19 @@ cd "$(dirname "$0")/.."
 source scripts/build-folders.sh
 scripts/setup.sh --tests
 
+# Run as root, the permission cases act as an unprivileged user (uid 65534) on files below
+# TMPDIR. A TMPDIR that user cannot even enter (a private folder of root's, as `mktemp -d`
+# makes) would fail them for a reason that is not the program's: the suite then works in a
+# folder of its own under /tmp, open to that user as /tmp is, and removes it at the end.
+if [ "$(id -u)" -eq 0 ] && [ -n "${TMPDIR:-}" ] &&
+    ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$TMPDIR" 2>/dev/null; then
+    kestrin_own_tmp=$(mktemp -d /tmp/kestrin-tests.XXXXXX)
+    chmod 1777 "$kestrin_own_tmp"
+    trap 'rm -rf "$kestrin_own_tmp"' EXIT
+    echo "scripts/test.sh: TMPDIR=$TMPDIR cannot be entered by uid 65534; using $kestrin_own_tmp" >&2
+    export TMPDIR=$kestrin_own_tmp
+fi
+
 # How many tests of the suite configured in folder $1 the other arguments pick.
 picked() {
     local folder=$1
