@@ -300,7 +300,7 @@ TEST_F(Engine, ASourceGoneJustBeforeTheSystemCopyIsTheSourcesFailure) {
     ASSERT_TRUE(writeFile(file("source"), "content"));
     platform::faults::failCall(Call::SystemCopy, 1, ENOENT);
     platform::CopyControl control;
-    EXPECT_FALSE(SystemCopyFile(file("source"), file("target"), control));
+    EXPECT_FALSE(SystemCopyFile(file("source"), file("target"), copyrun::CopyOptions{}, control));
     EXPECT_EQ(control.failure().side, platform::FailedSide::Source);
     EXPECT_EQ(entriesOf(folder_.path()), Names{"source"});
 }
