@@ -101,6 +101,9 @@ struct FileJob {
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
     std::int64_t keptBefore = 0; // how much was kept when the attempt began
+    // Set on the copy's thread when what was kept was refused because the source changed:
+    // the copy began anew.
+    std::atomic<bool> begunAnew{false};
     // Set by a copy begun ahead once it has looked at the target: `exists` is valid when
     // `checked` is seen true.
     std::atomic<bool> checked{false};
@@ -147,7 +150,9 @@ bool makeFolders(FileJob& job, filecopy::Result* result) {
 template <typename Half>
 bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     control.keep(std::move(job.kept));
+    control.onBegunAnew([&job] { job.begunAnew.store(true, std::memory_order_release); });
     job.result = half(job.source, job.target, job.options, control);
+    control.onBegunAnew(nullptr);
     job.kept = control.takeKept();
     return job.result.outcome == filecopy::Outcome::Copied;
 }
@@ -239,6 +244,7 @@ struct CopyRun::RunScope {
     FileList::EntryId doneLater = 0;
     std::size_t doneLaterIndex = 0;
     bool doneLaterVerified = false;
+    bool doneLaterBegunAnew = false;
     bool copiedInPass = false;
     // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
     bool copyingAhead = false;
@@ -518,8 +524,11 @@ void CopyRun::showPreviousDone() {
         return;
     const std::size_t index =
         files_.find(std::exchange(scope_->doneLater, 0), scope_->doneLaterIndex);
-    if (index != FileList::npos)
-        files_.setDone(index, scope_->doneLaterVerified);
+    if (index == FileList::npos)
+        return;
+    files_.setDone(index, scope_->doneLaterVerified);
+    if (scope_->doneLaterBegunAnew)
+        files_.setBegunAnew(index);
 }
 
 // The window stays alive and takes every input meanwhile; Stop and a close end the pause at
@@ -934,6 +943,7 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         scope_->copiedInPass = true;
         scope_->written[attempt.id] = attempt.job->target;
         scope_->doneLaterVerified = attempt.job->options.verifyAfterCopy;
+        scope_->doneLaterBegunAnew = begunAnew(attempt);
         scope_->doneLater = attempt.id;
         scope_->doneLaterIndex = attempt.index;
         return AttemptEnd::Copied;
@@ -966,13 +976,22 @@ CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,
         kept_[attempt.id] = std::move(kept);
     }
     files_.setFailed(attempt.index, std::move(reason));
+    if (begunAnew(attempt))
+        files_.setBegunAnew(attempt.index);
     return AttemptEnd::NotCopied;
+}
+
+bool CopyRun::begunAnew(const Attempt& attempt) {
+    return attempt.job->begunAnew.load(std::memory_order_acquire);
 }
 
 KeepAliveCopier::ProgressView CopyRun::progressView(Attempt& attempt) {
     return [this, &attempt](std::int64_t copied, std::int64_t total) {
         if (!locate(attempt))
             return;
+        // First: the progress shown already says why the copy began anew.
+        if (begunAnew(attempt) && !files_.at(attempt.index).begunAnew)
+            files_.setBegunAnew(attempt.index);
         files_.setProgress(attempt.index, copied, total);
         follow(attempt.index);
     };

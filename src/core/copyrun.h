@@ -209,6 +209,8 @@ private:
     void copyOneAtATime(const Attempt& attempt);
     static std::string roomNote(const Attempt& attempt);
     static std::string reasonOf(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
+    // The attempt's copy began anew because the source changed since what was kept.
+    static bool begunAnew(const Attempt& attempt);
     void tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::Outcome& outcome);
     KeepAliveCopier::ProgressView progressView(Attempt& attempt);
 

@@ -99,7 +99,10 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     start.source = &in;
     start.sourceNow = sourceAsRead;
     start.written = &out;
-    const std::int64_t resumeAt = platform::resumeOffset(control.takeKept().get(), start);
+    const platform::ResumePoint resume = platform::resumeOffset(control.takeKept().get(), start);
+    if (resume.sourceChanged)
+        control.reportBegunAnew();
+    const std::int64_t resumeAt = resume.offset;
     if (resumeAt < 0)
         return failOn(platform::FailedSide::Target);
     // The proof covers the whole file: a resumed copy reads the kept part of the source again.

@@ -20,6 +20,9 @@ constexpr Word kWords[] = {
 
 } // namespace
 
+const char* const kSourceChangedNote =
+    "the source changed since the last attempt: copied again from the start";
+
 const char* statusWord(Status status) {
     for (const Word& word : kWords)
         if (word.status == status)
@@ -101,6 +104,7 @@ void FileList::setStatus(std::size_t index, Status status) {
     entry.reason.clear();
     entry.showsProgress = false;
     entry.verified = false;
+    entry.begunAnew = false;
     changed(index);
 }
 
@@ -110,6 +114,12 @@ void FileList::setDone(std::size_t index, bool verified) {
     entry.reason.clear();
     entry.showsProgress = false;
     entry.verified = verified;
+    entry.begunAnew = false;
+    changed(index);
+}
+
+void FileList::setBegunAnew(std::size_t index) {
+    entries_[index].begunAnew = true;
     changed(index);
 }
 
@@ -119,6 +129,7 @@ void FileList::setFailed(std::size_t index, std::string reason) {
     entry.reason = std::move(reason);
     entry.showsProgress = false;
     entry.verified = false;
+    entry.begunAnew = false;
     changed(index);
 }
 

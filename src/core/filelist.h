@@ -17,6 +17,10 @@ enum class Status { Waiting, Copying, Done, Error, Exists };
 // are the only places the words are written.
 const char* statusWord(Status status);
 
+// Told with an entry whose copy began at byte 0 although an earlier attempt had kept part of
+// it: the kept part was of no use.
+extern const char* const kSourceChangedNote;
+
 struct Entry {
     std::string source; // the file's full path, as the file system's bytes
     bool exact = true;  // false: the window could only approximate the name (never copied)
@@ -28,8 +32,11 @@ struct Entry {
     // folder, which is never followed); it fails at once with this reason. Empty otherwise.
     std::string refusal;
     Status status = Status::Waiting;
-    std::string reason;         // why the last copy failed, for the user; empty otherwise
-    bool verified = false;      // "done" by a copy that was read back and compared
+    std::string reason;    // why the last copy failed, for the user; empty otherwise
+    bool verified = false; // "done" by a copy that was read back and compared
+    // This attempt began at byte 0 although an earlier one had kept part of the file, because
+    // the source changed since (kSourceChangedNote).
+    bool begunAnew = false;
     bool showsProgress = false; // the entry is being copied and has reported progress
     std::int64_t copied = 0;    // bytes that reached the target so far
     std::int64_t total = 0;     // the source's size when the copy began; 0 when unknown
@@ -87,6 +94,8 @@ public:
     void setFailed(std::size_t index, std::string reason);
     // "done", by a copy that was verified or not.
     void setDone(std::size_t index, bool verified);
+    // After the status of this attempt: it began anew because the source changed.
+    void setBegunAnew(std::size_t index);
     void setProgress(std::size_t index, std::int64_t copied, std::int64_t total);
 
     // A line about the whole list, shown with its first entry (empty: none): every entry left

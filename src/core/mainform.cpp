@@ -54,7 +54,9 @@ std::string sourceTip(const copyrun::Entry& entry, const std::string& folder) {
     return pathnames::targetPathFor(folder, entry.targetName);
 }
 
-std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator) {
+namespace {
+
+std::string plainStatusTip(const copyrun::Entry& entry, const std::string& groupSeparator) {
     if (!entry.reason.empty())
         return entry.reason;
     if (entry.showsProgress) {
@@ -66,6 +68,15 @@ std::string statusTip(const copyrun::Entry& entry, const std::string& groupSepar
     if (entry.status == copyrun::Status::Done && entry.verified)
         return std::string(copyrun::statusWord(entry.status)) + ", verified";
     return copyrun::statusWord(entry.status);
+}
+
+} // namespace
+
+std::string statusTip(const copyrun::Entry& entry, const std::string& groupSeparator) {
+    std::string tip = plainStatusTip(entry, groupSeparator);
+    if (entry.begunAnew)
+        tip += std::string("\n") + copyrun::kSourceChangedNote;
+    return tip;
 }
 
 std::string statusTipAt(const copyrun::FileList& files, std::size_t index,

@@ -4,6 +4,7 @@
 // any call into the window.
 #include "core/copyrun.h"
 #include "core/folderwalk.h"
+#include "core/mainform.h"
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/keptcopy.h"
@@ -1653,6 +1654,26 @@ protected:
 
     std::string firstReason_;
 
+    // The first entry's tooltips while its copy shows progress past its start (the 0 shown as
+    // a copy begins comes before it has looked at what was kept), and the one of its "done".
+    struct TipsOfTheFirst : copyrun::FileListView {
+        explicit TipsOfTheFirst(const FileList* watched) : list(watched) {}
+        const FileList* list;
+        std::vector<std::string> progress;
+        std::string done;
+        void entriesReplaced() override {}
+        void entryChanged(std::size_t index) override {
+            if (index != 0)
+                return;
+            const Entry& entry = list->at(0);
+            if (entry.status == Status::Copying && entry.showsProgress && entry.copied > 0)
+                progress.push_back(mainform::statusTip(entry, ","));
+            if (entry.status == Status::Done)
+                done = mainform::statusTip(entry, ",");
+        }
+        void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+    };
+
 private:
     struct FirstError : copyrun::FileListView {
         explicit FirstError(const FileList* watched) : list(watched) {}
@@ -1835,6 +1856,80 @@ TEST_F(Resume, AnInPlaceTargetChangedMeanwhileIsRewrittenFromTheStart) {
     ASSERT_TRUE(changed);
     EXPECT_TRUE(readFile(target("f")) == content);
 }
+
+// A kept part refused because the source changed since costs the whole file again: the entry
+// says so while the new attempt runs, when it fails and once "done". A source left as it was
+// goes on from what was kept without a word.
+struct BeforeTheRerun {
+    const char* name;
+    bool inPlace;   // an existing target rewritten in place, else a new target
+    bool changed;   // the source's start rewritten between the two runs
+    bool failAgain; // the second run breaks off as well
+};
+
+class BegunAnew : public Resume, public ::testing::WithParamInterface<BeforeTheRerun> {};
+
+TEST_P(BegunAnew, IsToldOnlyWhenTheSourceChanged) {
+    const BeforeTheRerun& row = GetParam();
+    const std::int64_t size = row.inPlace ? kInPlaceSize : kNewSize;
+    const std::string path = source("f", testfiles::patternBytes(size, 17));
+    select({path});
+    if (row.inPlace) {
+        ASSERT_TRUE(writeFile(target("f"), std::string(size + 1000, 'o')));
+    }
+    platform::faults::failCall(Call::Read, row.inPlace ? 7 : 2, EIO);
+    run_.copyFiles();
+    ASSERT_EQ(list_.size(), 1u);
+    ASSERT_NE(list_.at(0).reason.find("bytes kept"), std::string::npos) << list_.at(0).reason;
+    ASSERT_EQ(mainform::statusTip(list_.at(0), ",").find(copyrun::kSourceChangedNote),
+              std::string::npos);
+
+    if (row.changed)
+        changeTheStartOf(path);
+    const std::string content = readFile(path);
+    if (row.failAgain)
+        platform::faults::failCall(Call::Write, 2, EIO);
+    TipsOfTheFirst tips(&list_);
+    list_.addView(&tips);
+    run_.copyFiles();
+    list_.removeView(&tips);
+
+    const std::string note = std::string("\n") + copyrun::kSourceChangedNote;
+    const auto endsInNote = [&](const std::string& tip) {
+        return tip.size() > note.size() &&
+               tip.compare(tip.size() - note.size(), note.size(), note) == 0;
+    };
+    for (const std::string& tip : tips.progress)
+        EXPECT_EQ(endsInNote(tip), row.changed) << tip;
+    if (row.failAgain) {
+        ASSERT_EQ(list_.size(), 1u);
+        const std::string tip = mainform::statusTip(list_.at(0), ",");
+        EXPECT_EQ(tip.rfind("target", 0), 0u) << tip;
+        EXPECT_EQ(endsInNote(tip), row.changed) << tip;
+        return;
+    }
+    EXPECT_EQ(list_.size(), 0u);
+    EXPECT_TRUE(readFile(target("f")) == content);
+    EXPECT_EQ(tips.done, row.changed ? "done" + note : std::string("done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySystem, BegunAnew,
+    ::testing::Values(BeforeTheRerun{"in_place_changed", true, true, false},
+                      BeforeTheRerun{"in_place_unchanged", true, false, false},
+                      BeforeTheRerun{"in_place_changed_fails_again", true, true, true},
+                      BeforeTheRerun{"in_place_unchanged_fails_again", true, false, true}),
+    testfiles::rowName<BeforeTheRerun>);
+
+// Windows' system copy begins a new file anew.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    POSIX, BegunAnew,
+    ::testing::Values(BeforeTheRerun{"new_target_changed", false, true, false},
+                      BeforeTheRerun{"new_target_unchanged", false, false, false},
+                      BeforeTheRerun{"new_target_changed_fails_again", false, true, true}),
+    testfiles::rowName<BeforeTheRerun>);
+#endif
 
 // A target rewritten in place that is gone by the next attempt is made anew by the system
 // copy: what the broken rewrite kept is no use to it, and when that copy fails too, its

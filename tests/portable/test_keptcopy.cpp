@@ -46,6 +46,14 @@ struct Case {
     bool goesOn; // else from the start
 };
 
+// The changes for which the user is told that the source changed since the kept attempt:
+// those the source's identity or the bytes read again show, not another copy's kept part or a
+// target touched by its size or name.
+bool toldAsSourceChanged(Change change) {
+    return change == Change::SourceChanged || change == Change::LostAndDiffers ||
+           change == Change::LastByteDiffers || change == Change::FirstCheckedByte;
+}
+
 void PrintTo(const Case& row, std::ostream* out) {
     *out << row.name;
 }
@@ -118,8 +126,10 @@ TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
         start.written = &writtenFile;
     start.writtenStillNamed = row.change != Change::NameTaken;
 
-    const std::int64_t offset =
+    const platform::ResumePoint point =
         platform::resumeOffset(row.change == Change::NothingKept ? nullptr : kept.get(), start);
+    const std::int64_t offset = point.offset;
+    EXPECT_EQ(point.sourceChanged, toldAsSourceChanged(row.change));
 
     const std::int64_t expected = row.goesOn ? broken : 0;
     ASSERT_EQ(offset, expected);

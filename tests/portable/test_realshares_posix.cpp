@@ -193,6 +193,47 @@ bool serverHoldsWhatWasWritten(const std::string& mounted, const std::string& on
     return false;
 }
 
+// What the first entry's second attempt shows after its first "error": where its progress
+// begins (the 0 shown as a copy begins comes before it has looked at what was kept), and
+// whether it said it began anew because the source changed.
+struct SecondAttempt : copyrun::FileListView {
+    explicit SecondAttempt(const FileList* watched) : list(watched) {}
+    const FileList* list;
+    std::int64_t kept = -1; // the bytes the first error's reason says were kept
+    std::int64_t firstProgress = -1;
+    bool begunAnew = false;
+
+    // "... 2,097,152 of 6,291,459 bytes kept; ...": the first number; 0 without one.
+    static std::int64_t keptBytesIn(const std::string& reason) {
+        const std::size_t tail = reason.find(" bytes kept");
+        const std::size_t end = tail == std::string::npos ? tail : reason.rfind(" of ", tail);
+        if (end == std::string::npos)
+            return 0;
+        std::size_t begin = end;
+        while (begin > 0 && reason[begin - 1] != ' ')
+            --begin;
+        std::int64_t bytes = 0;
+        for (std::size_t at = begin; at < end; ++at)
+            if (reason[at] >= '0' && reason[at] <= '9')
+                bytes = bytes * 10 + (reason[at] - '0');
+        return bytes;
+    }
+
+    void entriesReplaced() override {}
+    void entryChanged(std::size_t index) override {
+        if (index != 0)
+            return;
+        const Entry& entry = list->at(0);
+        begunAnew |= entry.begunAnew;
+        if (kept < 0 && entry.status == copyrun::Status::Error)
+            kept = keptBytesIn(entry.reason);
+        else if (kept >= 0 && firstProgress < 0 && entry.status == copyrun::Status::Copying &&
+                 entry.showsProgress && entry.copied > 0)
+            firstProgress = entry.copied;
+    }
+    void entriesRemoved(const std::vector<std::ptrdiff_t>&) override {}
+};
+
 // Each file arrives whole, nothing else is left beside the files, and each entry has left
 // the run's list as "done" (the run also asks nothing).
 TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
@@ -248,6 +289,8 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     CopyRun run(list, window, 1);
     window.run = &run;
     run.useSelectedFiles(entries);
+    SecondAttempt second(&list);
+    list.addView(&second);
 
     // The held moment: the link drops or hangs while the copy waits inside its file, then
     // the copy goes on.
@@ -276,8 +319,10 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     run.copyFiles();
     if (moment.joinable())
         moment.join();
+    list.removeView(&second);
 
-    // A new file's copy that broke off on the target's side goes on where it broke off: it
+    // A new file's copy that broke off on the target's side goes on where it broke off: its
+    // second attempt shows progress from what was kept on, never a copy begun anew, and it
     // reads the source hardly more than once (the checks of the kept part: the held source is
     // on FUSE, whose times prove nothing, so its samples are read on both sides too). (A rewrite in
     // place over sshfs begins anew: sshfs confirms writes before the server has them, and the bytes
@@ -286,6 +331,14 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     for (const std::int64_t size : row.sizes)
         total += size;
     if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
+        // Samba's client may carry the copy over the drop without a failure; sshfs fails it.
+        if (row.kind == RealShare::Kind::Sshfs)
+            EXPECT_GE(second.kept, 0) << "the drop never broke the copy off";
+        if (second.kept >= 0) {
+            EXPECT_GT(second.kept, 0);
+            EXPECT_GE(second.firstProgress, second.kept);
+        }
+        EXPECT_FALSE(second.begunAnew);
         EXPECT_LE(platform::faults::bytesRead(),
                   total + total / 5 +
                       2 * std::int64_t{platform::kResumeSamples} * platform::kResumeCheckBytes);

@@ -87,6 +87,15 @@ public:
             targetChecked_();
     }
 
+    // Where someone shows that the copy begins anew because the source changed since the
+    // attempt whose bytes were kept (resumeOffset's sourceChanged): set before the copy
+    // begins; reportBegunAnew() calls it on the copying thread, before the first byte.
+    void onBegunAnew(std::function<void()> heard) { begunAnew_ = std::move(heard); }
+    void reportBegunAnew() const {
+        if (begunAnew_)
+            begunAnew_();
+    }
+
     // Set before the copy by a caller that has just looked the target up and found nothing
     // there: the copy need not look again before it begins (on a share each look is a
     // request; under Wine a name that is not there costs a read of the whole folder). What
@@ -121,6 +130,7 @@ private:
 
     ProgressFunction progress_;
     std::function<void()> targetChecked_;
+    std::function<void()> begunAnew_;
     std::atomic<bool> abandoned_{false};
     std::atomic<bool> keepWhatArrived_{false};
     std::unique_ptr<KeptCopy> kept_;

@@ -572,8 +572,8 @@ bool stillNamed(detail::UnnamedFile& file, const KeptCopy& kept) {
 // from it; both files then stand at `*offset`. Otherwise none, with the source at its start;
 // false when the source could not be put back there.
 bool resumable(std::unique_ptr<KeptCopy> kept, const std::string& target, File& in,
-               const FileIdentity& sourceNow, std::unique_ptr<detail::UnnamedFile>* resumed,
-               std::int64_t* offset) {
+               const FileIdentity& sourceNow, const CopyControl& control,
+               std::unique_ptr<detail::UnnamedFile>* resumed, std::int64_t* offset) {
     CopyStart start;
     start.target = target;
     start.source = &in;
@@ -584,7 +584,10 @@ bool resumable(std::unique_ptr<KeptCopy> kept, const std::string& target, File& 
         start.writtenStillNamed = stillNamed(partial, *kept);
         start.written = &partial.file();
     }
-    const std::int64_t at = resumeOffset(kept.get(), start);
+    const ResumePoint point = resumeOffset(kept.get(), start);
+    if (point.sourceChanged)
+        control.reportBegunAnew();
+    const std::int64_t at = point.offset;
     *offset = std::max<std::int64_t>(at, 0);
     if (at > 0)
         *resumed = std::move(kept->partial->file);
@@ -623,7 +626,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
 
     std::int64_t offset = 0;
     std::unique_ptr<detail::UnnamedFile> out;
-    if (!resumable(control.takeKept(), target, in, sourceNow, &out, &offset))
+    if (!resumable(control.takeKept(), target, in, sourceNow, control, &out, &offset))
         return failedOn(control, FailedSide::Source);
     if (!out) {
         out = std::make_unique<detail::UnnamedFile>(target, st.st_mode & 0777);

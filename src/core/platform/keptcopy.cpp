@@ -38,21 +38,34 @@ std::int64_t heldBytes(const KeptCopy& kept, const CopyStart& now) {
     return kept.inPlace ? kept.bytes : std::min(kept.bytes, now.written->identity().size);
 }
 
-bool fits(const KeptCopy& kept, const CopyStart& now) {
+// The same kind of copy to the same target, with what holds the earlier bytes still there.
+bool sameCopy(const KeptCopy& kept, const CopyStart& now) {
     return now.source != nullptr && now.written != nullptr && kept.inPlace == now.inPlace &&
-           kept.target == now.target && kept.sourceAsCopied == now.sourceNow &&
-           kept.bytes <= now.sourceNow.size && writtenAsLeft(kept, now);
+           kept.target == now.target;
+}
+
+bool sourceUnchanged(const KeptCopy& kept, const CopyStart& now) {
+    return kept.sourceAsCopied == now.sourceNow && kept.bytes <= now.sourceNow.size;
 }
 
 } // namespace
 
-std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now) {
-    if (kept == nullptr || !fits(*kept, now))
-        return 0;
+ResumePoint resumeOffset(const KeptCopy* kept, const CopyStart& now) {
+    ResumePoint point;
+    if (kept == nullptr || !sameCopy(*kept, now))
+        return point;
+    if (!sourceUnchanged(*kept, now)) {
+        point.sourceChanged = true;
+        return point;
+    }
+    if (!writtenAsLeft(*kept, now))
+        return point;
     const std::int64_t held = heldBytes(*kept, now);
-    const std::int64_t at =
-        keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace) ? held : 0;
-    return now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
+    const bool same = keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace);
+    point.sourceChanged = !same;
+    const std::int64_t at = same ? held : 0;
+    point.offset = now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;
+    return point;
 }
 
 bool keptPartReadsTheSame(File& source, File& kept, std::int64_t offset, bool keptIsOurs) {

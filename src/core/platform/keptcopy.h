@@ -60,7 +60,14 @@ constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
 // sides where it is read again (keptPartReadsTheSame). Returns the offset both files then
 // stand at; 0: from the start (nothing fits, and a file whose bytes were compared stands at
 // its start again); -1: the files could not be put at that offset.
-std::int64_t resumeOffset(const KeptCopy* kept, const CopyStart& now);
+struct ResumePoint {
+    std::int64_t offset = 0;
+    // What was kept is of no use because the source is no longer what was read (its identity
+    // differs) or the kept part no longer reads the same: the copy begins anew for that
+    // reason, which the user is told, since it costs the whole file again.
+    bool sourceChanged = false;
+};
+ResumePoint resumeOffset(const KeptCopy* kept, const CopyStart& now);
 
 // Where the files' identities cannot prove that nothing changed (coarsetimes.h), this many
 // windows of kResumeCheckBytes, at even steps from the start to the offset, are read again
