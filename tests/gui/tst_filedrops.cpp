@@ -184,7 +184,7 @@ private slots:
                         [&] {
                             for (int i = 0; i < 2; ++i) {
                                 QVERIFY(dropOn(fileList(), dropped).dropAccepted);
-                                counts.append(sources().size());
+                                counts.append(static_cast<int>(sources().size()));
                             }
                         },
                         Qt::QueuedConnection);

@@ -112,8 +112,9 @@ struct Boxes {
 class LoadsCheckBoxes : public Remembered, public ::testing::WithParamInterface<Boxes> {};
 
 TEST_P(LoadsCheckBoxes, AsStoredOrTickedWhenNotSaid) {
-    if (!GetParam().file.empty())
+    if (!GetParam().file.empty()) {
         ASSERT_TRUE(writeFile(ini(), GetParam().file));
+    }
     RememberedFolders folders(programFolder());
     const rememberedfolders::CheckBoxes loaded = folders.load().checkBoxes;
     EXPECT_EQ(loaded.overwriteFiles, GetParam().overwrite);

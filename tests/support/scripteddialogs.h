@@ -51,13 +51,13 @@ public:
     }
 
     void showMessage(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({Box::Kind::Message, text, caption});
+        boxes.push_back({Box::Kind::Message, text, caption, {}});
     }
     void showError(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({Box::Kind::Error, text, caption});
+        boxes.push_back({Box::Kind::Error, text, caption, {}});
     }
     bool askYesNo(QWidget*, const QString& text, const QString& caption) override {
-        boxes.push_back({Box::Kind::Question, text, caption});
+        boxes.push_back({Box::Kind::Question, text, caption, {}});
         if (onQuestion)
             onQuestion(text);
         if (answers.empty())
