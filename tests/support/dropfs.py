@@ -10,12 +10,17 @@ of a connection that is gone. A new open works. CONTROL/ready appears once mount
 CONTROL/written holds the bytes the folder took so far and CONTROL/drops how often it
 dropped, both updated after each drop and each close. CONTROL/reset sets both back to 0
 and the next drop DROP_EVERY bytes later (it is removed when taken).
+A file whose name ends in ".short" claims SHORT_BY (1 MiB) more than it holds: its reads end
+early, as those of a source whose link dropped in the middle of a read and was answered with
+an end of file (sshfs does so).
 Runs in the foreground until the mount point is unmounted. As root no fusermount is needed.
 """
 import errno
 import os
 import sys
 import threading
+
+SHORT_BY = 1 << 20
 
 from fusepy import FUSE, FuseOSError, Operations
 
@@ -74,7 +79,10 @@ class DropFs(Operations):
             raise FuseOSError(error.errno)
         keys = ("st_mode", "st_size", "st_uid", "st_gid", "st_nlink",
                 "st_atime", "st_mtime", "st_ctime", "st_ino")
-        return {key: getattr(st, key) for key in keys}
+        attributes = {key: getattr(st, key) for key in keys}
+        if path.endswith(".short"):
+            attributes["st_size"] += SHORT_BY
+        return attributes
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(self._path(path))
@@ -160,8 +168,9 @@ class DropFs(Operations):
 
 def main():
     backing, mountpoint, control, drop_every = sys.argv[1:5]
+    # direct_io: reads reach the server as asked, not cut at the size the kernel was told.
     FUSE(DropFs(backing, control, int(drop_every)), mountpoint, foreground=True,
-         nothreads=False, use_ino=True, allow_other=True)
+         nothreads=False, use_ino=True, allow_other=True, direct_io=True)
 
 
 if __name__ == "__main__":

@@ -294,6 +294,65 @@ TEST_F(BrokenOffNewFile, OutlivesAnotherCopysCleanUp) {
     EXPECT_EQ(share_.written(), 6 * kMiB - first);
 }
 
+// A source whose reads end before its size, which it still claims (a share's read answered
+// with an end of file when its link dropped: "x.short" on the share claims 1 MiB more than it
+// holds), is never "done": the copy fails on the source's side, nothing gets the target's name,
+// and the old content of an existing target stays behind the new. The command line says so
+// and ends with 1.
+enum class Way { NewTarget, ExistingTarget, CommandLine };
+
+struct ShortRow {
+    const char* name;
+    Way way;
+};
+
+class ShortSource : public ::testing::TestWithParam<ShortRow> {
+protected:
+    void SetUp() override {
+        if (!share_.isThere())
+            GTEST_SKIP() << DroppingShare::kMissing;
+        share_.restartTheCount();
+        ASSERT_TRUE(writeFile(share_.file("x.short"), testfiles::patternBytes(kMiB, 11)));
+    }
+
+    DroppingShare share_;
+    testfiles::TempFolder target_;
+};
+
+TEST_P(ShortSource, IsNeverDone) {
+    const Way way = GetParam().way;
+    const std::string source = share_.file("x.short");
+    const std::string target = target_.file("f");
+    if (way == Way::CommandLine) {
+        EXPECT_EQ(kestrinprocess::run("\"" + source + "\" \"" + target + "\" -s", target_.path()),
+                  1);
+        EXPECT_EQ(target_.listing(), "");
+        return;
+    }
+    if (way == Way::ExistingTarget)
+        ASSERT_TRUE(writeFile(target, std::string(3 * kMiB, 'o')));
+    platform::CopyControl control;
+
+    const bool copied = way == Way::ExistingTarget
+                            ? BlockCopyFile(source, target, copyrun::CopyOptions{}, control)
+                            : SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
+
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(control.failure().side, platform::FailedSide::Source);
+    EXPECT_NE(
+        control.failure().reason.find("the file ended early: 1,048,576 of 2,097,152 bytes read"),
+        std::string::npos)
+        << control.failure().reason;
+    control.takeKept().reset();
+    EXPECT_EQ(target_.listing(), way == Way::ExistingTarget ? "f" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShortSource,
+                         ::testing::Values(ShortRow{"new_target", Way::NewTarget},
+                                           ShortRow{"existing_target", Way::ExistingTarget},
+                                           ShortRow{"command_line", Way::CommandLine}),
+                         testfiles::rowName<ShortRow>);
+
 // A large new file arrives whole over the share that drops every 4 MiB, with at most 1.2 times
 // its bytes written there: each attempt goes on where the last one broke off. Begun anew, a
 // file of more than 4 MiB never arrives.
