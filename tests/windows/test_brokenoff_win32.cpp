@@ -136,12 +136,11 @@ protected:
     void TearDown() override { platform::faults::reset(); }
 
     // One attempt, handed what the last one kept; keeps what this one keeps.
-    bool attempt(const std::string& source) {
+    bool attempt(const std::string& source, const copyrun::CopyOptions& options = {}) {
         platform::CopyControl control;
         control.keep(std::move(kept_));
         control.onBegunAnew([this] { begunAnew_ = true; });
-        const bool copied =
-            SystemCopyFile(source, share_.file("f"), copyrun::CopyOptions{}, control);
+        const bool copied = SystemCopyFile(source, share_.file("f"), options, control);
         reason_ = control.failure().reason;
         kept_ = control.takeKept();
         return copied;
@@ -196,6 +195,22 @@ TEST_F(BrokenOffNewFile, GoesOnWhereEachAttemptBrokeOff) {
     const std::int64_t rest = size - first;
     EXPECT_GE(platform::faults::bytesRead(), rest);
     EXPECT_LE(platform::faults::bytesRead(), rest + kPiece + 2 * 2 * platform::kResumeCheckBytes);
+}
+
+// With the proof asked for, a copy that goes on reads the kept part of the source again and
+// the whole file back: it is named only when all of it reads as the source.
+TEST_F(BrokenOffNewFile, GoesOnAndProvesTheWholeFile) {
+    const std::int64_t size = 6 * kMiB;
+    ASSERT_TRUE(firstAttemptBreaksOff(size)) << reason_;
+    copyrun::CopyOptions proving;
+    proving.verifyAfterCopy = true;
+
+    share_.restartTheCount();
+    EXPECT_TRUE(attempt(source_, proving)) << reason_;
+
+    EXPECT_TRUE(readFile(share_.file("f")) == content_);
+    EXPECT_EQ(share_.listing(), "f");
+    EXPECT_GE(platform::faults::bytesRead(), 2 * size);
 }
 
 // What the next attempt finds no longer fits: it is removed and the copy begins anew (which
