@@ -2,6 +2,7 @@
 // ends, that it leaves Kestrin.ini alone, and its boxes on a real X server; and its window,
 // closed by the desktop during a copy on a share that has stopped answering.
 #include "filemodes.h"
+#include "realshares.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
 #include "testfiles.h"
@@ -330,7 +331,8 @@ constexpr auto kWindowTitle = "Kestrin V 0.01c";
 // Select Files dialog and the run begun with Copy Files, as a user does it. The window's id,
 // or empty when a step failed.
 QString copyInTheWindow(QProcess& kestrin, const QString& programFolder, const QString& source,
-                        const QString& target) {
+                        const QString& target,
+                        const std::function<void()>& beforeTheRun = nullptr) {
     const QByteArray ini =
         "[Init]\r\nLastTargetPath=" + QFile::encodeName(target) +
         "\r\nLastSourcePath=" + QFile::encodeName(QFileInfo(source).absolutePath()) +
@@ -350,8 +352,11 @@ QString copyInTheWindow(QProcess& kestrin, const QString& programFolder, const Q
         return QString();
     // The dialog gone, the list holds the file: Copy Files begins the run.
     if (!testfiles::waitUntil([&] { return visibleWindows(dialogTitle).isEmpty(); },
-                              std::chrono::milliseconds(kProcessTimeoutMs)) ||
-        !pressKeyIn(window, QStringLiteral("alt+c")))
+                              std::chrono::milliseconds(kProcessTimeoutMs)))
+        return QString();
+    if (beforeTheRun)
+        beforeTheRun();
+    if (!pressKeyIn(window, QStringLiteral("alt+c")))
         return QString();
     return window;
 }
@@ -472,6 +477,7 @@ private slots:
     void killedMidwayLeavesNothingUnderTheTargetName();
     void closeDuringACopyFromAHungShareEndsTheProgram();
     void closeDuringACopyToAHungShareClosesTheWindowAtOnce();
+    void closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce();
     void systemCallFaults_data();
     void systemCallFaults();
     void fileSystemWithoutHardLinks_data();
@@ -1180,8 +1186,9 @@ void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
 }
 
 // The desktop closes the window while a new file is copied from a share that has stopped
-// answering: the window goes at once, and the program ends, though the copy's read never
-// returns. The folders are stored, and the target folder shows nothing of the file.
+// answering: the window goes at once, and the program ends while the copy's read still waits
+// (for a page that the share is to fill, a wait the kernel ends with the process). The
+// folders are stored, and the target folder shows nothing of the file.
 void TestCli::closeDuringACopyFromAHungShareEndsTheProgram() {
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
@@ -1253,6 +1260,54 @@ void TestCli::closeDuringACopyToAHungShareClosesTheWindowAtOnce() {
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
     QCOMPARE(visibleLeftovers(share.folder()), QStringList());
+}
+
+// The same close on a real sshfs share whose server stopped answering (its session
+// processes stopped) after the file was chosen: the copy's open waits on the share, and the
+// window goes at once with the folders stored. sshfs has taken the open, so the process
+// stays in the kernel until the share answers; then it ends and leaves nothing behind.
+void TestCli::closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce() {
+    using testfiles::RealShare;
+    const std::string unavailable = RealShare::unavailable(RealShare::Kind::Sshfs);
+    if (!unavailable.empty())
+        QSKIP(unavailable.c_str());
+    REQUIRE_BOXES();
+    RealShare share(RealShare::Kind::Sshfs);
+    QVERIFY2(share.isMounted(), share.error().c_str());
+    QVERIFY(
+        testfiles::writeFile(share.serverFile("src.bin"), testfiles::patternBytes(4 << 20, 25)));
+    QTemporaryDir programDir;
+    QTemporaryDir targetDir;
+    QVERIFY(programDir.isValid() && targetDir.isValid());
+    QVERIFY(makeProgramFolder(programDir.path()));
+    const QString target = QDir(targetDir.path()).canonicalPath();
+    testsupport::XClient x;
+    QVERIFY(x.isValid());
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    bool hung = false;
+    const auto letGo = qScopeGuard([&] { share.letGo(); }); // before the guard's kill
+    const QString window =
+        copyInTheWindow(kestrin, programDir.path(), QString::fromStdString(share.file("src.bin")),
+                        target, [&] { hung = share.hang(); });
+    QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
+    QVERIFY(hung);
+    QTRY_COMPARE_WITH_TIMEOUT(windowTitle(window), QStringLiteral("Kestrin V 0.01c (copying)"),
+                              kProcessTimeoutMs);
+    const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    QVERIFY(QFile::remove(ini)); // it is stored again by the close
+    x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
+    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
+    // The share has the copy's open: that request holds the process in the kernel until it
+    // is answered, though the program has ended its own part.
+    QVERIFY(share.letGo());
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QCOMPARE(visibleLeftovers(target), QStringList());
 }
 
 // The system calls of a copy misbehaving as the kernel may let them, through the fault seam
