@@ -477,7 +477,8 @@ private slots:
     void killedMidwayLeavesNothingUnderTheTargetName();
     void closeDuringACopyFromAHungShareEndsTheProgram();
     void closeDuringACopyToAHungShareClosesTheWindowAtOnce();
-    void closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce();
+    void closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce_data();
+    void closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce();
     void systemCallFaults_data();
     void systemCallFaults();
     void fileSystemWithoutHardLinks_data();
@@ -1263,10 +1264,18 @@ void TestCli::closeDuringACopyToAHungShareClosesTheWindowAtOnce() {
 }
 
 // The same close on a real sshfs share whose server stopped answering (its session
-// processes stopped) after the file was chosen: the copy's open waits on the share, and the
-// window goes at once with the folders stored. sshfs has taken the open, so the process
-// stays in the kernel until the share answers; then it ends and leaves nothing behind.
-void TestCli::closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce() {
+// processes stopped) after the file was chosen, the share holding the source or the target:
+// the copy waits on the share, and the window goes at once with the folders stored. sshfs
+// has taken a request of the copy's, so the process stays in the kernel until the share
+// answers; then it ends and leaves nothing behind.
+void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce_data() {
+    QTest::addColumn<bool>("targetOnTheShare");
+    QTest::newRow("source on the share") << false;
+    QTest::newRow("target on the share") << true;
+}
+
+void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce() {
+    QFETCH(bool, targetOnTheShare);
     using testfiles::RealShare;
     const std::string unavailable = RealShare::unavailable(RealShare::Kind::Sshfs);
     if (!unavailable.empty())
@@ -1274,13 +1283,15 @@ void TestCli::closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce() {
     REQUIRE_BOXES();
     RealShare share(RealShare::Kind::Sshfs);
     QVERIFY2(share.isMounted(), share.error().c_str());
-    QVERIFY(
-        testfiles::writeFile(share.serverFile("src.bin"), testfiles::patternBytes(4 << 20, 25)));
     QTemporaryDir programDir;
-    QTemporaryDir targetDir;
-    QVERIFY(programDir.isValid() && targetDir.isValid());
+    QTemporaryDir localDir;
+    QVERIFY(programDir.isValid() && localDir.isValid());
     QVERIFY(makeProgramFolder(programDir.path()));
-    const QString target = QDir(targetDir.path()).canonicalPath();
+    const QString local = QDir(localDir.path()).canonicalPath();
+    const QString shared = QString::fromStdString(share.folder());
+    const QString source = (targetOnTheShare ? local : shared) + QStringLiteral("/src.bin");
+    const QString target = targetOnTheShare ? shared : local;
+    QVERIFY(writeFile(source, patternBytes(4 << 20, 25)));
     testsupport::XClient x;
     QVERIFY(x.isValid());
 
@@ -1289,8 +1300,7 @@ void TestCli::closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce() {
     bool hung = false;
     const auto letGo = qScopeGuard([&] { share.letGo(); }); // before the guard's kill
     const QString window =
-        copyInTheWindow(kestrin, programDir.path(), QString::fromStdString(share.file("src.bin")),
-                        target, [&] { hung = share.hang(); });
+        copyInTheWindow(kestrin, programDir.path(), source, target, [&] { hung = share.hang(); });
     QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
     QVERIFY(hung);
     QTRY_COMPARE_WITH_TIMEOUT(windowTitle(window), QStringLiteral("Kestrin V 0.01c (copying)"),
@@ -1301,13 +1311,13 @@ void TestCli::closeDuringACopyFromAHungSshfsShareClosesTheWindowAtOnce() {
 
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
     QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
-    // The share has the copy's open: that request holds the process in the kernel until it
-    // is answered, though the program has ended its own part.
     QVERIFY(share.letGo());
     QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
-    QCOMPARE(visibleLeftovers(target), QStringList());
+    QCOMPARE(
+        visibleLeftovers(targetOnTheShare ? QString::fromStdString(share.serverFolder()) : target),
+        QStringList());
 }
 
 // The system calls of a copy misbehaving as the kernel may let them, through the fault seam
