@@ -372,6 +372,28 @@ QString prepareForAClose(HeldShare& share, const QTemporaryDir& programDir) {
     return QString();
 }
 
+// The processes that run `binary` (a program folder's own copy): the window's process is
+// not the test's child, and may outlive the one the test started.
+QList<qint64> processesRunning(const QString& binary) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (isNumber && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == binary)
+            found << pid;
+    }
+    return found;
+}
+
+// Ends whatever still runs `binary` when a case ends, so that a failed check leaves nothing.
+struct ProgramGuard {
+    QString binary;
+    ~ProgramGuard() {
+        for (const qint64 pid : processesRunning(binary))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
 // Whether the window with this id is still shown.
 bool isShown(const QString& window) {
     QString ids;
@@ -476,9 +498,9 @@ private slots:
     void reasons();
     void killedMidwayLeavesNothingUnderTheTargetName();
     void closeDuringACopyFromAHungShareEndsTheProgram();
-    void closeDuringACopyToAHungShareClosesTheWindowAtOnce();
-    void closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce_data();
-    void closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce();
+    void closeDuringACopyToAHungShareEndsTheProgram();
+    void closeDuringACopyOnAHungSshfsShareEndsTheProgram_data();
+    void closeDuringACopyOnAHungSshfsShareEndsTheProgram();
     void systemCallFaults_data();
     void systemCallFaults();
     void fileSystemWithoutHardLinks_data();
@@ -1224,10 +1246,11 @@ void TestCli::closeDuringACopyFromAHungShareEndsTheProgram() {
 }
 
 // The same close while the new file is written to a share that has stopped answering. The
-// window goes at once, with the folders stored, while the share still holds. A write that the
-// share has taken holds the process in the kernel until it is answered (no signal ends it);
-// once it is, the program ends at once and leaves nothing under the file's name.
-void TestCli::closeDuringACopyToAHungShareClosesTheWindowAtOnce() {
+// share has taken the write, which keeps the window's process in the kernel until it is
+// answered (no signal ends that wait); the program that was started ends all the same, with
+// the folders stored, while the share still holds. Once the share answers, the window's
+// process removes its hidden file and ends.
+void TestCli::closeDuringACopyToAHungShareEndsTheProgram() {
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
     REQUIRE_BOXES();
@@ -1240,12 +1263,14 @@ void TestCli::closeDuringACopyToAHungShareClosesTheWindowAtOnce() {
     const QString source = sourceDir.filePath(QStringLiteral("new.bin"));
     QVERIFY(writeFile(source, patternBytes(4 * HeldShare::kHoldAt, 24)));
     const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    const QString binary = programDir.filePath(QStringLiteral("kestrin"));
     testsupport::XClient x;
     QVERIFY(x.isValid());
 
+    ProgramGuard windowProcess{binary};
     QProcess kestrin;
     ProcessGuard guard{kestrin};
-    const auto letGo = qScopeGuard([&] { share.release(); }); // before the guard's kill
+    const auto letGo = qScopeGuard([&] { share.release(); }); // before the guards' kills
     const QString window = copyInTheWindow(kestrin, programDir.path(), source, share.folder());
     QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
     QTRY_VERIFY_WITH_TIMEOUT(share.isHeld(), 30000);
@@ -1253,28 +1278,30 @@ void TestCli::closeDuringACopyToAHungShareClosesTheWindowAtOnce() {
     x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
 
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
-    QVERIFY2(share.holds(), "the window went only once the share answered");
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QVERIFY2(share.holds(), "the program ended only once the share answered");
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
     QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(share.folder())));
 
     share.release();
-    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
-    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(kestrin.exitCode(), 0);
-    QCOMPARE(visibleLeftovers(share.folder()), QStringList());
+    QVERIFY(testfiles::waitUntil([&] { return processesRunning(binary).isEmpty(); },
+                                 std::chrono::milliseconds(kProcessTimeoutMs)));
+    QCOMPARE(entriesOf(share.folder()), QStringList());
 }
 
 // The same close on a real sshfs share whose server stopped answering (its session
 // processes stopped) after the file was chosen, the share holding the source or the target:
-// the copy waits on the share, and the window goes at once with the folders stored. sshfs
-// has taken a request of the copy's, so the process stays in the kernel until the share
-// answers; then it ends and leaves nothing behind.
-void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce_data() {
+// the copy waits on the share, which has taken a request of the copy's, and the program that
+// was started ends all the same, with the folders stored. Once the share answers, the
+// window's process ends too and leaves nothing of the file behind.
+void TestCli::closeDuringACopyOnAHungSshfsShareEndsTheProgram_data() {
     QTest::addColumn<bool>("targetOnTheShare");
     QTest::newRow("source on the share") << false;
     QTest::newRow("target on the share") << true;
 }
 
-void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce() {
+void TestCli::closeDuringACopyOnAHungSshfsShareEndsTheProgram() {
     QFETCH(bool, targetOnTheShare);
     using testfiles::RealShare;
     const std::string unavailable = RealShare::unavailable(RealShare::Kind::Sshfs);
@@ -1292,13 +1319,15 @@ void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce() {
     const QString source = (targetOnTheShare ? local : shared) + QStringLiteral("/src.bin");
     const QString target = targetOnTheShare ? shared : local;
     QVERIFY(writeFile(source, patternBytes(4 << 20, 25)));
+    const QString binary = programDir.filePath(QStringLiteral("kestrin"));
     testsupport::XClient x;
     QVERIFY(x.isValid());
 
+    ProgramGuard windowProcess{binary};
     QProcess kestrin;
     ProcessGuard guard{kestrin};
     bool hung = false;
-    const auto letGo = qScopeGuard([&] { share.letGo(); }); // before the guard's kill
+    const auto letGo = qScopeGuard([&] { share.letGo(); }); // before the guards' kills
     const QString window =
         copyInTheWindow(kestrin, programDir.path(), source, target, [&] { hung = share.hang(); });
     QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
@@ -1310,11 +1339,14 @@ void TestCli::closeDuringACopyOnAHungSshfsShareClosesTheWindowAtOnce() {
     x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
 
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
-    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
-    QVERIFY(share.letGo());
     QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
     QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(kestrin.exitCode(), 0);
+    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
+
+    QVERIFY(share.letGo());
+    QVERIFY(testfiles::waitUntil([&] { return processesRunning(binary).isEmpty(); },
+                                 std::chrono::milliseconds(kProcessTimeoutMs)));
     QCOMPARE(
         visibleLeftovers(targetOnTheShare ? QString::fromStdString(share.serverFolder()) : target),
         QStringList());
