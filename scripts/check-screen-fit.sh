@@ -4,10 +4,19 @@
 # its frame (title bar included) lies inside the screen. The test suite runs without a window
 # manager, which draws no frame; this is the check with one. Saves a picture of each screen.
 # Usage: scripts/check-screen-fit.sh [picture folder]   (scripts/setup.sh --tests installs openbox)
+# ctest runs it as tst_screen_fit. Without the programs it needs it is skipped (status 77),
+# except in CI (CI set), where they belong to the set-up and their lack fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-folders.sh
 pictures=${1:-$kestrin_build/screen-fit}
+for program in openbox xvfb-run xdotool xprop xwininfo import; do
+    if ! command -v "$program" >/dev/null; then
+        echo "needs $program (scripts/setup.sh --tests installs it)" >&2
+        [ -n "${CI:-}" ] && exit 1
+        exit 77
+    fi
+done
 mkdir -p "$pictures"
 pictures=$(cd "$pictures" && pwd)
 
@@ -32,16 +41,20 @@ cp "$kestrin_build/kestrin" "$kestrin_build/kestrin_window.so" "$work/"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
+# Waits for conditions, each for up to a minute: a busy machine may take long to start them.
+for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
 QT_SCALE_FACTOR=$scale "$work/kestrin" >"$work/kestrin.log" 2>&1 &
 pids+=($!)
 window=""
-for _ in $(seq 100); do
+# The window shown in its frame: mapped, with the extents the window manager gives it.
+for _ in $(seq 600); do
     window=$(xdotool search --name '^Kestrin V 0.01c$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+        xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    window=""
     sleep 0.1
 done
 [ -n "$window" ] || { echo "$screen at ${scale}00 %: the window did not appear" >&2; exit 1; }

@@ -4,6 +4,7 @@
 // silent switch run without a display and without the cost of loading Qt. The result box
 // and the window live in a module beside the program file, loaded only when needed.
 #include "app/consoletext.h"
+#include "app/windowprocess_posix.h"
 #include "app/windowstart.h"
 #include "core/commandline.h"
 #include "core/commandlinecopy.h"
@@ -86,16 +87,20 @@ int refuse(const commandline::StartPlan& plan, const std::vector<std::string>& a
     return commandline::kExitFailed;
 }
 
+// The window runs in a process of its own, so that a share that holds one of its copies
+// never holds the process that was started once the window has closed (windowprocess).
 int openWindow(const commandline::StartPlan& plan, const char* programName) {
     const bool usage = plan.action == commandline::StartAction::UsageThenWindow;
-    WindowModule module;
-    if (const auto run = module.find<RunWindowFunction>("kestrinRunWindow"))
-        return run(programName, usage);
+    return windowprocess::runApart([&](windowprocess::WindowClosed windowClosed) {
+        WindowModule module;
+        if (const auto run = module.find<RunWindowFunction>("kestrinRunWindow"))
+            return run(programName, usage, windowClosed);
 
-    if (usage)
-        writeTo(stderr, commandline::consoleText(commandline::usageText()));
-    writeTo(stderr, "kestrin: cannot open the window (" + module.error() + ")\n");
-    return commandline::kExitFailed;
+        if (usage)
+            writeTo(stderr, commandline::consoleText(commandline::usageText()));
+        writeTo(stderr, "kestrin: cannot open the window (" + module.error() + ")\n");
+        return commandline::kExitFailed;
+    });
 }
 
 } // namespace

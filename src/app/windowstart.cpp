@@ -97,7 +97,8 @@ kestrinReportRefusal(const char* programName, const char* reason, std::size_t re
     box->exec();
 }
 
-__attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage) {
+__attribute__((visibility("default"))) int kestrinRunWindow(const char* programName, bool usage,
+                                                            void (*windowClosed)()) {
     const DisplayProbe display = probeDisplay();
     if (!display.available) {
         if (usage)
@@ -114,6 +115,9 @@ __attribute__((visibility("default"))) int kestrinRunWindow(const char* programN
         dialogs.showMessage(nullptr, shownText(commandline::usageText()),
                             QString::fromLatin1(commandline::kUsageCaption));
     form.show();
+    // Connected once the usage box has gone: only the window's own close counts.
+    if (windowClosed)
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, windowClosed);
     return gui.exec();
 }
 }

@@ -23,12 +23,13 @@ using ReportRefusalFunction = void (*)(const char* programName, const char* reas
 
 // Opens the window, after the usage box when `usage` is set. (A silent start never gets
 // here: a lone switch ends the program and a copy ends before any window.) Without a
-// display it explains that on standard error. Returns the exit status.
-using RunWindowFunction = int (*)(const char* programName, bool usage);
+// display it explains that on standard error. Calls `windowClosed`, when given, once the
+// window has closed, the folders stored. Returns the exit status.
+using RunWindowFunction = int (*)(const char* programName, bool usage, void (*windowClosed)());
 
 void kestrinReportCopy(const char* programName, const char* text, std::size_t length,
                        const char* boxText, std::size_t boxLength, bool copied, const char* reason,
                        std::size_t reasonLength);
 void kestrinReportRefusal(const char* programName, const char* reason, std::size_t reasonLength);
-int kestrinRunWindow(const char* programName, bool usage);
+int kestrinRunWindow(const char* programName, bool usage, void (*windowClosed)());
 }

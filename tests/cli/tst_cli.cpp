@@ -1,9 +1,13 @@
 // The real program started from its command line: what it copies, what it prints, how it
-// ends, that it leaves Kestrin.ini alone, and its boxes on a real X server.
+// ends, that it leaves Kestrin.ini alone, and its boxes on a real X server; and its window,
+// closed by the desktop during a copy on a share that has stopped answering.
 #include "filemodes.h"
+#include "realshares.h"
 #include "specialfiles.h"
 #include "tempfiles.h"
+#include "testfiles.h"
 #include "unprivileged.h"
+#include "xclient.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +16,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -264,21 +269,27 @@ struct ProcessGuard {
     }
 };
 
-// A source on a FUSE mount that holds a copy midway on command (tests/support/heldfs.py):
-// the test can act at a moment it knows to be inside the copy, without guessing times.
-class HeldSource {
+// A FUSE mount that holds a copy midway on command (tests/support/heldfs.py): the test can
+// act at a moment it knows to be inside the copy, without guessing times. Read-only, it holds
+// the copy's read of src.bin (a source on a share that stops answering); writable, it holds
+// the first write into it that reaches past kHoldAt (a target on such a share).
+class HeldShare {
 public:
     static constexpr qint64 kHoldAt = 1 << 20;
+    enum class Mode { ReadOnly, Writable };
 
-    explicit HeldSource(const QByteArray& content) {
+    // `content`: src.bin's, on a read-only share; a writable one begins empty.
+    explicit HeldShare(const QByteArray& content = QByteArray(), Mode mode = Mode::ReadOnly)
+        : mode_(mode) {
         for (const char* name : {"backing", "mnt", "control"})
             QDir(base_.path()).mkdir(QString::fromLatin1(name));
-        writeFile(base_.filePath(QStringLiteral("backing/src.bin")), content);
+        if (mode_ == Mode::ReadOnly)
+            writeFile(base_.filePath(QStringLiteral("backing/src.bin")), content);
     }
 
-    ~HeldSource() {
+    ~HeldShare() {
         release();
-        ::umount2(QFile::encodeName(base_.filePath(QStringLiteral("mnt"))).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH);
         if (!helper_.waitForFinished(kProcessTimeoutMs)) {
             helper_.kill();
             helper_.waitForFinished(kProcessTimeoutMs);
@@ -287,16 +298,20 @@ public:
 
     // Starts the file system; whether it is mounted shows in isReady().
     void start() {
-        helper_.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/heldfs.py"),
-                       base_.filePath(QStringLiteral("backing")),
-                       base_.filePath(QStringLiteral("mnt")),
-                       base_.filePath(QStringLiteral("control")), QString::number(kHoldAt)});
+        QStringList arguments{QStringLiteral(KESTRIN_SOURCE_DIR "/tests/support/heldfs.py"),
+                              base_.filePath(QStringLiteral("backing")), folder(),
+                              base_.filePath(QStringLiteral("control")), QString::number(kHoldAt)};
+        if (mode_ == Mode::Writable)
+            arguments << QStringLiteral("writable");
+        helper_.start(QStringLiteral("/usr/bin/python3"), arguments);
     }
     bool isReady() const { return controlFileExists("ready"); }
     bool isHeld() const { return controlFileExists("held"); }
+    // Held, and not yet told to go on.
+    bool holds() const { return isHeld() && !controlFileExists("go"); }
     void release() { writeFile(base_.filePath(QStringLiteral("control/go")), QByteArray()); }
-    QString source() const { return base_.filePath(QStringLiteral("mnt/src.bin")); }
+    QString folder() const { return base_.filePath(QStringLiteral("mnt")); }
+    QString source() const { return folder() + QStringLiteral("/src.bin"); }
     QString helperOutput() { return QString::fromLocal8Bit(helper_.readAllStandardError()); }
 
 private:
@@ -304,9 +319,99 @@ private:
         return QFileInfo::exists(base_.filePath(QStringLiteral("control/") + QLatin1String(name)));
     }
 
+    Mode mode_;
     QTemporaryDir base_;
     QProcess helper_;
 };
+
+constexpr auto kWindowTitle = "Kestrin V 0.01c";
+
+// The real program's window in `programFolder`, started on the test's X server with a
+// Kestrin.ini that names the folders, copying `source` into `target`: the file is chosen in the
+// Select Files dialog and the run begun with Copy Files, as a user does it. The window's id,
+// or empty when a step failed.
+QString copyInTheWindow(QProcess& kestrin, const QString& programFolder, const QString& source,
+                        const QString& target,
+                        const std::function<void()>& beforeTheRun = nullptr) {
+    const QByteArray ini =
+        "[Init]\r\nLastTargetPath=" + QFile::encodeName(target) +
+        "\r\nLastSourcePath=" + QFile::encodeName(QFileInfo(source).absolutePath()) +
+        "\r\nOverwriteFiles=1\r\nRepeatUntilAllDone=0\r\n";
+    if (!writeFile(programFolder + QStringLiteral("/Kestrin.ini"), ini) ||
+        !startOnDisplay(kestrin, programFolder + QStringLiteral("/kestrin"), {}, programFolder))
+        return QString();
+    const QString window = waitForWindow(QString::fromLatin1(kWindowTitle));
+    if (window.isEmpty() || !pressKeyIn(window, QStringLiteral("alt+s")))
+        return QString();
+    const QString dialogTitle = QStringLiteral("Kestrin - Select Files");
+    const QString dialog = waitForWindow(dialogTitle);
+    if (dialog.isEmpty() ||
+        !xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) ||
+        !xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), source}) ||
+        !pressKeyIn(dialog, QStringLiteral("Return")))
+        return QString();
+    // The dialog gone, the list holds the file: Copy Files begins the run.
+    if (!testfiles::waitUntil([&] { return visibleWindows(dialogTitle).isEmpty(); },
+                              std::chrono::milliseconds(kProcessTimeoutMs)))
+        return QString();
+    if (beforeTheRun)
+        beforeTheRun();
+    if (!pressKeyIn(window, QStringLiteral("alt+c")))
+        return QString();
+    return window;
+}
+
+// Mounts the share and makes the program folder for a close during a copy on it; what failed,
+// or empty.
+QString prepareForAClose(HeldShare& share, const QTemporaryDir& programDir) {
+    share.start();
+    if (!testfiles::waitUntil([&] { return share.isReady(); }, std::chrono::seconds(20)))
+        return QStringLiteral("the held share was not mounted: ") + share.helperOutput();
+    if (!programDir.isValid() || !makeProgramFolder(programDir.path()))
+        return QStringLiteral("no program folder");
+    return QString();
+}
+
+// The processes that run `binary` (a program folder's own copy): the window's process is
+// not the test's child, and may outlive the one the test started.
+QList<qint64> processesRunning(const QString& binary) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (isNumber && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == binary)
+            found << pid;
+    }
+    return found;
+}
+
+// Ends whatever still runs `binary` when a case ends, so that a failed check leaves nothing.
+struct ProgramGuard {
+    QString binary;
+    ~ProgramGuard() {
+        for (const qint64 pid : processesRunning(binary))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
+// Whether the window with this id is still shown.
+bool isShown(const QString& window) {
+    QString ids;
+    xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         QStringLiteral("^Kestrin V")},
+        &ids);
+    return ids.split(QLatin1Char('\n')).contains(window);
+}
+
+// What a copy left in `folder` other than hidden partial files, which the next copy's clean-up
+// takes.
+QStringList visibleLeftovers(const QString& folder) {
+    QStringList left;
+    for (const QString& name : entriesOf(folder))
+        if (!name.startsWith(QStringLiteral(".kestrin-partial-")))
+            left << name;
+    return left;
+}
 
 // A writable FUSE mount served by one of tests/support's Python servers, called as
 // `server BACKING MOUNTPOINT CONTROL arguments...`.
@@ -392,6 +497,10 @@ private slots:
     void reasons_data();
     void reasons();
     void killedMidwayLeavesNothingUnderTheTargetName();
+    void closeDuringACopyFromAHungShareEndsTheProgram();
+    void closeDuringACopyToAHungShareEndsTheProgram();
+    void closeDuringACopyOnAHungSshfsShareEndsTheProgram_data();
+    void closeDuringACopyOnAHungSshfsShareEndsTheProgram();
     void systemCallFaults_data();
     void systemCallFaults();
     void fileSystemWithoutHardLinks_data();
@@ -1019,9 +1128,9 @@ void TestCli::reasons() {
         QVERIFY(
             writeFile(work.filePath(QStringLiteral("small/old.bin")), patternBytes(40 * 1024, 23)));
     }
-    std::unique_ptr<HeldSource> held;
+    std::unique_ptr<HeldShare> held;
     if (in == Situation::AppearsMeanwhile) {
-        held = std::make_unique<HeldSource>(patternBytes(4 * HeldSource::kHoldAt, 21));
+        held = std::make_unique<HeldShare>(patternBytes(4 * HeldShare::kHoldAt, 21));
         held->start();
         QTRY_VERIFY2_WITH_TIMEOUT(held->isReady(), qPrintable(held->helperOutput()), 20000);
         source = held->source();
@@ -1075,7 +1184,7 @@ void TestCli::reasons() {
 void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
     if (!testsupport::runningAsRoot())
         QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
-    HeldSource held(patternBytes(4 * HeldSource::kHoldAt, 22));
+    HeldShare held(patternBytes(4 * HeldShare::kHoldAt, 22));
     held.start();
     QTRY_VERIFY2_WITH_TIMEOUT(held.isReady(), qPrintable(held.helperOutput()), 20000);
     QTemporaryDir targetFolder;
@@ -1097,6 +1206,150 @@ void TestCli::killedMidwayLeavesNothingUnderTheTargetName() {
     const QStringList left = entriesOf(folder);
     QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].startsWith(".kestrin-")),
              qPrintable(left.join(QLatin1Char(' '))));
+}
+
+// The desktop closes the window while a new file is copied from a share that has stopped
+// answering: the window goes at once, and the program ends while the copy's read still waits
+// (for a page that the share is to fill, a wait the kernel ends with the process). The
+// folders are stored, and the target folder shows nothing of the file.
+void TestCli::closeDuringACopyFromAHungShareEndsTheProgram() {
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
+    REQUIRE_BOXES();
+    HeldShare share(patternBytes(4 * HeldShare::kHoldAt, 23));
+    QTemporaryDir programDir;
+    QTemporaryDir targetDir;
+    QVERIFY(targetDir.isValid());
+    const QString unready = prepareForAClose(share, programDir);
+    QVERIFY2(unready.isEmpty(), qPrintable(unready));
+    const QString target = QDir(targetDir.path()).canonicalPath();
+    testsupport::XClient x;
+    QVERIFY(x.isValid());
+
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    const auto letGo = qScopeGuard([&] { share.release(); }); // before the guard's kill
+    const QString window = copyInTheWindow(kestrin, programDir.path(), share.source(), target);
+    QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
+    QTRY_VERIFY_WITH_TIMEOUT(share.isHeld(), 30000);
+    const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    QVERIFY(QFile::remove(ini)); // it is stored again by the close
+    x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+
+    // Within moments; the limit is only there for a program that waits for the share.
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QVERIFY2(share.holds(), "the program ended only once the share answered");
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
+    QCOMPARE(visibleLeftovers(target), QStringList());
+}
+
+// The same close while the new file is written to a share that has stopped answering. The
+// share has taken the write, which keeps the window's process in the kernel until it is
+// answered (no signal ends that wait); the program that was started ends all the same, with
+// the folders stored, while the share still holds. Once the share answers, the window's
+// process removes its hidden file and ends.
+void TestCli::closeDuringACopyToAHungShareEndsTheProgram() {
+    if (!testsupport::runningAsRoot())
+        QSKIP("mounting FUSE without fusermount needs root (CI runs as root)");
+    REQUIRE_BOXES();
+    HeldShare share({}, HeldShare::Mode::Writable);
+    QTemporaryDir programDir;
+    QTemporaryDir sourceDir;
+    QVERIFY(sourceDir.isValid());
+    const QString unready = prepareForAClose(share, programDir);
+    QVERIFY2(unready.isEmpty(), qPrintable(unready));
+    const QString source = sourceDir.filePath(QStringLiteral("new.bin"));
+    QVERIFY(writeFile(source, patternBytes(4 * HeldShare::kHoldAt, 24)));
+    const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    const QString binary = programDir.filePath(QStringLiteral("kestrin"));
+    testsupport::XClient x;
+    QVERIFY(x.isValid());
+
+    ProgramGuard windowProcess{binary};
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    const auto letGo = qScopeGuard([&] { share.release(); }); // before the guards' kills
+    const QString window = copyInTheWindow(kestrin, programDir.path(), source, share.folder());
+    QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
+    QTRY_VERIFY_WITH_TIMEOUT(share.isHeld(), 30000);
+    QVERIFY(QFile::remove(ini)); // it is stored again by the close
+    x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QVERIFY2(share.holds(), "the program ended only once the share answered");
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(share.folder())));
+
+    share.release();
+    QVERIFY(testfiles::waitUntil([&] { return processesRunning(binary).isEmpty(); },
+                                 std::chrono::milliseconds(kProcessTimeoutMs)));
+    QCOMPARE(entriesOf(share.folder()), QStringList());
+}
+
+// The same close on a real sshfs share whose server stopped answering (its session
+// processes stopped) after the file was chosen, the share holding the source or the target:
+// the copy waits on the share, which has taken a request of the copy's, and the program that
+// was started ends all the same, with the folders stored. Once the share answers, the
+// window's process ends too and leaves nothing of the file behind.
+void TestCli::closeDuringACopyOnAHungSshfsShareEndsTheProgram_data() {
+    QTest::addColumn<bool>("targetOnTheShare");
+    QTest::newRow("source on the share") << false;
+    QTest::newRow("target on the share") << true;
+}
+
+void TestCli::closeDuringACopyOnAHungSshfsShareEndsTheProgram() {
+    QFETCH(bool, targetOnTheShare);
+    using testfiles::RealShare;
+    const std::string unavailable = RealShare::unavailable(RealShare::Kind::Sshfs);
+    if (!unavailable.empty())
+        QSKIP(unavailable.c_str());
+    REQUIRE_BOXES();
+    RealShare share(RealShare::Kind::Sshfs);
+    QVERIFY2(share.isMounted(), share.error().c_str());
+    QTemporaryDir programDir;
+    QTemporaryDir localDir;
+    QVERIFY(programDir.isValid() && localDir.isValid());
+    QVERIFY(makeProgramFolder(programDir.path()));
+    const QString local = QDir(localDir.path()).canonicalPath();
+    const QString shared = QString::fromStdString(share.folder());
+    const QString source = (targetOnTheShare ? local : shared) + QStringLiteral("/src.bin");
+    const QString target = targetOnTheShare ? shared : local;
+    QVERIFY(writeFile(source, patternBytes(4 << 20, 25)));
+    const QString binary = programDir.filePath(QStringLiteral("kestrin"));
+    testsupport::XClient x;
+    QVERIFY(x.isValid());
+
+    ProgramGuard windowProcess{binary};
+    QProcess kestrin;
+    ProcessGuard guard{kestrin};
+    bool hung = false;
+    const auto letGo = qScopeGuard([&] { share.letGo(); }); // before the guards' kills
+    const QString window =
+        copyInTheWindow(kestrin, programDir.path(), source, target, [&] { hung = share.hang(); });
+    QVERIFY2(!window.isEmpty(), "the copy could not be begun in the window");
+    QVERIFY(hung);
+    QTRY_COMPARE_WITH_TIMEOUT(windowTitle(window), QStringLiteral("Kestrin V 0.01c (copying)"),
+                              kProcessTimeoutMs);
+    const QString ini = programDir.filePath(QStringLiteral("Kestrin.ini"));
+    QVERIFY(QFile::remove(ini)); // it is stored again by the close
+    x.sendProtocol(window.toUInt(), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), kProcessTimeoutMs);
+    QVERIFY(kestrin.waitForFinished(kProcessTimeoutMs));
+    QCOMPARE(kestrin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(kestrin.exitCode(), 0);
+    QVERIFY(readFile(ini).contains("LastTargetPath=" + QFile::encodeName(target)));
+
+    QVERIFY(share.letGo());
+    QVERIFY(testfiles::waitUntil([&] { return processesRunning(binary).isEmpty(); },
+                                 std::chrono::milliseconds(kProcessTimeoutMs)));
+    QCOMPARE(
+        visibleLeftovers(targetOnTheShare ? QString::fromStdString(share.serverFolder()) : target),
+        QStringList());
 }
 
 // The system calls of a copy misbehaving as the kernel may let them, through the fault seam
