@@ -21,12 +21,23 @@ scripts/setup.sh --tests
 # TMPDIR. A TMPDIR that user cannot even enter (a private folder of root's, as `mktemp -d`
 # makes) would fail them for a reason that is not the program's: the suite then works in a
 # folder of its own under /tmp, open to that user as /tmp is, and removes it at the end.
-if [ "$(id -u)" -eq 0 ] && [ -n "${TMPDIR:-}" ] &&
-    ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$TMPDIR" 2>/dev/null; then
-    kestrin_own_tmp=$(mktemp -d /tmp/kestrin-tests.XXXXXX)
+# So does a TMPDIR with white space in it: xvfb-run splits its own temporary paths there, and
+# sshd's configuration cannot name a key file with a space in it.
+kestrin_tmp_reason=
+if [ -n "${TMPDIR:-}" ]; then
+    case $TMPDIR in
+    *[[:space:]]*) kestrin_tmp_reason="has white space in it" ;;
+    esac
+    if [ -z "$kestrin_tmp_reason" ] && [ "$(id -u)" -eq 0 ] &&
+        ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$TMPDIR" 2>/dev/null; then
+        kestrin_tmp_reason="cannot be entered by uid 65534"
+    fi
+fi
+if [ -n "$kestrin_tmp_reason" ]; then
+    kestrin_own_tmp=$(TMPDIR=/tmp mktemp -d /tmp/kestrin-tests.XXXXXX)
     chmod 1777 "$kestrin_own_tmp"
     trap 'rm -rf "$kestrin_own_tmp"' EXIT
-    echo "scripts/test.sh: TMPDIR=$TMPDIR cannot be entered by uid 65534; using $kestrin_own_tmp" >&2
+    echo "scripts/test.sh: TMPDIR=$TMPDIR $kestrin_tmp_reason; using $kestrin_own_tmp" >&2
     export TMPDIR=$kestrin_own_tmp
 fi
 
