@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -193,6 +194,17 @@ bool serverHoldsWhatWasWritten(const std::string& mounted, const std::string& on
     return false;
 }
 
+// The existing target being rewritten holds the new content's first `bytes` on the server's
+// disk.
+bool serverHoldsNewContent(const std::string& onDisk, const std::string& content,
+                           std::int64_t bytes) {
+    if (bytes <= 0)
+        return false;
+    const std::string now = readFile(onDisk);
+    const auto count = static_cast<std::size_t>(bytes);
+    return now.size() >= count && now.compare(0, count, content, 0, count) == 0;
+}
+
 // What the first entry's second attempt shows after its first "error": where its progress
 // begins (the 0 shown as a copy begins comes before it has looked at what was kept), and
 // whether it said it began anew because the source changed.
@@ -202,6 +214,8 @@ struct SecondAttempt : copyrun::FileListView {
     std::int64_t kept = -1; // the bytes the first error's reason says were kept
     std::int64_t firstProgress = -1;
     bool begunAnew = false;
+    // The progress the first attempt showed last: what has reached the target's client.
+    std::atomic<std::int64_t> shownBeforeTheBreak{0};
 
     // "... 2,097,152 of 6,291,459 bytes kept; ...": the first number; 0 without one.
     static std::int64_t keptBytesIn(const std::string& reason) {
@@ -225,6 +239,8 @@ struct SecondAttempt : copyrun::FileListView {
             return;
         const Entry& entry = list->at(0);
         begunAnew |= entry.begunAnew;
+        if (kept < 0 && entry.status == copyrun::Status::Copying && entry.showsProgress)
+            shownBeforeTheBreak = entry.copied;
         if (kept < 0 && entry.status == copyrun::Status::Error)
             kept = keptBytesIn(entry.reason);
         else if (kept >= 0 && firstProgress < 0 && entry.status == copyrun::Status::Copying &&
@@ -301,9 +317,17 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
                 [&] { return testfiles::exists(control + "/held"); }, std::chrono::seconds(60));
             // sshfs confirms writes before the server has them: the drop comes once the
             // server holds what the client wrote, so that it cuts the link, not the content.
+            // (Writes lost in flight are the bench's case: how far they reach is chance.)
             if (row.share == Side::Target && !row.existingTarget)
                 EXPECT_TRUE(testfiles::waitUntil(
                     [&] { return serverHoldsWhatWasWritten(targetFolder, targetOnDisk); },
+                    std::chrono::seconds(30)));
+            if (row.share == Side::Target && row.existingTarget)
+                EXPECT_TRUE(testfiles::waitUntil(
+                    [&] {
+                        return serverHoldsNewContent(targetOnDisk + "/" + sizeName(0), contents[0],
+                                                     second.shownBeforeTheBreak);
+                    },
                     std::chrono::seconds(30)));
             if (row.moment == Moment::Drop)
                 share_->dropLink();
@@ -316,20 +340,27 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         });
     }
     platform::faults::reset();
+    const long long receivedBefore = share_->bytesReceived();
     run.copyFiles();
     if (moment.joinable())
         moment.join();
     list.removeView(&second);
+    const long long received = share_->bytesReceived() - receivedBefore;
 
     // A new file's copy that broke off on the target's side goes on where it broke off: its
     // second attempt shows progress from what was kept on, never a copy begun anew, and it
     // reads the source hardly more than once (the checks of the kept part: the held source is
-    // on FUSE, whose times prove nothing, so its samples are read on both sides too). (A rewrite in
-    // place over sshfs begins anew: sshfs confirms writes before the server has them, and the bytes
-    // in flight at the drop fail the check before the offset.)
+    // on FUSE, whose times prove nothing, so its samples are read on both sides too).
     std::int64_t total = 0;
     for (const std::int64_t size : row.sizes)
         total += size;
+    // Whatever the client did after the drop, the server received the file hardly more
+    // than once: a copy begun anew sends its first part again (at the held point, a third of
+    // the file more).
+    if (row.moment == Moment::Drop && row.share == Side::Target) {
+        ASSERT_GE(share_->bytesReceived(), 0) << "the kernel does not count a socket's bytes";
+        EXPECT_LE(received, total + total / 5) << "bytes the server received";
+    }
     if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
         // Samba's client may carry the copy over the drop without a failure; sshfs fails it.
         if (row.kind == RealShare::Kind::Sshfs)
