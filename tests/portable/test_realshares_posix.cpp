@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -92,7 +93,9 @@ private:
 };
 
 enum class Side { Source, Target };
-enum class Moment { None, Drop, Hang };
+// LostLinkAnswer: the naming's link is made on the server and its answer lost (the fault
+// seam fails the call after it), as when the link drops just then.
+enum class Moment { None, Drop, Hang, LostLinkAnswer };
 
 struct ShareCase {
     const char* name;
@@ -157,6 +160,14 @@ const std::vector<ShareCase> kCases = [] {
                         {6 * kMiB + 3},
                         false,
                         Moment::Hang});
+        // (smbnetfs has no links: its naming is a rename.)
+        if (kind == RealShare::Kind::Sshfs)
+            rows.push_back({"sshfs naming's answer lost",
+                            kind,
+                            Side::Target,
+                            {6 * kMiB + 3},
+                            false,
+                            Moment::LostLinkAnswer});
     }
     return rows;
 }();
@@ -254,7 +265,7 @@ struct SecondAttempt : copyrun::FileListView {
 // the run's list as "done" (the run also asks nothing).
 TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     const ShareCase& row = GetParam();
-    const bool held = row.moment != Moment::None;
+    const bool held = row.moment == Moment::Drop || row.moment == Moment::Hang;
     // The held source is served read-only through FUSE and stops the first read past
     // kHoldAt of each file until the test lets it go: the moment a link drops or hangs is
     // then one the test chose, not one the machine's speed chose.
@@ -300,7 +311,7 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
 
     QuietWindow window;
     window.folder = targetFolder;
-    window.options.repeatUntilAllDone = held;
+    window.options.repeatUntilAllDone = row.moment != Moment::None;
     FileList list;
     CopyRun run(list, window, 1);
     window.run = &run;
@@ -340,6 +351,8 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         });
     }
     platform::faults::reset();
+    if (row.moment == Moment::LostLinkAnswer)
+        platform::faults::failCall(platform::faults::Call::LostLinkAnswer, 1, EIO);
     const long long receivedBefore = share_->bytesReceived();
     run.copyFiles();
     if (moment.joinable())
@@ -356,8 +369,9 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         total += size;
     // Whatever the client did after the drop, the server received the file hardly more
     // than once: a copy begun anew sends its first part again (at the held point, a third of
-    // the file more).
-    if (row.moment == Moment::Drop && row.share == Side::Target) {
+    // the file more), and a complete file that lost its name to a lost answer all of it.
+    if ((row.moment == Moment::Drop || row.moment == Moment::LostLinkAnswer) &&
+        row.share == Side::Target) {
         ASSERT_GE(share_->bytesReceived(), 0) << "the kernel does not count a socket's bytes";
         EXPECT_LE(received, total + total / 5) << "bytes the server received";
     }
