@@ -493,6 +493,58 @@ TEST_P(BothShares, TheCommandLineFailsWhenTheSourcesLinkDrops) {
     EXPECT_EQ(entriesOf(local_.path()), (Names{"out"}));
 }
 
+// The naming's answer lost while another program's file came under the target's name: the
+// link met that file, and nothing says so but what the name leads to. The other file stays as
+// it is, the copy leaves nothing of its own behind and is not "done".
+TEST(OnSshfs, ALostNamingAnswerNeverTakesAnotherFileForTheCopy) {
+    const std::string why = RealShare::unavailable(RealShare::Kind::Sshfs);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    RealShare share(RealShare::Kind::Sshfs);
+    ASSERT_TRUE(share.isMounted()) << share.error();
+    testfiles::TempFolder local;
+    const std::string held = local.file("held");
+    ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+    testfiles::FuseFileSystem heldSource(KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", held,
+                                         std::vector<std::string>{std::to_string(kHoldAt)});
+    ASSERT_TRUE(heldSource.isMounted()) << heldSource.mountError();
+    const std::string content = patternBytes(6 * kMiB + 3, 44);
+    // Of the same length: only the name's file itself can tell them apart.
+    const std::string others = patternBytes(6 * kMiB + 3, 45);
+    ASSERT_TRUE(writeFile(held + ".backing/file", content));
+    ASSERT_TRUE(writeFile(held + ".backing/first", "1"));
+    ASSERT_EQ(::mkdir(share.serverFile("to").c_str(), 0755), 0);
+
+    QuietWindow window;
+    window.folder = share.file("to");
+    FileList list;
+    CopyRun run(list, window, 1);
+    // The first file teaches the copy that this share has no rename that never replaces:
+    // the next is named by a link (the system answers such a rename itself where it sees a
+    // file under the name).
+    std::vector<Entry> entries(2);
+    entries[0].source = held + "/first";
+    entries[1].source = held + "/file";
+    run.useSelectedFiles(entries);
+    std::thread other([&] {
+        EXPECT_TRUE(testfiles::waitUntil([&] { return testfiles::exists(held + ".control/held"); },
+                                         std::chrono::seconds(60)));
+        EXPECT_TRUE(writeFile(share.serverFile("to/file"), others));
+        writeFile(held + ".control/go", "");
+    });
+    platform::faults::reset();
+    platform::faults::failCall(platform::faults::Call::LostLinkAnswer, 2, EIO);
+    run.copyFiles();
+    other.join();
+    platform::faults::reset();
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.at(0).status, copyrun::Status::Error) << list.at(0).reason;
+    EXPECT_EQ(list.at(0).source, held + "/file");
+    EXPECT_TRUE(readFile(share.serverFile("to/file")) == others);
+    EXPECT_EQ(entriesOf(share.serverFile("to")), (Names{"file", "first"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(, BothShares,
                          ::testing::Values(RealShare::Kind::Samba, RealShare::Kind::Sshfs),
                          kindName);

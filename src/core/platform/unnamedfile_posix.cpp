@@ -442,13 +442,13 @@ bool UnnamedFile::giveTargetName(int fd) {
     if (!refusesNoReplaceRename(errno))
         return failNaming(errno);
     // No such rename on this file system: a second link cannot replace anything either.
-    if (::link(temporaryPath_.c_str(), target_.c_str()) == 0) {
-        int lostAnswer = 0;
-        if (!faults::detail::shouldFail(faults::Call::LostLinkAnswer, &lostAnswer)) {
-            secondName_ = std::exchange(temporaryPath_, std::string());
-            return true;
-        }
+    const bool linked = ::link(temporaryPath_.c_str(), target_.c_str()) == 0;
+    int lostAnswer = 0;
+    if (faults::detail::shouldFail(faults::Call::LostLinkAnswer, &lostAnswer)) {
         errno = lostAnswer;
+    } else if (linked) {
+        secondName_ = std::exchange(temporaryPath_, std::string());
+        return true;
     }
     // A share whose link dropped while the link was made may have made it, or met a file that
     // came under the name meanwhile: the name is ours only when it leads to this very file.
