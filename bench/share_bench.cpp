@@ -490,8 +490,14 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
     if (!share.isMounted())
         fail(std::string(kindName) + ": " + share.error());
     const long long dropEvery = static_cast<long long>(options.dropMib) << 20;
-    std::printf("%s, new files, the link dropped every %ld MiB written:\n", kindName,
-                options.dropMib);
+    const std::string probe = share.file("round-trip-probe");
+    benchtools::writeWholeFile(probe, "x", 1);
+    double load[1] = {0};
+    (void)::getloadavg(load, 1);
+    std::printf("%s, new files, the link dropped every %ld MiB written (round trip %.3f ms, "
+                "load average %.2f):\n",
+                kindName, options.dropMib, roundTripMs(probe), load[0]);
+    std::remove(probe.c_str());
     for (const int mib : options.dropSizesMib) {
         const std::string source = base + "/dropsource";
         const long long size = static_cast<long long>(mib) << 20;
@@ -508,6 +514,7 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
         copyrun::CopyRun run(list, window, 1);
         window.run = &run;
         const long long start = bytesWritten();
+        const long long receivedAtStart = share.bytesReceived();
         const auto began = std::chrono::steady_clock::now();
         window.giveUp = [&] {
             return bytesWritten() - start > 5 * size ||
@@ -534,9 +541,12 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
         ended = true;
         dropper.join();
         const double moved = double(bytesWritten() - start) / double(size);
-        std::printf("  %5d MiB: %s, %.2f x its bytes written, %d drops, %.1f s\n", mib,
-                    list.empty() ? "arrived" : ("never arrived: " + list.at(0).reason).c_str(),
-                    moved, drops, seconds);
+        // What the server's end of the link received (the answers it sent back not counted).
+        const double received = double(share.bytesReceived() - receivedAtStart) / double(size);
+        std::printf("  %5d MiB: %s, %.2f x its bytes written, %.2f x received by the server, "
+                    "%d drops, %.1f s\n",
+                    mib, list.empty() ? "arrived" : ("never arrived: " + list.at(0).reason).c_str(),
+                    moved, received, drops, seconds);
         std::fflush(stdout);
         benchtools::removeTree(target);
         std::remove(source.c_str());

@@ -18,13 +18,14 @@ constexpr std::size_t kBufferSize = 65536;
 
 // Keeps how far a rewrite in place that broke off has come, for the next attempt.
 void keepRewritten(platform::CopyControl& control, const std::string& target, std::int64_t reached,
-                   const platform::FileIdentity& sourceAsRead) {
+                   const platform::FileIdentity& sourceAsRead, std::int64_t lengthBefore) {
     auto kept = std::make_unique<platform::KeptCopy>();
     kept->inPlace = true;
     kept->target = target;
     kept->bytes = reached;
     kept->total = sourceAsRead.size;
     kept->sourceAsCopied = sourceAsRead;
+    kept->lengthBefore = lengthBefore;
     // As the close left it: bytes held back for whole pages went out with it.
     kept->targetAsLeft = platform::identityOfPath(target);
     if (kept->targetAsLeft.known())
@@ -99,7 +100,8 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     start.source = &in;
     start.sourceNow = sourceAsRead;
     start.written = &out;
-    const platform::ResumePoint resume = platform::resumeOffset(control.takeKept().get(), start);
+    const std::unique_ptr<platform::KeptCopy> earlier = control.takeKept();
+    const platform::ResumePoint resume = platform::resumeOffset(earlier.get(), start);
     if (resume.sourceChanged)
         control.reportBegunAnew();
     const std::int64_t resumeAt = resume.offset;
@@ -118,6 +120,9 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
         return failOn(platform::FailedSide::Target);
 
     const std::int64_t oldLength = out.size();
+    // The length before this rewrite from its start, which a target that lost writes must
+    // have grown past for the next attempt to prove where the new content ends.
+    const std::int64_t lengthBefore = resumeAt > 0 ? earlier->lengthBefore : oldLength;
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
@@ -191,6 +196,6 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
                      tornrewrite::withNote(control.failure().reason,
                                            targetClosed ? copied : reached, oldLength));
     if (transferFailed && reached > 0)
-        keepRewritten(control, target, reached, sourceAsRead);
+        keepRewritten(control, target, reached, sourceAsRead, lengthBefore);
     return complete && cut && proven && sourceClosed && targetClosed;
 }

@@ -526,6 +526,43 @@ INSTANTIATE_TEST_SUITE_P(EverySystem, ProgressAfterAResume,
                                            Resumed{"in_place_broken_again_at_once", true,
                                                    10 * kBlock, 4, Call::Write, 1}),
                          rowName<Resumed>);
+
+// A rewrite in place whose last writes were lost (a share confirmed them; its server never got
+// them) goes on from the target's length where the target grew past the length it had before
+// the rewrite began: also after a later attempt that began with the target longer already.
+TEST_F(Engine, ARewriteThatLostWritesGoesOnPastTheOldLength) {
+    const std::int64_t size = 10 * kBlock;
+    const std::int64_t oldLength = 2 * kBlock;
+    const std::string content = patternBytes(size, 23);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(writeFile(file("target"), std::string(oldLength, 'o')));
+    std::unique_ptr<platform::KeptCopy> kept;
+    std::int64_t secondBeganAt = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        platform::faults::failCall(Call::Read, 4, EIO);
+        platform::CopyControl control;
+        control.keep(std::move(kept));
+        secondBeganAt = platform::identityOfPath(file("target")).size;
+        ASSERT_FALSE(
+            BlockCopyFile(file("source"), file("target"), copyrun::CopyOptions{}, control));
+        kept = control.takeKept();
+        ASSERT_TRUE(kept) << "attempt " << attempt;
+    }
+    // The target as the second attempt left it, its last writes lost: shorter than the second
+    // attempt began with, longer than before the rewrite.
+    const std::int64_t held = (oldLength + secondBeganAt) / 2;
+    ASSERT_GT(held, oldLength);
+    ASSERT_LT(held, secondBeganAt);
+    std::filesystem::resize_file(file("target"), static_cast<std::uintmax_t>(held));
+    kept->targetAsLeft = platform::identityOfPath(file("target"));
+
+    platform::faults::reset();
+    platform::CopyControl control;
+    control.keep(std::move(kept));
+    ASSERT_TRUE(BlockCopyFile(file("source"), file("target"), copyrun::CopyOptions{}, control));
+    EXPECT_TRUE(readFile(file("target")) == content);
+    EXPECT_LT(platform::faults::bytesRead(), size); // gone on from, not begun anew
+}
 // Windows' system copy begins a new file anew.
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(POSIX, ProgressAfterAResume,

@@ -32,6 +32,7 @@ enum class Change {
     NameTaken,        // the unfinished file's name no longer names it
     LostWrites,       // the file holds less than was written: the last writes never arrived
     LostAndDiffers,   // so, and the byte before the end of what it holds differs
+    LostNotPastOld,   // in place: lost writes, and the target no longer than before the rewrite
     NoWrittenFile,    // the copy has no file that holds earlier bytes
     LastByteDiffers,  // the byte just before the offset differs on the two sides
     FirstCheckedByte, // the first byte the check reads differs
@@ -85,10 +86,14 @@ TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
     const std::string sourcePath = folder_.file("source");
     const std::string writtenPath = folder_.file(row.inPlace ? "target" : "partial");
     ASSERT_TRUE(testfiles::writeFile(sourcePath, content));
-    // In place, the target's old tail stands behind the new bytes; an unfinished file holds
-    // only what arrived.
+    // What the earlier attempt had written; the file holds `broken` bytes of it.
+    const bool lost = row.change == Change::LostWrites || row.change == Change::LostAndDiffers ||
+                      row.change == Change::LostNotPastOld;
+    // In place, the target's old tail stands behind the new bytes, unless the old target was
+    // shorter than the new bytes (then the rewrite's last writes were lost); an unfinished file
+    // holds only what arrived.
     std::string written = content.substr(0, static_cast<std::size_t>(broken));
-    if (row.inPlace)
+    if (row.inPlace && !lost)
         written += std::string(kSourceSize, 'o');
     ASSERT_TRUE(testfiles::writeFile(writtenPath, written));
     if (row.change == Change::LastByteDiffers || row.change == Change::LostAndDiffers)
@@ -101,9 +106,9 @@ TEST_P(ResumeRule, DecidesWhetherAndWhereTheCopyGoesOn) {
     auto kept = std::make_unique<platform::KeptCopy>();
     kept->inPlace = row.change == Change::OtherKind ? !row.inPlace : row.inPlace;
     kept->target = row.change == Change::OtherTarget ? folder_.file("other") : writtenPath;
-    // What the earlier attempt had written; the file holds `broken` bytes of it.
-    const bool lost = row.change == Change::LostWrites || row.change == Change::LostAndDiffers;
     kept->bytes = lost ? broken + 5000 : broken;
+    if (row.inPlace)
+        kept->lengthBefore = row.change == Change::LostNotPastOld ? broken : broken - 3000;
     kept->total = kSourceSize;
     kept->sourceAsCopied = platform::identityOfPath(sourcePath);
     if (row.change == Change::SourceChanged)
@@ -160,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"new_target_no_partial", false, Change::NoWrittenFile, false},
         Case{"new_target_partial_lost_its_last_writes", false, Change::LostWrites, true},
         Case{"new_target_partial_lost_writes_and_differs", false, Change::LostAndDiffers, false},
+        Case{"in_place_grown_past_its_old_length_lost_its_last_writes", true, Change::LostWrites,
+             true},
+        Case{"in_place_lost_writes_and_differs", true, Change::LostAndDiffers, false},
+        Case{"in_place_lost_writes_within_its_old_length", true, Change::LostNotPastOld, false},
         Case{"in_place_last_byte_differs", true, Change::LastByteDiffers, false},
         Case{"new_target_last_byte_differs", false, Change::LastByteDiffers, false},
         Case{"in_place_first_checked_byte_differs", true, Change::FirstCheckedByte, false},

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -91,7 +93,9 @@ private:
 };
 
 enum class Side { Source, Target };
-enum class Moment { None, Drop, Hang };
+// LostLinkAnswer: the naming's link is made on the server and its answer lost (the fault
+// seam fails the call after it), as when the link drops just then.
+enum class Moment { None, Drop, Hang, LostLinkAnswer };
 
 struct ShareCase {
     const char* name;
@@ -156,6 +160,14 @@ const std::vector<ShareCase> kCases = [] {
                         {6 * kMiB + 3},
                         false,
                         Moment::Hang});
+        // (smbnetfs has no links: its naming is a rename.)
+        if (kind == RealShare::Kind::Sshfs)
+            rows.push_back({"sshfs naming's answer lost",
+                            kind,
+                            Side::Target,
+                            {6 * kMiB + 3},
+                            false,
+                            Moment::LostLinkAnswer});
     }
     return rows;
 }();
@@ -193,6 +205,17 @@ bool serverHoldsWhatWasWritten(const std::string& mounted, const std::string& on
     return false;
 }
 
+// The existing target being rewritten holds the new content's first `bytes` on the server's
+// disk.
+bool serverHoldsNewContent(const std::string& onDisk, const std::string& content,
+                           std::int64_t bytes) {
+    if (bytes <= 0)
+        return false;
+    const std::string now = readFile(onDisk);
+    const auto count = static_cast<std::size_t>(bytes);
+    return now.size() >= count && now.compare(0, count, content, 0, count) == 0;
+}
+
 // What the first entry's second attempt shows after its first "error": where its progress
 // begins (the 0 shown as a copy begins comes before it has looked at what was kept), and
 // whether it said it began anew because the source changed.
@@ -202,6 +225,8 @@ struct SecondAttempt : copyrun::FileListView {
     std::int64_t kept = -1; // the bytes the first error's reason says were kept
     std::int64_t firstProgress = -1;
     bool begunAnew = false;
+    // The progress the first attempt showed last: what has reached the target's client.
+    std::atomic<std::int64_t> shownBeforeTheBreak{0};
 
     // "... 2,097,152 of 6,291,459 bytes kept; ...": the first number; 0 without one.
     static std::int64_t keptBytesIn(const std::string& reason) {
@@ -225,6 +250,8 @@ struct SecondAttempt : copyrun::FileListView {
             return;
         const Entry& entry = list->at(0);
         begunAnew |= entry.begunAnew;
+        if (kept < 0 && entry.status == copyrun::Status::Copying && entry.showsProgress)
+            shownBeforeTheBreak = entry.copied;
         if (kept < 0 && entry.status == copyrun::Status::Error)
             kept = keptBytesIn(entry.reason);
         else if (kept >= 0 && firstProgress < 0 && entry.status == copyrun::Status::Copying &&
@@ -238,7 +265,7 @@ struct SecondAttempt : copyrun::FileListView {
 // the run's list as "done" (the run also asks nothing).
 TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     const ShareCase& row = GetParam();
-    const bool held = row.moment != Moment::None;
+    const bool held = row.moment == Moment::Drop || row.moment == Moment::Hang;
     // The held source is served read-only through FUSE and stops the first read past
     // kHoldAt of each file until the test lets it go: the moment a link drops or hangs is
     // then one the test chose, not one the machine's speed chose.
@@ -284,7 +311,7 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
 
     QuietWindow window;
     window.folder = targetFolder;
-    window.options.repeatUntilAllDone = held;
+    window.options.repeatUntilAllDone = row.moment != Moment::None;
     FileList list;
     CopyRun run(list, window, 1);
     window.run = &run;
@@ -301,9 +328,17 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
                 [&] { return testfiles::exists(control + "/held"); }, std::chrono::seconds(60));
             // sshfs confirms writes before the server has them: the drop comes once the
             // server holds what the client wrote, so that it cuts the link, not the content.
+            // (Writes lost in flight are the bench's case: how far they reach is chance.)
             if (row.share == Side::Target && !row.existingTarget)
                 EXPECT_TRUE(testfiles::waitUntil(
                     [&] { return serverHoldsWhatWasWritten(targetFolder, targetOnDisk); },
+                    std::chrono::seconds(30)));
+            if (row.share == Side::Target && row.existingTarget)
+                EXPECT_TRUE(testfiles::waitUntil(
+                    [&] {
+                        return serverHoldsNewContent(targetOnDisk + "/" + sizeName(0), contents[0],
+                                                     second.shownBeforeTheBreak);
+                    },
                     std::chrono::seconds(30)));
             if (row.moment == Moment::Drop)
                 share_->dropLink();
@@ -316,20 +351,30 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         });
     }
     platform::faults::reset();
+    if (row.moment == Moment::LostLinkAnswer)
+        platform::faults::failCall(platform::faults::Call::LostLinkAnswer, 1, EIO);
+    const long long receivedBefore = share_->bytesReceived();
     run.copyFiles();
     if (moment.joinable())
         moment.join();
     list.removeView(&second);
+    const long long received = share_->bytesReceived() - receivedBefore;
 
     // A new file's copy that broke off on the target's side goes on where it broke off: its
     // second attempt shows progress from what was kept on, never a copy begun anew, and it
     // reads the source hardly more than once (the checks of the kept part: the held source is
-    // on FUSE, whose times prove nothing, so its samples are read on both sides too). (A rewrite in
-    // place over sshfs begins anew: sshfs confirms writes before the server has them, and the bytes
-    // in flight at the drop fail the check before the offset.)
+    // on FUSE, whose times prove nothing, so its samples are read on both sides too).
     std::int64_t total = 0;
     for (const std::int64_t size : row.sizes)
         total += size;
+    // Whatever the client did after the drop, the server received the file hardly more
+    // than once: a copy begun anew sends its first part again (at the held point, a third of
+    // the file more), and a complete file that lost its name to a lost answer all of it.
+    if ((row.moment == Moment::Drop || row.moment == Moment::LostLinkAnswer) &&
+        row.share == Side::Target) {
+        ASSERT_GE(share_->bytesReceived(), 0) << "the kernel does not count a socket's bytes";
+        EXPECT_LE(received, total + total / 5) << "bytes the server received";
+    }
     if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
         // Samba's client may carry the copy over the drop without a failure; sshfs fails it.
         if (row.kind == RealShare::Kind::Sshfs)
@@ -446,6 +491,58 @@ TEST_P(BothShares, TheCommandLineFailsWhenTheSourcesLinkDrops) {
     EXPECT_NE(said.find("source: the file ended early: "), std::string::npos) << said;
     EXPECT_FALSE(testfiles::exists(local_.file("copy")));
     EXPECT_EQ(entriesOf(local_.path()), (Names{"out"}));
+}
+
+// The naming's answer lost while another program's file came under the target's name: the
+// link met that file, and nothing says so but what the name leads to. The other file stays as
+// it is, the copy leaves nothing of its own behind and is not "done".
+TEST(OnSshfs, ALostNamingAnswerNeverTakesAnotherFileForTheCopy) {
+    const std::string why = RealShare::unavailable(RealShare::Kind::Sshfs);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    RealShare share(RealShare::Kind::Sshfs);
+    ASSERT_TRUE(share.isMounted()) << share.error();
+    testfiles::TempFolder local;
+    const std::string held = local.file("held");
+    ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+    testfiles::FuseFileSystem heldSource(KESTRIN_TEST_SUPPORT_DIR "/heldfs.py", held,
+                                         std::vector<std::string>{std::to_string(kHoldAt)});
+    ASSERT_TRUE(heldSource.isMounted()) << heldSource.mountError();
+    const std::string content = patternBytes(6 * kMiB + 3, 44);
+    // Of the same length: only the name's file itself can tell them apart.
+    const std::string others = patternBytes(6 * kMiB + 3, 45);
+    ASSERT_TRUE(writeFile(held + ".backing/file", content));
+    ASSERT_TRUE(writeFile(held + ".backing/first", "1"));
+    ASSERT_EQ(::mkdir(share.serverFile("to").c_str(), 0755), 0);
+
+    QuietWindow window;
+    window.folder = share.file("to");
+    FileList list;
+    CopyRun run(list, window, 1);
+    // The first file teaches the copy that this share has no rename that never replaces:
+    // the next is named by a link (the system answers such a rename itself where it sees a
+    // file under the name).
+    std::vector<Entry> entries(2);
+    entries[0].source = held + "/first";
+    entries[1].source = held + "/file";
+    run.useSelectedFiles(entries);
+    std::thread other([&] {
+        EXPECT_TRUE(testfiles::waitUntil([&] { return testfiles::exists(held + ".control/held"); },
+                                         std::chrono::seconds(60)));
+        EXPECT_TRUE(writeFile(share.serverFile("to/file"), others));
+        writeFile(held + ".control/go", "");
+    });
+    platform::faults::reset();
+    platform::faults::failCall(platform::faults::Call::LostLinkAnswer, 2, EIO);
+    run.copyFiles();
+    other.join();
+    platform::faults::reset();
+
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.at(0).status, copyrun::Status::Error) << list.at(0).reason;
+    EXPECT_EQ(list.at(0).source, held + "/file");
+    EXPECT_TRUE(readFile(share.serverFile("to/file")) == others);
+    EXPECT_EQ(entriesOf(share.serverFile("to")), (Names{"file", "first"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, BothShares,

@@ -23,6 +23,9 @@ enum class Call {
     SystemCopy,      // Windows: the system's copy of a new file (CopyFileEx); ENOENT makes it
                      // look like a source that went after it was checked, just before the copy
     Sync,            // making written files durable: syncfs, fdatasync, FlushFileBuffers
+    LostLinkAnswer,  // naming a hidden file by a second link (link): unlike the others, the
+                     // link is tried first, then whatever it did is reported as the error, as
+                     // when a share's link dropped with the answer on its way
     Count,           // not a call: how many there are (keep it last)
 };
 

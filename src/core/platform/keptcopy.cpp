@@ -30,12 +30,17 @@ bool writtenAsLeft(const KeptCopy& kept, const CopyStart& now) {
     return writtenNow.known() && writtenNow.size <= kept.bytes && now.writtenStillNamed;
 }
 
-// Where the earlier bytes end. A new target's unfinished file was only ever written from its
-// start on, so a shorter one holds a first part of what was written: a share that confirmed
-// writes before its server had them lost the last ones with its link. In place the old
-// content stands behind the new, so no length but the one left can be proven there.
+// Where the earlier bytes end, -1 when nothing proves it. A new target's unfinished file was
+// only ever written from its start on, so a shorter one holds a first part of what was
+// written: a share that confirmed writes before its server had them lost the last ones with
+// its link. In place the old content stands behind the new, so a shorter target proves where
+// the new content ends only where it grew past the length it had before the rewrite: no
+// write but the rewrite's, made in order from the start, took it there.
 std::int64_t heldBytes(const KeptCopy& kept, const CopyStart& now) {
-    return kept.inPlace ? kept.bytes : std::min(kept.bytes, now.written->identity().size);
+    const std::int64_t length = now.written->identity().size;
+    if (!kept.inPlace || length >= kept.bytes)
+        return std::min(kept.bytes, length);
+    return kept.lengthBefore >= 0 && length > kept.lengthBefore ? length : -1;
 }
 
 // The same kind of copy to the same target, with what holds the earlier bytes still there.
@@ -61,6 +66,10 @@ ResumePoint resumeOffset(const KeptCopy* kept, const CopyStart& now) {
     if (!writtenAsLeft(*kept, now))
         return point;
     const std::int64_t held = heldBytes(*kept, now);
+    // A rewritten target that lost writes within its old length: from the start, though
+    // nothing of the source changed.
+    if (held < 0)
+        return point;
     const bool same = keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace);
     point.sourceChanged = !same;
     const std::int64_t at = same ? held : 0;

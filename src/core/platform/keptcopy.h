@@ -28,6 +28,9 @@ struct KeptCopy {
     std::int64_t total = 0;      // the source's size
     FileIdentity sourceAsCopied; // the source as it was read
     FileIdentity targetAsLeft;   // in place: the target as the copy left it
+    // In place: the target's length before the rewrite began, -1 when not known. A target that
+    // grew past it holds the new content up to its length, even where writes were lost.
+    std::int64_t lengthBefore = -1;
 
     // The system's half of a new target's unfinished file: kept open, and locked where it
     // has a name. Each backend says what it is.
@@ -55,8 +58,9 @@ constexpr std::int32_t kResumeCheckBytes = 64 * 1024;
 
 // The one rule of whether and where a copy goes on from what an earlier attempt kept: the
 // same kind of copy to the same target, the same unchanged source (its change time included),
-// the written file as that attempt left it (a new target's unfinished file may be shorter: it
-// then goes on from the end of what it holds), and the kept part reading the same on both
+// the written file as that attempt left it (a new target's unfinished file may be shorter, and
+// so may a rewritten target that grew past its length before the rewrite: it then goes on from
+// the end of what it holds), and the kept part reading the same on both
 // sides where it is read again (keptPartReadsTheSame). Returns the offset both files then
 // stand at; 0: from the start (nothing fits, and a file whose bytes were compared stands at
 // its start again); -1: the files could not be put at that offset.

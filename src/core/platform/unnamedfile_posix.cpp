@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -115,6 +116,45 @@ int renameWithoutReplacing(dev_t device, const std::string& from, const std::str
 
 bool sameEntry(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Errors with which a share's client says that a request's answer never came (its link
+// dropped): the request may have been carried out all the same.
+bool answerLost(int error) {
+    return error == EIO || error == ENOTCONN || error == ETIMEDOUT || error == ECONNRESET ||
+           error == ECONNABORTED;
+}
+
+// Whether `other` is a second name of the file named `ours`, where the files' numbers cannot
+// tell: a share's client may number its files by their path. `ours` is given a modification
+// time no other file has, and `other`, looked at anew, must show that time at the same length.
+// Then `ours` gets its own time back. Any doubt (a look answered from a cache) says no.
+bool secondNameOf(const std::string& ours, const std::string& other) {
+    struct stat before;
+    if (::lstat(ours.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+    // Whole seconds between 1980 and 2000: a share may keep no finer times, and no copy of
+    // this program gives a file such a time by chance.
+    std::random_device random;
+    time_t probe = before.st_mtim.tv_sec;
+    while (probe == before.st_mtim.tv_sec)
+        probe = 315532800 + static_cast<time_t>(random() % 631152000u);
+    const struct timespec marked[2] = {{0, UTIME_OMIT}, {probe, 0}};
+    if (::utimensat(AT_FDCWD, ours.c_str(), marked, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // Asked through a new open of it: a share's client may answer a look by the name from
+    // what it learnt of that name before, and one by the open file from the server.
+    File look(openRetrying(other.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct statx seen;
+    const bool same = look.isOpen() &&
+                      ::statx(look.handle(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                              STATX_TYPE | STATX_SIZE | STATX_MTIME, &seen) == 0 &&
+                      S_ISREG(seen.stx_mode) && seen.stx_mtime.tv_sec == probe &&
+                      static_cast<off_t>(seen.stx_size) == before.st_size;
+    look.close();
+    const struct timespec back[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    (void)::utimensat(AT_FDCWD, ours.c_str(), back, AT_SYMLINK_NOFOLLOW);
+    return same;
 }
 
 enum class Lock { Taken, Busy, Unavailable };
@@ -373,7 +413,7 @@ bool UnnamedFile::name() {
 }
 
 void UnnamedFile::takeNameBack(const std::string& hidden) {
-    if (!isThisFile(target_))
+    if (!isThisFile(target_) && (secondName_.empty() || !secondNameOf(secondName_, target_)))
         return;
     if (!secondName_.empty()) {
         // Named by a second link: the hidden name still stands, only the target's goes.
@@ -402,9 +442,24 @@ bool UnnamedFile::giveTargetName(int fd) {
     if (!refusesNoReplaceRename(errno))
         return failNaming(errno);
     // No such rename on this file system: a second link cannot replace anything either.
-    if (::link(temporaryPath_.c_str(), target_.c_str()) == 0) {
+    const bool linked = ::link(temporaryPath_.c_str(), target_.c_str()) == 0;
+    int lostAnswer = 0;
+    if (faults::detail::shouldFail(faults::Call::LostLinkAnswer, &lostAnswer)) {
+        errno = lostAnswer;
+    } else if (linked) {
         secondName_ = std::exchange(temporaryPath_, std::string());
         return true;
+    }
+    // A share whose link dropped while the link was made may have made it, or met a file that
+    // came under the name meanwhile: the name is ours only when it leads to this very file.
+    // The naming then goes on as if the answer had come.
+    if (answerLost(errno)) {
+        const int error = errno;
+        if (isThisFile(target_) || secondNameOf(temporaryPath_, target_)) {
+            secondName_ = std::exchange(temporaryPath_, std::string());
+            return true;
+        }
+        errno = error;
     }
     // Only EEXIST says something about the name. File systems without hard links answer
     // with all sorts of errors (EPERM on FAT, EROFS from a FUSE server that leaves link

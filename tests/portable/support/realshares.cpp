@@ -1,13 +1,20 @@
 #include "realshares.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -18,6 +25,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testfiles {
@@ -228,6 +236,86 @@ std::string tail(const std::string& logPath) {
     return log.size() > 600 ? log.substr(log.size() - 600) : log;
 }
 
+// A netlink socket that asks the kernel about the sockets of the network namespace
+// `namespaceFd` (-1: this process's own). A socket belongs to the namespace of the thread
+// that made it, so a thread of its own enters the namespace to make it.
+int socketDiagnosisIn(int namespaceFd) {
+    const auto make = [] {
+        return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    };
+    if (namespaceFd < 0)
+        return make();
+    int fd = -1;
+    std::thread inNamespace([&] {
+        if (::setns(namespaceFd, CLONE_NEWNET) == 0)
+            fd = make();
+    });
+    inNamespace.join();
+    return fd;
+}
+
+// The bytes received so far by the connected TCP sockets on `port` of this machine (the
+// server's ends of its connections), as the kernel counts them; -1 when it cannot tell.
+long long receivedOnPort(int diagnosis, int port) {
+    if (diagnosis < 0)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message = {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    // Only connections still open at the server's end: one that dropLink() ended was
+    // counted as it ended, and lingers a while closing.
+    // (The kernel's TCP states; netinet/tcp.h, which names them, clashes with linux/tcp.h.)
+    constexpr unsigned kEstablished = 1;
+    constexpr unsigned kCloseWait = 8;
+    message.request.idiag_states = (1u << kEstablished) | (1u << kCloseWait);
+    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
+    if (::send(diagnosis, &message, sizeof message, 0) != static_cast<ssize_t>(sizeof message))
+        return -1;
+    long long received = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::recv(diagnosis, buffer.data(), buffer.size(), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        auto length = static_cast<unsigned>(got);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
+             header = NLMSG_NEXT(header, length)) {
+            if (header->nlmsg_type == NLMSG_DONE)
+                return received;
+            if (header->nlmsg_type == NLMSG_ERROR)
+                return -1;
+            const auto* socketInfo = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            // The dump gives every socket: the server's ends are those on its port.
+            if (ntohs(socketInfo->id.idiag_sport) != port)
+                continue;
+            auto attributesLength =
+                static_cast<unsigned>(header->nlmsg_len - NLMSG_LENGTH(sizeof *socketInfo));
+            for (auto* attribute =
+                     reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(socketInfo + 1));
+                 RTA_OK(attribute, attributesLength);
+                 attribute = RTA_NEXT(attribute, attributesLength)) {
+                constexpr std::size_t kNeeded =
+                    offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
+                if (attribute->rta_type != INET_DIAG_INFO || RTA_PAYLOAD(attribute) < kNeeded)
+                    continue;
+                tcp_info info = {};
+                std::memcpy(&info, RTA_DATA(attribute),
+                            std::min<std::size_t>(RTA_PAYLOAD(attribute), sizeof info));
+                received += static_cast<long long>(info.tcpi_bytes_received);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::string RealShare::unavailable(Kind kind) {
@@ -280,6 +368,8 @@ RealShare::~RealShare() {
     for (const Client& client : clients_)
         endChild(client.pid, SIGTERM, std::chrono::seconds(10));
     endChild(server_, SIGTERM, std::chrono::seconds(10));
+    if (socketDiagnosis_ >= 0)
+        ::close(socketDiagnosis_);
     if (namespaceFd_ >= 0)
         ::close(namespaceFd_);
     endChild(namespaceHolder_, SIGKILL, std::chrono::seconds(10));
@@ -308,6 +398,8 @@ bool RealShare::startSamba() {
                           O_RDONLY | O_CLOEXEC);
     if (namespaceFd_ < 0)
         return fail("cannot open the network namespace");
+    socketDiagnosis_ = socketDiagnosisIn(namespaceFd_);
+    serverPort_ = 445;
 
     const std::string state = root_.file("samba-state");
     const std::string config = root_.file("smb.conf");
@@ -397,8 +489,11 @@ bool RealShare::startSshfs() {
         const int port = sshPort_;
         const pid_t server = server_;
         if (waitUntil([&] { return listensOn(port) || !alive(server); }, kStartTimeout) &&
-            alive(server))
+            alive(server)) {
+            socketDiagnosis_ = socketDiagnosisIn(-1);
+            serverPort_ = sshPort_;
             return true;
+        }
         // Another program took the port in the moment between: try another.
         endChild(server_, SIGTERM, std::chrono::seconds(5));
         server_ = -1;
@@ -493,8 +588,22 @@ int RealShare::sessions() const {
     return count;
 }
 
+long long RealShare::receivedByOpenConnections() const {
+    return receivedOnPort(socketDiagnosis_, serverPort_);
+}
+
+long long RealShare::bytesReceived() const {
+    const long long open = receivedByOpenConnections();
+    return open < 0 ? -1 : receivedByEndedConnections_ + open;
+}
+
 bool RealShare::dropLink() {
     const std::vector<pid_t> sessions = sessionProcesses();
+    // Counted just before the end: what the connections received is gone with them. (Bytes
+    // that arrive in the moment between are not counted.)
+    const long long received = receivedByOpenConnections();
+    if (received > 0)
+        receivedByEndedConnections_ += received;
     for (const pid_t session : sessions) {
         ::kill(session, SIGCONT);
         ::kill(session, SIGKILL);

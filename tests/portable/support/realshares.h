@@ -60,6 +60,13 @@ public:
     bool letGo();
     // The number of session processes the server runs now, one per connected client.
     int sessions() const;
+    // The bytes the server has received from its clients over TCP so far, those of the
+    // connections dropLink() ended included: what crossed the link towards the share, each
+    // write's content once for every time it was sent, beside the requests' small headers.
+    // Counted by the kernel for the server's sockets (their TCP information), so that the
+    // answers the server sends back, such as the content a check reads again, are not in it.
+    // A count a test takes differences of; -1 when the kernel does not tell.
+    long long bytesReceived() const;
 
     // Mounts the same shared folder a second time, through a client of its own with its own
     // connection, as a second computer would see it; its folder, or empty (error() says why).
@@ -76,6 +83,7 @@ private:
     bool mountClient(const std::string& mountPoint, std::string* sharedFolder);
     bool waitForMount(const Client& client, const std::string& sharedFolder);
     std::vector<pid_t> sessionProcesses() const;
+    long long receivedByOpenConnections() const;
     bool fail(std::string reason);
 
     TempFolder root_; // goes last: everything below lives in it
@@ -85,6 +93,9 @@ private:
     std::string error_;
     pid_t namespaceHolder_ = -1; // keeps the Samba server's network namespace
     int namespaceFd_ = -1;
+    int socketDiagnosis_ = -1; // a netlink socket in the server's network namespace
+    int serverPort_ = 0;
+    long long receivedByEndedConnections_ = 0;
     pid_t server_ = -1;
     int sshPort_ = 0;
     int clientCount_ = 0;
