@@ -118,7 +118,8 @@ struct PreparedWindow {
     }
 };
 
-// Processor time (user and system, all threads) of this process or of its ended children.
+// Processor time (user and system) of this process (all threads), of the calling thread alone
+// (RUSAGE_THREAD) or of the ended children.
 double processorSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
@@ -128,12 +129,23 @@ double processorSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How often the process's threads gave up the processor so far: each sleep (waiting for a
+// copy, a job or a decision) and each preemption; the wake-ups they cost are what a run of
+// small files pays beyond its copies.
+long switchesSoFar() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // What one timed run of the window showed besides its total time.
 struct RunDetail {
     double seconds = 0;
-    double processor = 0;   // processor time of the whole process (every thread) meanwhile
-    double longestGap = 0;  // longest time between two status changes (no event processing)
-    double removalStep = 0; // from the last status change to the end of the run
+    double processor = 0;    // processor time of the whole process (every thread) meanwhile
+    double windowThread = 0; // of that, the window's thread's
+    long switches = 0;       // context switches of all threads meanwhile
+    double longestGap = 0;   // longest time between two status changes (no event processing)
+    double removalStep = 0;  // from the last status change to the end of the run
 };
 
 // Times "Copy Files" and checks that every file arrived and both lists are empty.
@@ -152,10 +164,14 @@ RunDetail timeRun(TForm1& form, int count, const std::string& target) {
 
     RunDetail detail;
     const double processorBefore = processorSeconds(RUSAGE_SELF);
+    const double threadBefore = processorSeconds(RUSAGE_THREAD);
+    const long switchesBefore = switchesSoFar();
     const Clock::time_point start = Clock::now();
     form.Button2Click();
     const Clock::time_point end = Clock::now();
     detail.processor = processorSeconds(RUSAGE_SELF) - processorBefore;
+    detail.windowThread = processorSeconds(RUSAGE_THREAD) - threadBefore;
+    detail.switches = switchesSoFar() - switchesBefore;
     QObject::disconnect(watch);
 
     detail.seconds = std::chrono::duration<double>(end - start).count();
@@ -316,6 +332,8 @@ struct Series {
     std::vector<double> gaps;
     std::vector<double> removals;
     std::vector<double> windowProcessor;
+    std::vector<double> windowThread;
+    std::vector<double> switches;
     std::vector<double> cpProcessor;
 };
 
@@ -380,6 +398,8 @@ int main(int argc, char** argv) {
                     series.gaps.push_back(run.longestGap);
                     series.removals.push_back(run.removalStep);
                     series.windowProcessor.push_back(run.processor);
+                    series.windowThread.push_back(run.windowThread);
+                    series.switches.push_back(static_cast<double>(run.switches));
                 } else {
                     ::sync();
                     const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
@@ -416,9 +436,12 @@ int main(int argc, char** argv) {
     std::printf("\nProcessor time (user and system, every thread), medians:\n");
     for (const Series& s : results) {
         const double w = median(s.windowProcessor);
+        const double t = median(s.windowThread);
         const double c = median(s.cpProcessor);
-        std::printf("%8d files: window %.1f us/f, cp %.1f us/f, %.2f x cp\n", s.count,
-                    w / s.count * 1e6, c / s.count * 1e6, w / c);
+        std::printf("%8d files: window %.1f us/f (its thread %.1f, the copies' threads %.1f), "
+                    "cp %.1f us/f, %.2f x cp; %.2f context switches per file\n",
+                    s.count, w / s.count * 1e6, t / s.count * 1e6, (w - t) / s.count * 1e6,
+                    c / s.count * 1e6, w / c, median(s.switches) / s.count);
     }
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) == 3)
