@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -136,6 +137,14 @@ long switchesSoFar() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Writes back what is cached for the file system that holds `folder`, as the run does at its end.
+void syncFileSystemOf(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0)
+        die("sync " + folder);
+    ::close(fd);
 }
 
 // What one timed run of the window showed besides its total time.
@@ -329,6 +338,7 @@ struct Series {
     int count = 0;
     std::vector<double> window;
     std::vector<double> cp;
+    std::vector<double> cpSynced; // cp and then a sync of the target's file system
     std::vector<double> gaps;
     std::vector<double> removals;
     std::vector<double> windowProcessor;
@@ -403,9 +413,12 @@ int main(int argc, char** argv) {
                 } else {
                     ::sync();
                     const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
-                    series.cp.push_back(timeCp(files, target));
+                    const double copied = timeCp(files, target);
+                    series.cp.push_back(copied);
                     series.cpProcessor.push_back(processorSeconds(RUSAGE_CHILDREN) -
                                                  processorBefore);
+                    series.cpSynced.push_back(copied +
+                                              secondsOf([&] { syncFileSystemOf(target); }));
                 }
                 removeTree(target);
             }
@@ -442,6 +455,14 @@ int main(int argc, char** argv) {
                     "cp %.1f us/f, %.2f x cp; %.2f context switches per file\n",
                     s.count, w / s.count * 1e6, t / s.count * 1e6, (w - t) / s.count * 1e6,
                     c / s.count * 1e6, w / c, median(s.switches) / s.count);
+    }
+    // The run ends with a sync of what it wrote (a file leaves the list only once it is on the
+    // disk: the removal step above); cp does not. A user who wants the same follows cp by a sync.
+    std::printf("\nAgainst cp followed by a sync of the target's file system, medians:\n");
+    for (const Series& s : results) {
+        const double w = median(s.window);
+        const double c = median(s.cpSynced);
+        std::printf("%8d files: window %.3f s, cp and sync %.3f s, %.2f x\n", s.count, w, c, w / c);
     }
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) == 3)
