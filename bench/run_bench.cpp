@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -118,7 +119,8 @@ struct PreparedWindow {
     }
 };
 
-// Processor time (user and system, all threads) of this process or of its ended children.
+// Processor time (user and system) of this process (all threads), of the calling thread alone
+// (RUSAGE_THREAD) or of the ended children.
 double processorSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
@@ -128,12 +130,31 @@ double processorSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How often the process's threads gave up the processor so far: each sleep (waiting for a
+// copy, a job or a decision) and each preemption; the wake-ups they cost are what a run of
+// small files pays beyond its copies.
+long switchesSoFar() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Writes back what is cached for the file system that holds `folder`, as the run does at its end.
+void syncFileSystemOf(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0)
+        die("sync " + folder);
+    ::close(fd);
+}
+
 // What one timed run of the window showed besides its total time.
 struct RunDetail {
     double seconds = 0;
-    double processor = 0;   // processor time of the whole process (every thread) meanwhile
-    double longestGap = 0;  // longest time between two status changes (no event processing)
-    double removalStep = 0; // from the last status change to the end of the run
+    double processor = 0;    // processor time of the whole process (every thread) meanwhile
+    double windowThread = 0; // of that, the window's thread's
+    long switches = 0;       // context switches of all threads meanwhile
+    double longestGap = 0;   // longest time between two status changes (no event processing)
+    double removalStep = 0;  // from the last status change to the end of the run
 };
 
 // Times "Copy Files" and checks that every file arrived and both lists are empty.
@@ -152,10 +173,14 @@ RunDetail timeRun(TForm1& form, int count, const std::string& target) {
 
     RunDetail detail;
     const double processorBefore = processorSeconds(RUSAGE_SELF);
+    const double threadBefore = processorSeconds(RUSAGE_THREAD);
+    const long switchesBefore = switchesSoFar();
     const Clock::time_point start = Clock::now();
     form.Button2Click();
     const Clock::time_point end = Clock::now();
     detail.processor = processorSeconds(RUSAGE_SELF) - processorBefore;
+    detail.windowThread = processorSeconds(RUSAGE_THREAD) - threadBefore;
+    detail.switches = switchesSoFar() - switchesBefore;
     QObject::disconnect(watch);
 
     detail.seconds = std::chrono::duration<double>(end - start).count();
@@ -313,9 +338,12 @@ struct Series {
     int count = 0;
     std::vector<double> window;
     std::vector<double> cp;
+    std::vector<double> cpSynced; // cp and then a sync of the target's file system
     std::vector<double> gaps;
     std::vector<double> removals;
     std::vector<double> windowProcessor;
+    std::vector<double> windowThread;
+    std::vector<double> switches;
     std::vector<double> cpProcessor;
 };
 
@@ -380,12 +408,17 @@ int main(int argc, char** argv) {
                     series.gaps.push_back(run.longestGap);
                     series.removals.push_back(run.removalStep);
                     series.windowProcessor.push_back(run.processor);
+                    series.windowThread.push_back(run.windowThread);
+                    series.switches.push_back(static_cast<double>(run.switches));
                 } else {
                     ::sync();
                     const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
-                    series.cp.push_back(timeCp(files, target));
+                    const double copied = timeCp(files, target);
+                    series.cp.push_back(copied);
                     series.cpProcessor.push_back(processorSeconds(RUSAGE_CHILDREN) -
                                                  processorBefore);
+                    series.cpSynced.push_back(copied +
+                                              secondsOf([&] { syncFileSystemOf(target); }));
                 }
                 removeTree(target);
             }
@@ -416,9 +449,20 @@ int main(int argc, char** argv) {
     std::printf("\nProcessor time (user and system, every thread), medians:\n");
     for (const Series& s : results) {
         const double w = median(s.windowProcessor);
+        const double t = median(s.windowThread);
         const double c = median(s.cpProcessor);
-        std::printf("%8d files: window %.1f us/f, cp %.1f us/f, %.2f x cp\n", s.count,
-                    w / s.count * 1e6, c / s.count * 1e6, w / c);
+        std::printf("%8d files: window %.1f us/f (its thread %.1f, the copies' threads %.1f), "
+                    "cp %.1f us/f, %.2f x cp; %.2f context switches per file\n",
+                    s.count, w / s.count * 1e6, t / s.count * 1e6, (w - t) / s.count * 1e6,
+                    c / s.count * 1e6, w / c, median(s.switches) / s.count);
+    }
+    // The run ends with a sync of what it wrote (a file leaves the list only once it is on the
+    // disk: the removal step above); cp does not. A user who wants the same follows cp by a sync.
+    std::printf("\nAgainst cp followed by a sync of the target's file system, medians:\n");
+    for (const Series& s : results) {
+        const double w = median(s.window);
+        const double c = median(s.cpSynced);
+        std::printf("%8d files: window %.3f s, cp and sync %.3f s, %.2f x\n", s.count, w, c, w / c);
     }
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) == 3)

@@ -9,6 +9,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libxcb1-dev
+    # The window's start loads fontconfig's configuration on a thread of its own.
+    libfontconfig-dev
     # XXH3, the hash of "verify after copy", inlined from its header on both systems.
     libxxhash-dev
     fonts-liberation fonts-dejavu-core

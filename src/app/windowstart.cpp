@@ -2,6 +2,7 @@
 
 #include "app/consoletext.h"
 #include "app/displayprobe.h"
+#include "app/fontwarmup.h"
 #include "core/commandline.h"
 #include "core/pathnames.h"
 #include "gui/kestrin_u1.h"
@@ -48,6 +49,8 @@ public:
     int exec() { return QApplication::exec(); }
 
 private:
+    // First, so that it begins before Qt and ends after it.
+    FontConfigWarmUp fonts_;
     std::string programName_;
     std::string platformOption_ = "-platform";
     std::string platform_;

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -74,6 +75,31 @@ void setFontPixelSize(QWidget* widget, int pixels) {
     QFont font = widget->font();
     font.setPixelSize(pixels);
     widget->setFont(font);
+}
+
+// The family that a font naming `family` ends up with: that family where the desktop has it,
+// else the first of its substitutes that it has (as Qt would take it), else the name as it is.
+// Naming the one the desktop has saves Qt's search for a missing family, in fontconfig, at
+// every font the window asks for before its first paint (half a millisecond a start).
+QString installedFamily(const QString& family) {
+    const QStringList installed = QFontDatabase::families();
+    const auto has = [&installed](const QString& name) {
+        return installed.contains(name, Qt::CaseInsensitive);
+    };
+    if (has(family))
+        return family;
+    for (const QString& substitute : QFont::substitutes(family))
+        if (has(substitute))
+            return substitute;
+    return family;
+}
+
+// The window's font, given before its controls are made, so that each is born with it.
+void setWindowFont(QWidget* window, const QString& family, int pixels) {
+    QFont font;
+    font.setFamilies({installedFamily(family)});
+    font.setPixelSize(pixels);
+    window->setFont(font);
 }
 
 // The folder field's text as the form compares it: every text the field can hold.
@@ -134,6 +160,9 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    // The window's font is the classic dialog's, in the layout's pixels (scaled below where
+    // the screen needs it).
+    setWindowFont(this, QStringLiteral("MS Sans Serif"), kWindowFontPixels);
     ui->setupUi(this);
     // Set here, not in the form, which could only name an image file (see kestrinPicture).
     setWindowIcon(kestrinPicture("kestrin", 32));
@@ -171,8 +200,12 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     // with a text would show that text.
     N1->setSeparator(true);
     N1->setText(QString());
-    for (QLabel* foot : {Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
-        setFontPixelSize(foot, scaledPixels(kFootFontPixels));
+    for (QLabel* foot : {Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)}) {
+        QFont font = foot->font();
+        font.setFamilies({installedFamily(font.family())});
+        font.setPixelSize(scaledPixels(kFootFontPixels));
+        foot->setFont(font);
+    }
     // Labels take the size of their text, as classic labels do.
     for (QLabel* label :
          {Label2, Label1, static_cast<QLabel*>(JLabel1), static_cast<QLabel*>(JLabel2)})
