@@ -16,7 +16,7 @@
 // the set-up failed.
 
 #include "benchtools.h"
-#include "core/doKestrinUnit.h"
+#include "enginecalls.h"
 
 #include <algorithm>
 #include <cerrno>

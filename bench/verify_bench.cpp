@@ -10,7 +10,7 @@
 // (platform::makeDurable of their targets), against `cp` followed by `sync` (the same work),
 // and against the same copies without the sync (the run as it was).
 #include "benchtools.h"
-#include "core/filecopy.h"
+#include "core/doKestrinUnit.h"
 #include "core/platform/durable.h"
 
 #include <algorithm>
@@ -88,8 +88,8 @@ void warmUp(const std::vector<std::string>& files) {
 void copyWithEngine(const std::string& source, const std::string& target, bool verify) {
     copyrun::RunOptions options{true, false, verify};
     platform::CopyControl control;
-    const filecopy::Result result = filecopy::copyFile(source, target, options, control);
-    if (result.outcome != filecopy::Outcome::Copied)
+    const doKestrinUnit::Result result = doKestrinUnit::copyFile(source, target, options, control);
+    if (result.outcome != doKestrinUnit::Outcome::Copied)
         fail("the engine failed on " + source + ": " + result.reason);
 }
 

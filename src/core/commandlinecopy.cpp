@@ -1,7 +1,7 @@
 #include "core/commandlinecopy.h"
 
+#include "core/doKestrinUnit.h"
 #include "core/failureside.h"
-#include "core/filecopy.h"
 #include "core/folderwalk.h"
 #include "core/pathnames.h"
 #include "core/platform/durable.h"
@@ -66,8 +66,9 @@ public:
             return outcome;
         }
         platform::CopyControl control;
-        const filecopy::Result result = filecopy::copyFile(source, target, options_, control);
-        outcome.copied = result.outcome == filecopy::Outcome::Copied;
+        const doKestrinUnit::Result result =
+            doKestrinUnit::copyFile(source, target, options_, control);
+        outcome.copied = result.outcome == doKestrinUnit::Outcome::Copied;
         outcome.reason = result.reason;
         if (outcome.copied && placeOf(target, place))
             made_.insert(place);

@@ -1,8 +1,8 @@
 #include "core/copyrun.h"
 
 #include "core/commandline.h"
+#include "core/doKestrinUnit.h"
 #include "core/failureside.h"
-#include "core/filecopy.h"
 #include "core/folderwalk.h"
 #include "core/groupeddigits.h"
 #include "core/pathnames.h"
@@ -97,7 +97,7 @@ struct FileJob {
     std::string folder;
     Entry folders;
     CopyOptions options; // as they were when the job was made
-    filecopy::Result result;
+    doKestrinUnit::Result result;
     // What an earlier attempt kept, handed to the copy; after it, what this one kept.
     std::unique_ptr<platform::KeptCopy> kept;
     std::int64_t keptBefore = 0; // how much was kept when the attempt began
@@ -135,13 +135,13 @@ std::shared_ptr<FileJob> jobFor(const Entry& entry, const std::string& folder) {
 
 // The folders a file of a dropped tree goes into come first; an empty folder's entry is
 // copied once its folder is made.
-bool makeFolders(FileJob& job, filecopy::Result* result) {
+bool makeFolders(FileJob& job, doKestrinUnit::Result* result) {
     std::string reason;
     if (folderwalk::makeTargetFolders(job.folder, job.folders, &reason)) {
-        result->outcome = filecopy::Outcome::Copied;
+        result->outcome = doKestrinUnit::Outcome::Copied;
         return true;
     }
-    result->outcome = filecopy::Outcome::Failed;
+    result->outcome = doKestrinUnit::Outcome::Failed;
     result->reason = std::move(reason);
     return false;
 }
@@ -154,7 +154,7 @@ bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
     job.result = half(job.source, job.target, job.options, control);
     control.onBegunAnew(nullptr);
     job.kept = control.takeKept();
-    return job.result.outcome == filecopy::Outcome::Copied;
+    return job.result.outcome == doKestrinUnit::Outcome::Copied;
 }
 
 // The first half of a file's copy as a job for the copier; tells the job what the existence
@@ -166,12 +166,12 @@ KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
             job->exists = false;
             job->checked.store(true, std::memory_order_release);
             control.reportTargetChecked();
-            return job->result.outcome == filecopy::Outcome::Copied;
+            return job->result.outcome == doKestrinUnit::Outcome::Copied;
         }
         return runHalf(*job, control,
                        [&job](const std::string& source, const std::string& target,
                               const CopyOptions& options, platform::CopyControl& copyControl) {
-                           return filecopy::copyIfNew(
+                           return doKestrinUnit::copyIfNew(
                                source, target, options, copyControl, [&](bool exists) {
                                    if (exists)
                                        job->files = overwritedetail::factsOf(source, target);
@@ -643,7 +643,7 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     if (!folderKept)
         return AttemptEnd::BeginAgain;
 
-    if (attempt.job->result.outcome == filecopy::Outcome::TargetExists) {
+    if (attempt.job->result.outcome == doKestrinUnit::Outcome::TargetExists) {
         // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
         // during the existence test or the question keeps it from beginning at all.
         if (rewriteRefused())
@@ -884,7 +884,7 @@ KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
     const KeepAliveCopier::ProgressView showProgress = progressView(attempt);
     KeepAliveCopier::Outcome outcome = scope_->copier.run(
         [job](platform::CopyControl& control) {
-            return runHalf(*job, control, filecopy::overwrite);
+            return runHalf(*job, control, doKestrinUnit::overwrite);
         },
         [&](std::int64_t copied, std::int64_t total) {
             showProgress(copied, total);

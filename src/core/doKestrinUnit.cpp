@@ -1,5 +1,6 @@
 #include "core/doKestrinUnit.h"
 
+#include "core/failureside.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
 #include "core/platform/sourceend.h"
@@ -38,31 +39,9 @@ bool IsExistingFile(const std::string& path) {
     return platform::lookUpEntry(path) == platform::EntryKind::File;
 }
 
-std::string LastCopyFailure() {
-    return platform::lastFailure();
-}
-
-bool CopyOneFile(const std::string& source, const std::string& target) {
-    if (IsExistingFile(target))
-        return BlockCopyFile(source, target);
-    return SystemCopyFile(source, target);
-}
-
 bool SystemCopyFile(const std::string& source, const std::string& target,
                     const copyrun::CopyOptions& options, platform::CopyControl& control) {
     return platform::systemCopy(source, target, control, options.verifyAfterCopy);
-}
-
-bool SystemCopyFile(const std::string& source, const std::string& target,
-                    const CopyProgress& progress) {
-    platform::CopyControl control(progress);
-    return SystemCopyFile(source, target, copyrun::CopyOptions{}, control);
-}
-
-bool BlockCopyFile(const std::string& source, const std::string& target,
-                   const CopyProgress& progress) {
-    platform::CopyControl control(progress);
-    return BlockCopyFile(source, target, copyrun::CopyOptions{}, control);
 }
 
 bool BlockCopyFile(const std::string& source, const std::string& target,
@@ -199,3 +178,50 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
         keepRewritten(control, target, reached, sourceAsRead, lengthBefore);
     return complete && cut && proven && sourceClosed && targetClosed;
 }
+
+namespace doKestrinUnit {
+
+namespace {
+
+Result resultOf(bool copied, const platform::CopyControl& control) {
+    Result result;
+    result.outcome = copied ? Outcome::Copied : Outcome::Failed;
+    if (!copied)
+        result.reason = failureside::reasonWithSide(control.failure());
+    return result;
+}
+
+} // namespace
+
+Result copyIfNew(const std::string& source, const std::string& target,
+                 const copyrun::CopyOptions& options, platform::CopyControl& control,
+                 const std::function<void(bool exists)>& checked) {
+    // On a stalled share the existence test can block as long as a read: it belongs to the
+    // copy, on whatever thread that runs.
+    const platform::EntryKind found = platform::lookUpEntry(target);
+    const bool exists = found == platform::EntryKind::File;
+    control.setTargetKnownMissing(found == platform::EntryKind::None);
+    if (checked)
+        checked(exists);
+    if (exists) {
+        Result result;
+        result.outcome = Outcome::TargetExists;
+        return result;
+    }
+    return resultOf(SystemCopyFile(source, target, options, control), control);
+}
+
+Result overwrite(const std::string& source, const std::string& target,
+                 const copyrun::CopyOptions& options, platform::CopyControl& control) {
+    return resultOf(BlockCopyFile(source, target, options, control), control);
+}
+
+Result copyFile(const std::string& source, const std::string& target,
+                const copyrun::RunOptions& options, platform::CopyControl& control) {
+    Result result = copyIfNew(source, target, options.copy, control);
+    if (result.outcome == Outcome::TargetExists && options.overwriteWithoutAsking)
+        result = overwrite(source, target, options.copy, control);
+    return result;
+}
+
+} // namespace doKestrinUnit

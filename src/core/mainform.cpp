@@ -288,4 +288,21 @@ void MainForm::setVerifyAfterCopy(bool verify) {
     verifyAfterCopy_ = verify;
 }
 
+MainForm::Ticks ticksOf(const std::function<bool(std::size_t row)>& ticked, bool verify) {
+    MainForm::Ticks ticks;
+    for (std::size_t row = 0; row < std::size(kTickBoxes); ++row)
+        ticks.*kTickBoxes[row].tick = ticked(row);
+    ticks.verify = verify;
+    return ticks;
+}
+
+rememberedfolders::CheckBoxes checkBoxesOf(const std::function<bool(std::size_t row)>& ticked,
+                                           bool verify) {
+    rememberedfolders::CheckBoxes boxes;
+    for (std::size_t row = 0; row < std::size(kTickBoxes); ++row)
+        boxes.*kTickBoxes[row].remembered = ticked(row);
+    boxes.verifyAfterCopy = verify;
+    return boxes;
+}
+
 } // namespace mainform

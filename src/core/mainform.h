@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,5 +193,25 @@ private:
     bool stored_ = false; // the folders were stored for this close
     bool closing_ = false;
 };
+
+// A check box of the window, by its name in the layout (kestrin_u1.ui), with where the run
+// reads it and where Kestrin.ini keeps it. Both windows set their boxes from the remembered
+// ones, read them for the run and store them at the close through this table alone, so that
+// a new box is a control of the layout and a row here.
+struct TickBox {
+    const char* control;
+    bool MainForm::Ticks::*tick;
+    bool rememberedfolders::CheckBoxes::*remembered;
+};
+inline constexpr TickBox kTickBoxes[] = {
+    {"CheckBox1", &MainForm::Ticks::overwrite, &rememberedfolders::CheckBoxes::overwriteFiles},
+    {"CheckBox2", &MainForm::Ticks::repeat, &rememberedfolders::CheckBoxes::repeatUntilAllDone},
+};
+
+// What the window's boxes show, `ticked(row)` for each row of kTickBoxes, with the pop-up
+// menu's "Verify after copy": for the run, and to store at the close.
+MainForm::Ticks ticksOf(const std::function<bool(std::size_t row)>& ticked, bool verify);
+rememberedfolders::CheckBoxes checkBoxesOf(const std::function<bool(std::size_t row)>& ticked,
+                                           bool verify);
 
 } // namespace mainform

@@ -185,6 +185,8 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     Button4 = ui->Button4;
     CheckBox1 = ui->CheckBox1;
     CheckBox2 = ui->CheckBox2;
+    for (const mainform::TickBox& box : mainform::kTickBoxes)
+        tickBoxes_.push_back(findChild<QCheckBox*>(QString::fromLatin1(box.control)));
     DirectoryEdit1 = ui->DirectoryEdit1;
     Label1 = ui->Label1;
     Label2 = ui->Label2;
@@ -257,8 +259,8 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     setWindowTitle(fromCore(copyrun::kCaption));
     const rememberedfolders::Folders& loaded = form_.loadFolders();
-    CheckBox1->setChecked(loaded.checkBoxes.overwriteFiles);
-    CheckBox2->setChecked(loaded.checkBoxes.repeatUntilAllDone);
+    for (std::size_t row = 0; row < tickBoxes_.size(); ++row)
+        tickBoxes_[row]->setChecked(loaded.checkBoxes.*mainform::kTickBoxes[row].remembered);
     VerifyAfterCopy1->setChecked(loaded.checkBoxes.verifyAfterCopy);
     DirectoryEdit1->setInitialDir(fromPath(loaded.target));
     DirectoryEdit1->setText(DirectoryEdit1->InitialDir());
@@ -268,10 +270,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     std::string error;
-    if (!form_.storeFolders(
-            targetFolder(),
-            {CheckBox1->isChecked(), CheckBox2->isChecked(), VerifyAfterCopy1->isChecked()},
-            &error))
+    if (!form_.storeFolders(targetFolder(),
+                            mainform::checkBoxesOf(boxTicked(), VerifyAfterCopy1->isChecked()),
+                            &error))
         dialogs_->showError(this, fromPath(error), fromCore(copyrun::kAppTitle));
 }
 
@@ -364,12 +365,12 @@ void TForm1::Button2Click() {
     form_.run().copyFiles();
 }
 
+std::function<bool(std::size_t row)> TForm1::boxTicked() const {
+    return [this](std::size_t row) { return tickBoxes_[row]->isChecked(); };
+}
+
 copyrun::RunOptions TForm1::runOptions() {
-    mainform::MainForm::Ticks ticks;
-    ticks.overwrite = CheckBox1->isChecked();
-    ticks.repeat = CheckBox2->isChecked();
-    ticks.verify = form_.verifyAfterCopy();
-    return mainform::MainForm::runOptions(ticks);
+    return mainform::MainForm::runOptions(mainform::ticksOf(boxTicked(), form_.verifyAfterCopy()));
 }
 
 // A text that may stand for several folders must never lead to a copy into a folder the user

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DialogInterface;
 class QAbstractButton;
@@ -129,6 +130,8 @@ private:
     void keepAliveUntil(const std::function<bool()>& ended,
                         const std::function<void()>& showProgress) override;
 
+    // Whether the box of a row of mainform::kTickBoxes is ticked now.
+    std::function<bool(std::size_t row)> boxTicked() const;
     void showPopupMenu(const QPoint& position);
     void scrollListsTogether();
     void nameForAccessibility();
@@ -142,7 +145,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     DialogInterface* dialogs_;
     QtCopyWait copyWait_;
-    QTimer* fillTimer_ = nullptr; // adds the rest of a large drop between other events
+    std::vector<QCheckBox*> tickBoxes_; // the boxes of mainform::kTickBoxes, row by row
+    QTimer* fillTimer_ = nullptr;       // adds the rest of a large drop between other events
     copyrun::RunState shownState_ = copyrun::RunState::Idle;
     // What Button4 showed when the mouse or the keyboard pressed it: its click acts as that.
     copyrun::RunState pressedAs_ = copyrun::RunState::Idle;

@@ -1,11 +1,13 @@
 #include "win32/formcontrols.h"
 
+#include "core/mainform.h"
 #include "win32/accelerators.h"
 #include "win32/kestrin_u1.h"
 #include "win32/widetext.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace formcontrols {
@@ -47,6 +49,15 @@ const Binding* bindingOf(const char* name) {
         if (std::strcmp(binding.name, name) == 0)
             return &binding;
     return nullptr;
+}
+
+// The row of mainform::kTickBoxes that names `name`, or the table's size.
+std::size_t tickBoxOf(const char* name) {
+    std::size_t row = 0;
+    while (row < std::size(mainform::kTickBoxes) &&
+           std::strcmp(mainform::kTickBoxes[row].control, name) != 0)
+        ++row;
+    return row;
 }
 
 // The layout's index of the control named `name`, or kControlCount.
@@ -206,16 +217,22 @@ std::vector<std::string> mismatches() {
         const formlayout::Control& c = formlayout::kControls[i];
         const std::string name = c.name;
         const Binding* binding = bindingOf(c.name);
-        if (binding == nullptr)
+        const bool tickBox = tickBoxOf(c.name) < std::size(mainform::kTickBoxes);
+        if (binding == nullptr && !tickBox)
             found.push_back(name + ": no member of the form takes it");
-        else if (binding->kind != c.kind)
+        else if (binding != nullptr && binding->kind != c.kind)
             found.push_back(name + ": the form's member is for another kind of control");
+        if (tickBox && c.kind != Kind::CheckBox)
+            found.push_back(name + ": a tick box of the form's table, but not a check box");
         if (c.buddy != nullptr && indexOf(c.buddy) == formlayout::kControlCount)
             found.push_back(name + ": its buddy " + c.buddy + " is not in the layout");
     }
     for (const Binding& binding : kBindings)
         if (indexOf(binding.name) == formlayout::kControlCount)
             found.push_back(std::string(binding.name) + ": not in the layout");
+    for (const mainform::TickBox& box : mainform::kTickBoxes)
+        if (indexOf(box.control) == formlayout::kControlCount)
+            found.push_back(std::string(box.control) + ": not in the layout");
     return found;
 }
 
@@ -225,16 +242,21 @@ bool create(TForm1& form, const Drawing& drawing, ClassicAccelerators* accelerat
     std::vector<HWND> controls(formlayout::kControlCount);
     std::vector<std::pair<int, HWND>> tabStops;
     std::vector<std::pair<HWND, const char*>> checkBoxes;
+    made->tickBoxes.assign(std::size(mainform::kTickBoxes), nullptr);
     int nextId = kFirstControlId;
     for (std::size_t i = 0; i < formlayout::kControlCount; ++i) {
         const formlayout::Control& c = formlayout::kControls[i];
-        const Binding& binding = *bindingOf(c.name);
-        HWND control = makeOne(drawing, c, binding.control == &TForm1::ListBox1, &nextId);
+        const Binding* binding = bindingOf(c.name);
+        HWND control = makeOne(
+            drawing, c, binding != nullptr && binding->control == &TForm1::ListBox1, &nextId);
         controls[i] = control;
-        if (binding.link != nullptr)
-            attachLink(form.*binding.link, control, drawing, c);
-        else
-            form.*binding.control = control;
+        if (binding != nullptr && binding->link != nullptr)
+            attachLink(form.*binding->link, control, drawing, c);
+        else if (binding != nullptr)
+            form.*binding->control = control;
+        const std::size_t tickBox = tickBoxOf(c.name);
+        if (tickBox < made->tickBoxes.size())
+            made->tickBoxes[tickBox] = control;
         if (c.tabOrder >= 0)
             tabStops.emplace_back(c.tabOrder, control);
         if (c.kind == Kind::CheckBox)

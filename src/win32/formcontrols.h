@@ -1,6 +1,7 @@
 // The Win32 window's controls, made from the stored layout (formlayout.h) and handed to the
-// form's members by one table. A control of the layout that no member takes, or a member
-// whose control the layout lacks, keeps the window from being made at all, and the
+// form's members by one table; the check boxes the run reads go by the core's table
+// (mainform::kTickBoxes) as well. A control of the layout that neither takes, or a member or
+// a box whose control the layout lacks, keeps the window from being made at all, and the
 // window's test names it: a control added to the form is never made and left unbound.
 #pragma once
 
@@ -37,6 +38,7 @@ struct Drawing {
 struct Made {
     std::vector<HWND> tabOrder;  // the controls in the layout's tab order
     HWND browseButton = nullptr; // the folder field's "..." button
+    std::vector<HWND> tickBoxes; // the boxes of mainform::kTickBoxes, row by row
 };
 
 // What keeps the layout and the form's members from matching one to one, one line each

@@ -216,6 +216,7 @@ bool TForm1::createControls() {
         return false;
     tabOrder_ = std::move(made.tabOrder);
     browseButton_ = made.browseButton;
+    tickBoxes_ = std::move(made.tickBoxes);
     JLabel1.OnClick = [this] { JLabel1Click(); };
     JLabel2.OnClick = [this] { JLabel2Click(); };
     lists_ = std::make_unique<FileListBoxes>(files_, ListBox1, ListBox2, scaled(kItemHeight));
@@ -239,10 +240,10 @@ int TForm1::run(int showCommand) {
 void TForm1::FormCreate() {
     SetWindowTextW(window_, toWide(copyrun::kCaption).c_str());
     const rememberedfolders::Folders& loaded = form_.loadFolders();
-    SendMessageW(CheckBox1, BM_SETCHECK,
-                 loaded.checkBoxes.overwriteFiles ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(CheckBox2, BM_SETCHECK,
-                 loaded.checkBoxes.repeatUntilAllDone ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (std::size_t row = 0; row < tickBoxes_.size(); ++row) {
+        const bool ticked = loaded.checkBoxes.*mainform::kTickBoxes[row].remembered;
+        SendMessageW(tickBoxes_[row], BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
     folderInitialDir_ = toWide(loaded.target);
     SetWindowTextW(DirectoryEdit1, folderInitialDir_.c_str());
     form_.targetShownAs(widetext::toUtf8(fieldText()));
@@ -252,8 +253,7 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() {
     std::string error;
     if (!form_.storeFolders(targetFolder(),
-                            {isTicked(CheckBox1), isTicked(CheckBox2), form_.verifyAfterCopy()},
-                            &error))
+                            mainform::checkBoxesOf(boxTicked(), form_.verifyAfterCopy()), &error))
         win32dialogs::showError(window_, error, copyrun::kAppTitle);
 }
 
@@ -336,12 +336,12 @@ void TForm1::JLabel2Click() {
     win32dialogs::openAddress(window_, mainform::kWebAddress);
 }
 
+std::function<bool(std::size_t row)> TForm1::boxTicked() const {
+    return [this](std::size_t row) { return isTicked(tickBoxes_[row]); };
+}
+
 copyrun::RunOptions TForm1::runOptions() {
-    mainform::MainForm::Ticks ticks;
-    ticks.overwrite = isTicked(CheckBox1);
-    ticks.repeat = isTicked(CheckBox2);
-    ticks.verify = form_.verifyAfterCopy();
-    return mainform::MainForm::runOptions(ticks);
+    return mainform::MainForm::runOptions(mainform::ticksOf(boxTicked(), form_.verifyAfterCopy()));
 }
 
 // The long form of a folder that exists is looked up once per text; one that does not may

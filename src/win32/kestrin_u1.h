@@ -17,6 +17,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,8 @@ private:
     void addDropped(const std::vector<std::wstring>& paths);
     void showTaskbarProgress(std::size_t index);
     std::wstring fieldText() const;
+    // Whether the box of a row of mainform::kTickBoxes is ticked now.
+    std::function<bool(std::size_t row)> boxTicked() const;
 
     mainform::MainForm form_;
     copyrun::FileList& files_ = form_.files();
@@ -117,6 +120,7 @@ private:
     std::vector<HWND> tabOrder_;
     HWND window_ = nullptr;
     HWND browseButton_ = nullptr;
+    std::vector<HWND> tickBoxes_; // the boxes of mainform::kTickBoxes, row by row
     HWND lastFocus_ = nullptr;
     HFONT windowFont_ = nullptr;
     HFONT footFont_ = nullptr;

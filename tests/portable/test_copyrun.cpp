@@ -8,6 +8,7 @@
 #include "core/pathnames.h"
 #include "core/platform/faults.h"
 #include "core/platform/keptcopy.h"
+#include "enginecalls.h"
 #include "filelists.h"
 #include "rows.h"
 #include "testfiles.h"

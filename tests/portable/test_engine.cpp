@@ -9,6 +9,7 @@
 #include "core/platform/faults.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
+#include "enginecalls.h"
 #include "rows.h"
 #include "testfiles.h"
 

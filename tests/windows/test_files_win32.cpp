@@ -3,6 +3,7 @@
 // leaving nothing behind, and the room reserved before an overwrite.
 #include "core/doKestrinUnit.h"
 #include "core/platform/files.h"
+#include "enginecalls.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

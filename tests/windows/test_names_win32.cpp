@@ -6,6 +6,7 @@
 // two bytes per character, whose second byte can be the backslash's).
 #include "core/doKestrinUnit.h"
 #include "core/pathnames.h"
+#include "enginecalls.h"
 #include "kestrinprocess.h"
 #include "testfiles.h"
 

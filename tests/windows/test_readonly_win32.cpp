@@ -3,6 +3,7 @@
 // root would ignore.
 #include "core/doKestrinUnit.h"
 #include "core/inifile.h"
+#include "enginecalls.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
