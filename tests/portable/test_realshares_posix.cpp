@@ -42,7 +42,7 @@ constexpr std::int64_t kHoldAt = 2 * kMiB;
 // recorded and answered No.
 class QuietWindow : public copyrun::RunWindow {
 public:
-    copyrun::RunOptions options{true, false};
+    copyrun::RunOptions options{true, false, copyrun::CopyOptions{}};
     std::string folder;
     std::vector<std::string> asked;
     // A repeated run that can never succeed is stopped after this long, so that the case
@@ -300,9 +300,10 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     for (std::size_t i = 0; i < row.sizes.size(); ++i) {
         contents.push_back(patternBytes(row.sizes[i], static_cast<unsigned>(i + 3)));
         ASSERT_TRUE(writeFile(sourceFiles + "/" + sizeName(i), contents.back()));
-        if (row.existingTarget)
+        if (row.existingTarget) {
             ASSERT_TRUE(
                 writeFile(targetOnDisk + "/" + sizeName(i), patternBytes(row.sizes[i] + kMiB, 99)));
+        }
         Entry entry;
         entry.source = sourceFolder + "/" + sizeName(i);
         entries.push_back(entry);
@@ -329,17 +330,19 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
             // sshfs confirms writes before the server has them: the drop comes once the
             // server holds what the client wrote, so that it cuts the link, not the content.
             // (Writes lost in flight are the bench's case: how far they reach is chance.)
-            if (row.share == Side::Target && !row.existingTarget)
+            if (row.share == Side::Target && !row.existingTarget) {
                 EXPECT_TRUE(testfiles::waitUntil(
                     [&] { return serverHoldsWhatWasWritten(targetFolder, targetOnDisk); },
                     std::chrono::seconds(30)));
-            if (row.share == Side::Target && row.existingTarget)
+            }
+            if (row.share == Side::Target && row.existingTarget) {
                 EXPECT_TRUE(testfiles::waitUntil(
                     [&] {
                         return serverHoldsNewContent(targetOnDisk + "/" + sizeName(0), contents[0],
                                                      second.shownBeforeTheBreak);
                     },
                     std::chrono::seconds(30)));
+            }
             if (row.moment == Moment::Drop)
                 share_->dropLink();
             else
@@ -377,8 +380,9 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
     }
     if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
         // Samba's client may carry the copy over the drop without a failure; sshfs fails it.
-        if (row.kind == RealShare::Kind::Sshfs)
+        if (row.kind == RealShare::Kind::Sshfs) {
             EXPECT_GE(second.kept, 0) << "the drop never broke the copy off";
+        }
         if (second.kept >= 0) {
             EXPECT_GT(second.kept, 0);
             EXPECT_GE(second.firstProgress, second.kept);
