@@ -449,21 +449,26 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
                 bool verify) {
     // Only disk files: the system copy would read a device or a pipe forever. The one open
     // that checks this also tells the size and the read-only attribute, so the source's path
-    // is not looked up again for them.
-    BY_HANDLE_FILE_INFORMATION sourceInfo{};
+    // is not looked up again for them. Asked for one by one rather than through
+    // GetFileInformationByHandle, whose volume serial number no copy needs: under Wine that
+    // number is a round trip to the mount manager, another process, for every file.
+    std::int64_t total = 0;
+    FILE_BASIC_INFO sourceBasics{};
     {
         File in = openForReading(source);
         if (!in.isOpen())
             return failedOn(control, FailedSide::Source);
-        if (!GetFileInformationByHandle(nativeOf(in.handle()), &sourceInfo)) {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(nativeOf(in.handle()), &size) ||
+            !GetFileInformationByHandleEx(nativeOf(in.handle()), FileBasicInfo, &sourceBasics,
+                                          sizeof sourceBasics)) {
             win32::rememberLastError();
             return failedOn(control, FailedSide::Source);
         }
+        total = size.QuadPart;
         if (!in.close())
             return failedOn(control, FailedSide::Source);
     }
-    const std::int64_t total = static_cast<std::int64_t>(
-        (std::uint64_t(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow);
     // The system's copy always begins at byte 0 and keeps no unfinished file: nothing an
     // earlier attempt kept can be gone on from here (a rewrite in place kept for a target that
     // is gone since), and none of it may be handed back as if the next attempt could.
@@ -568,7 +573,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
     // Wine's does not always. Set here, both systems agree.
-    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((sourceBasics.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         const DWORD targetAttributes = attributesOf(target);
         if (targetAttributes != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
