@@ -75,6 +75,50 @@ stop_held_folder() {
     # Never through a folder still mounted: only what this script made goes.
     mountpoint -q "$held/mount" || rm -rf "$held"
 }
+# A FUSE folder whose link drops every 4 MiB written (tests/support/dropfs.py): every handle
+# open at a drop fails from then on, a new open works, as on a real share. For the cases of a
+# new file's copy that goes on where it broke off. Mounted for every user (the core tests run
+# as the unprivileged one), as root only, like the held folder.
+dropping=
+dropping_pid=
+start_dropping_folder() {
+    [ "$(id -u)" -eq 0 ] && [ -e /dev/fuse ] && /usr/bin/python3 -c 'import fusepy' 2>/dev/null || return 0
+    dropping=$(mktemp -d)
+    chmod 755 "$dropping"
+    mkdir -m 755 "$dropping/backing" "$dropping/mount" "$dropping/control"
+    /usr/bin/python3 tests/support/dropfs.py "$dropping/backing" "$dropping/mount" \
+        "$dropping/control" 4194304 &
+    dropping_pid=$!
+    local waited=0
+    until [ -e "$dropping/control/ready" ]; do
+        if [ $waited -ge 300 ]; then
+            echo "test-windows.sh: the dropping folder did not mount" >&2
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export KESTRIN_DROP_FOLDER="Z:$dropping/mount" KESTRIN_DROP_CONTROL="Z:$dropping/control"
+}
+# As the held folder's end: a lazy unmount where Wine still holds a file, the server ended
+# only when it does not go by itself.
+stop_dropping_folder() {
+    [ -n "$dropping" ] || return 0
+    if mountpoint -q "$dropping/mount"; then
+        umount "$dropping/mount" 2>/dev/null || umount -l "$dropping/mount"
+    fi
+    local waited=0
+    while kill -0 "$dropping_pid" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if kill -0 "$dropping_pid" 2>/dev/null; then
+        echo "test-windows.sh: the dropping folder's server did not end; ending it" >&2
+        kill -KILL "$dropping_pid" 2>/dev/null
+    fi
+    wait "$dropping_pid" 2>/dev/null
+    mountpoint -q "$dropping/mount" || rm -rf "$dropping"
+}
 # The script ends with the tests' status: what the clean-up meets on its way (a failed
 # unmount, a server already gone) is told, never taken for the tests' result.
 end_run() {
@@ -82,10 +126,12 @@ end_run() {
     set +e
     stop_wine
     stop_held_folder
+    stop_dropping_folder
     exit $status
 }
 trap end_run EXIT
 start_held_folder
+start_dropping_folder
 
 # The unprivileged user's home when root runs the tests (scripts/wine-env.sh): the recorded
 # folder while it is still a folder of that user's and no link, else a new one.

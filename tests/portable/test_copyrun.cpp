@@ -1746,7 +1746,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakOff{"in_place_target_fails", true, Call::Write, 4, "target: "}),
     testfiles::rowName<BreakOff>);
 
-// Windows' system copy begins a new file anew.
+// Windows' system copy is out of the fault seam's reach: a new file's copy that breaks off
+// there is below, over a share that drops.
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     POSIX, BrokenOffCopies,
@@ -1756,6 +1757,65 @@ INSTANTIATE_TEST_SUITE_P(
         BreakOff{"new_target_close_fails_once_named", false, Call::Close, 2, "target folder: "},
         BreakOff{"new_target_naming_fails", false, Call::NoReplaceRename, 1, "target folder: "}),
     testfiles::rowName<BreakOff>);
+#endif
+
+#ifdef _WIN32
+// A new file copied onto a share whose link drops every 4 MiB written (tests/support/dropfs.py,
+// mounted by scripts/test-windows.sh as root): every handle open at a drop fails from then on,
+// a new open works. The system's copy breaks off at the first drop; each pass after it goes
+// on from the temporary the last one kept, and the entry says so. The file arrives whole,
+// nothing else is left there, and the share took at most 1.2 times the file's bytes. Begun
+// anew each pass, the file would never arrive: the run is stopped after many more passes
+// than going on needs.
+TEST_F(Resume, ANewFileArrivesOverAShareThatDrops) {
+    const char* mount = std::getenv("KESTRIN_DROP_FOLDER");
+    const char* control = std::getenv("KESTRIN_DROP_CONTROL");
+    if (mount == nullptr || control == nullptr)
+        GTEST_SKIP() << "no share that drops: scripts/test-windows.sh mounts one when run as "
+                        "root with python3-fusepy";
+    const std::string folder =
+        std::string(mount) + "\\run-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    window_.folder.path = folder;
+    const auto written = [&] {
+        std::ifstream in(std::string(control) + "\\written");
+        std::int64_t bytes = -1;
+        in >> bytes;
+        return bytes;
+    };
+    const std::int64_t size = 24 << 20;
+    const std::string content = testfiles::patternBytes(size, 13);
+    select({source("f", content)});
+    window_.repeat = true;
+    recordFirstReason();
+    const auto firstEvents = window_.onEvents;
+    window_.onEvents = [&] {
+        firstEvents();
+        if (views_.tries["f"] > 40 && run_.state() != RunState::Idle) {
+            run_.stopOrExit();
+            run_.stopOrExit();
+        }
+    };
+    const std::int64_t before = written();
+    ASSERT_GE(before, 0);
+
+    run_.copyFiles();
+
+    const std::int64_t bytes = written() - before;
+    const std::string arrived = readFile(folder + "\\f");
+    std::string listing;
+    for (const std::string& name : testfiles::entriesOf(folder)) {
+        listing += (listing.empty() ? "" : " ") + name;
+        DeleteFileA((folder + "\\" + name).c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_EQ(list_.size(), 0u) << views_.tries["f"] << " tries";
+    EXPECT_TRUE(arrived == content);
+    EXPECT_EQ(listing, "f");
+    EXPECT_NE(firstReason_.find(" bytes kept; the next pass goes on from there"), std::string::npos)
+        << firstReason_;
+    EXPECT_LE(bytes, size + size / 5) << views_.tries["f"] << " tries";
+}
 #endif
 
 // A pass that got more of a file across than before made headway: the next one follows at

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -104,17 +105,20 @@ bool isFolder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+void removeTemporary(const std::string& path) {
+    // The system copy carries the source's read-only attribute over, which would keep
+    // DeleteFile from removing it.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
 // A temporary file that goes away again unless it was given its final name.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
     ~TemporaryFile() {
-        if (path_.empty())
-            return;
-        // The system copy carries the source's read-only attribute over, which would keep
-        // DeleteFile from removing it.
-        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path_.c_str());
+        if (!path_.empty())
+            removeTemporary(path_);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -403,8 +407,19 @@ FileIdentity identityOfPath(const std::string& path) {
     return identity;
 }
 
-// A new target's unfinished file is not kept on Windows: the system copy there begins anew.
-struct KeptCopy::Partial {};
+// A new target's unfinished temporary, kept under its own name between attempts. Held open
+// meanwhile, so that no clean-up of leftovers (this process's or another's) takes it for a
+// killed copy's; removed when the kept copy is dropped.
+struct KeptCopy::Partial {
+    std::string path;
+    win32::HeldTemporary held;
+
+    ~Partial() {
+        held.release();
+        if (!path.empty())
+            removeTemporary(path);
+    }
+};
 KeptCopy::KeptCopy() = default;
 KeptCopy::~KeptCopy() = default;
 
@@ -441,6 +456,205 @@ File openExistingForReadWrite(const std::string& path) {
     return openDiskFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 }
 
+namespace {
+
+// What the source's one open before the system copy tells of it. Asked for one by one rather
+// than through GetFileInformationByHandle, whose volume serial number Wine answers through a
+// round trip to its mount manager, another process, for every file.
+struct SourceFacts {
+    std::int64_t size = 0;
+    FILE_BASIC_INFO basics{};
+    FILE_ID_INFO id{};
+    bool idKnown = false; // some file systems do not tell
+
+    bool takeFrom(HANDLE handle) {
+        LARGE_INTEGER length{};
+        if (!GetFileSizeEx(handle, &length) ||
+            !GetFileInformationByHandleEx(handle, FileBasicInfo, &basics, sizeof basics))
+            return win32::rememberLastError();
+        size = length.QuadPart;
+        idKnown = GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0;
+        return true;
+    }
+};
+
+// What the system's copy read, as far as its open told: the source now, when it is still that
+// file, of that size and time. (The change time, which that open did not ask for, is taken
+// now: on the next attempt it tells every change since.) Unknown when the source changed.
+FileIdentity sourceAsCopied(const std::string& source, const SourceFacts& opened) {
+    if (!opened.idKnown)
+        return FileIdentity();
+    const HANDLE handle = CreateFileA(source.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FileIdentity();
+    const FileIdentity now = identityOfHandle(handle);
+    FILE_ID_INFO id{};
+    const bool sameFile = GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) &&
+                          id.VolumeSerialNumber == opened.id.VolumeSerialNumber &&
+                          std::memcmp(&id.FileId, &opened.id.FileId, sizeof id.FileId) == 0;
+    CloseHandle(handle);
+    const bool same = now.known() && sameFile && now.size == opened.size &&
+                      now.modified == opened.basics.LastWriteTime.QuadPart;
+    return same ? now : FileIdentity();
+}
+
+// Keeps the temporary of a copy that broke off for the next attempt, under its own name and
+// held open: it holds the first bytes of `source` (as it was read) as far as it reaches.
+// Otherwise it goes with `temporary`, as before.
+void keepTemporary(CopyControl& control, TemporaryFile& temporary, const std::string& target,
+                   const FileIdentity& source) {
+    if (!source.known() || (control.abandoned() && !control.keepsWhatArrived()))
+        return;
+    const HANDLE holding = CreateFileA(temporary.path().c_str(), GENERIC_READ, kShareWithOthers,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (holding == INVALID_HANDLE_VALUE)
+        return;
+    auto kept = std::make_unique<KeptCopy>();
+    kept->partial = std::make_unique<KeptCopy::Partial>();
+    kept->partial->held.hold(holding);
+    kept->targetAsLeft = identityOfHandle(holding);
+    if (kept->targetAsLeft.size <= 0 || kept->targetAsLeft.size > source.size)
+        return;
+    kept->target = target;
+    kept->bytes = kept->targetAsLeft.size;
+    kept->total = source.size;
+    kept->sourceAsCopied = source;
+    kept->partial->path = temporary.path();
+    temporary.keep();
+    control.keep(std::move(kept));
+}
+
+// The kept temporary, opened again by its name: the handle that wrote it may have died with a
+// share's link, and a share whose link came back answers a new open while it fails every read
+// and write of the old one. Found as the same file, no longer than it was left and, at that
+// length, of the time it was left with, no one removed or replaced it. (Shorter, it lost the
+// last writes its server had confirmed: it goes on from where it ends.)
+File reopenKept(const KeptCopy& kept, bool* stillNamed) {
+    File file = openExistingForReadWrite(kept.partial->path);
+    const FileIdentity now = file.identity();
+    const FileIdentity& left = kept.targetAsLeft;
+    *stillNamed = now.known() && now.volume == left.volume && now.file == left.file &&
+                  now.size <= left.size && (now.size < left.size || now.modified == left.modified);
+    return file;
+}
+
+bool isNotFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Pieces of the copy that goes on from a kept temporary: large enough for a share, small
+// enough that a drop loses little of what was sent.
+constexpr std::int32_t kResumePiece = 1 << 20;
+
+enum class GoneOn { Copied, Failed, NotResumable };
+
+// The temporary an earlier attempt kept, gone on from where the resume rule says, with the
+// program's own reads and writes (the system's copy can only begin anew). NotResumable when
+// the rule refuses it: it is removed, and the copy begins anew.
+// Once Copied, the complete file is in `*complete`, of the source `*copiedFrom`, with
+// `*reported` bytes told as copied; it is then named as the system copy's is.
+GoneOn goOnFromKept(const std::string& source, const std::string& target,
+                    std::unique_ptr<KeptCopy> kept, CopyControl& control, bool verify,
+                    TemporaryFile* complete, FileIdentity* copiedFrom, std::int64_t* reported) {
+    File in = openForReading(source);
+    if (!in.isOpen()) {
+        failedOn(control, FailedSide::Source);
+        control.keep(std::move(kept)); // for when the source answers again
+        return GoneOn::Failed;
+    }
+    CopyStart start;
+    start.target = target;
+    start.source = &in;
+    start.sourceNow = in.identity();
+    File out = reopenKept(*kept, &start.writtenStillNamed);
+    if (!out.isOpen() && !isNotFound(GetLastError())) {
+        // A share that does not answer yet: the temporary may still be whole there.
+        failedOn(control, FailedSide::TargetFolder);
+        control.keep(std::move(kept));
+        return GoneOn::Failed;
+    }
+    start.written = out.isOpen() ? &out : nullptr;
+    const ResumePoint point = resumeOffset(kept.get(), start);
+    if (point.sourceChanged)
+        control.reportBegunAnew();
+    if (point.offset <= 0) {
+        out.close();
+        return GoneOn::NotResumable;
+    }
+    // From here the temporary is this copy's: removed by it on a failure that keeps nothing.
+    TemporaryFile temporary;
+    temporary.take(std::exchange(kept->partial->path, std::string()));
+    const FileIdentity sourceNow = start.sourceNow;
+    const std::int64_t offset = point.offset;
+    const auto keepIt = [&] {
+        out.close();
+        kept.reset();
+        keepTemporary(control, temporary, target, sourceNow);
+    };
+    const auto fail = [&](FailedSide side) {
+        failedOn(control, side);
+        keepIt();
+        return GoneOn::Failed;
+    };
+    // The proof covers the whole file: the kept part of the source is read again for it.
+    ContentHash sourceRead;
+    if (verify && (!sourceRead.addFrom(in, 0, offset) || !in.seekTo(offset)))
+        return fail(FailedSide::Source);
+    control.reportProgress(offset, sourceNow.size);
+    std::vector<char> buffer(kResumePiece);
+    std::int64_t copied = offset;
+    for (;;) {
+        if (control.abandoned()) {
+            win32::rememberFailureText(kCopyAbandoned);
+            return fail(FailedSide::None);
+        }
+        const std::int32_t n = in.read(buffer.data(), kResumePiece);
+        if (n < 0)
+            return fail(FailedSide::Source);
+        if (n == 0)
+            break;
+        if (verify)
+            sourceRead.add(buffer.data(), static_cast<std::size_t>(n));
+        if (out.write(buffer.data(), n) != n)
+            return fail(FailedSide::TargetFolder);
+        copied += n;
+        control.reportProgress(copied, sourceNow.size);
+        if (n < kResumePiece)
+            break;
+    }
+    // A source that ended before its size without having shrunk broke off like a failed read.
+    if (endedEarly(in, source, copied, sourceNow.size)) {
+        control.fail(FailedSide::Source, endedEarlyReason(copied, sourceNow.size));
+        keepIt();
+        return GoneOn::Failed;
+    }
+    // A copy that does not read back as the source is never named, and nothing of it is kept.
+    if (verify) {
+        const std::string proof = verifyCopy(in, out, sourceRead);
+        if (!proof.empty()) {
+            control.fail(FailedSide::None, proof);
+            out.close();
+            kept.reset(); // lets go of the hold, so that the removal can take the file
+            return GoneOn::Failed;
+        }
+    }
+    if (!in.close())
+        return fail(FailedSide::Source);
+    if (!out.close())
+        return fail(FailedSide::TargetFolder);
+    // The naming holds the file again, with an open of its own.
+    kept.reset();
+    complete->take(temporary.path());
+    temporary.keep();
+    *copiedFrom = sourceNow;
+    *reported = copied;
+    return GoneOn::Copied;
+}
+
+} // namespace
+
 // The system's own copy, into a temporary name beside the target that is then moved to the
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
@@ -448,37 +662,17 @@ File openExistingForReadWrite(const std::string& path) {
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
                 bool verify) {
     // Only disk files: the system copy would read a device or a pipe forever. The one open
-    // that checks this also tells the size and the read-only attribute, so the source's path
-    // is not looked up again for them. Asked for one by one rather than through
-    // GetFileInformationByHandle, whose volume serial number no copy needs: under Wine that
-    // number is a round trip to the mount manager, another process, for every file.
-    std::int64_t total = 0;
-    FILE_BASIC_INFO sourceBasics{};
+    // that checks this also tells the size, the read-only attribute and which file it is, so
+    // the source's path is not looked up again for them.
+    SourceFacts sourceFacts;
     {
         File in = openForReading(source);
-        if (!in.isOpen())
+        if (!in.isOpen() || !sourceFacts.takeFrom(nativeOf(in.handle())))
             return failedOn(control, FailedSide::Source);
-        LARGE_INTEGER size{};
-        if (!GetFileSizeEx(nativeOf(in.handle()), &size) ||
-            !GetFileInformationByHandleEx(nativeOf(in.handle()), FileBasicInfo, &sourceBasics,
-                                          sizeof sourceBasics)) {
-            win32::rememberLastError();
-            return failedOn(control, FailedSide::Source);
-        }
-        total = size.QuadPart;
         if (!in.close())
             return failedOn(control, FailedSide::Source);
     }
-    // The system's copy always begins at byte 0 and keeps no unfinished file: nothing an
-    // earlier attempt kept can be gone on from here (a rewrite in place kept for a target that
-    // is gone since), and none of it may be handed back as if the next attempt could.
-    control.takeKept().reset();
-    // Known at once, rather than after copying the whole content next to it.
-    if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
-        win32::rememberFailure(win32::kFolderInTheWay);
-        return failedOn(control, FailedSide::TargetFolder);
-    }
-
+    const std::int64_t total = sourceFacts.size;
     // The copy makes its temporary itself, failing if the name exists: that create is the
     // name's reservation, and the copy's own open holds the file while it is written.
     // Copying into a file made beforehand cost a second create, an open to tell it from the
@@ -489,8 +683,30 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     // Declared after `temporary`, so that a failure lets go of the file before its removal.
     win32::HeldTemporary held;
     CopyProgress state{control};
+    // A temporary that an earlier attempt kept goes on where it broke off; the system's copy,
+    // which always begins at byte 0, is the first attempt's. Nothing else kept can be gone on
+    // from here (a rewrite in place kept for a target that is gone since).
+    FileIdentity resumedFrom;
+    std::unique_ptr<KeptCopy> kept = control.takeKept();
+    if (kept && kept->partial && !kept->inPlace &&
+        goOnFromKept(source, target, std::move(kept), control, verify, &temporary, &resumedFrom,
+                     &state.reported) == GoneOn::Failed)
+        return false;
+    kept.reset();
+    const bool resumed = !temporary.path().empty();
+    // What arrived, kept for the next attempt where it may go on from it.
+    const auto keepWhatArrived = [&] {
+        keepTemporary(control, temporary, target,
+                      resumed ? resumedFrom : sourceAsCopied(source, sourceFacts));
+    };
+    // Known at once, rather than after copying the whole content next to it.
+    if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
+        win32::rememberFailure(win32::kFolderInTheWay);
+        return failedOn(control, FailedSide::TargetFolder);
+    }
+
     BOOL cancel = FALSE;
-    for (DWORD attempt = 0;; ++attempt) {
+    for (DWORD attempt = 0; temporary.path().empty(); ++attempt) {
         std::string name;
         if (!win32::temporaryPathBeside(target, &name))
             return failedOn(control, FailedSide::TargetFolder);
@@ -515,17 +731,24 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         temporary.take(name);
         if (state.abandoned()) {
             win32::rememberFailureText(kCopyAbandoned);
-            return failedOn(control, FailedSide::None);
+            failedOn(control, FailedSide::None);
+            if (control.keepsWhatArrived()) // a second Stop, for a later run
+                keepWhatArrived();
+            return false;
         }
         // A missing folder is "path not found", which is what the user needs to hear; some
         // systems call it an invalid folder name.
         const FailedSide side = sideOfSystemCopyFailure(error, target);
         win32::rememberFailure(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
-        return failedOn(control, side);
+        failedOn(control, side);
+        // What arrived before the break is kept: the next attempt goes on from there.
+        keepWhatArrived();
+        return false;
     }
     // The system copy reads the source out of sight: the proof reads it once more, then the
-    // copy back from its disk. A copy that differs is never named.
-    if (verify && !state.abandoned()) {
+    // copy back from its disk. A copy that differs is never named. (A resumed copy proved
+    // itself.)
+    if (verify && !resumed && !state.abandoned()) {
         File in = openForReading(source);
         ContentHash sourceRead;
         if (!in.isOpen() || !sourceRead.addFrom(in, 0, in.size()))
@@ -548,10 +771,25 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return failedOn(control, FailedSide::TargetFolder);
     }
     held.hold(holding);
+    // The system's copy ends where the source's reads end, and a share whose link dropped
+    // may end them early without a failure: a file shorter than the source, which has not
+    // shrunk, broke off. (A resumed copy looked itself.)
+    LARGE_INTEGER arrived{};
+    if (!resumed && GetFileSizeEx(holding, &arrived) && arrived.QuadPart < total &&
+        endedEarly(File(), source, arrived.QuadPart, total)) {
+        control.fail(FailedSide::Source, endedEarlyReason(arrived.QuadPart, total));
+        held.release();
+        keepWhatArrived();
+        return false;
+    }
     // Wine's copy calls no progress routine: an abandon then shows only here.
     if (state.abandoned() || !control.mayName()) {
         win32::rememberFailureText(kCopyAbandoned);
-        return failedOn(control, FailedSide::None);
+        failedOn(control, FailedSide::None);
+        held.release();
+        if (control.keepsWhatArrived()) // a second Stop, for a later run
+            keepWhatArrived();
+        return false;
     }
 
     // The rename needs the only open that does not share removal.
@@ -568,12 +806,15 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
             return failedOn(control, FailedSide::Target);
         }
         win32::rememberFailure(error);
-        return failedOn(control, FailedSide::TargetFolder);
+        failedOn(control, FailedSide::TargetFolder);
+        // Whole as far as this copy knows: the next attempt proves it and names it.
+        keepWhatArrived();
+        return false;
     }
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
     // Wine's does not always. Set here, both systems agree.
-    if ((sourceBasics.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((sourceFacts.basics.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         const DWORD targetAttributes = attributesOf(target);
         if (targetAttributes != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
