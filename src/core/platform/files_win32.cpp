@@ -9,6 +9,7 @@
 #include "core/platform/verify.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -459,13 +460,14 @@ File openExistingForReadWrite(const std::string& path) {
 namespace {
 
 // What the source's one open before the system copy tells of it. Asked for one by one rather
-// than through GetFileInformationByHandle, whose volume serial number Wine answers through a
-// round trip to its mount manager, another process, for every file.
+// than through GetFileInformationByHandle (or FileIdInfo), whose volume serial number Wine
+// answers through a round trip to its mount manager, another process, for every file.
 struct SourceFacts {
     std::int64_t size = 0;
     FILE_BASIC_INFO basics{};
-    FILE_ID_INFO id{};
-    bool idKnown = false; // some file systems do not tell
+    // The file's number on its volume, as GetFileInformationByHandle tells it; 0 when the
+    // file system does not say.
+    std::uint64_t file = 0;
 
     bool takeFrom(HANDLE handle) {
         LARGE_INTEGER length{};
@@ -473,29 +475,23 @@ struct SourceFacts {
             !GetFileInformationByHandleEx(handle, FileBasicInfo, &basics, sizeof basics))
             return win32::rememberLastError();
         size = length.QuadPart;
-        idKnown = GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0;
+        IO_STATUS_BLOCK status{};
+        FILE_INTERNAL_INFORMATION internal{};
+        if (NtQueryInformationFile(handle, &status, &internal, sizeof internal,
+                                   FileInternalInformation) >= 0)
+            file = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
         return true;
     }
 };
 
 // What the system's copy read, as far as its open told: the source now, when it is still that
-// file, of that size and time. (The change time, which that open did not ask for, is taken
-// now: on the next attempt it tells every change since.) Unknown when the source changed.
+// file (its number; the path, and with it the volume, is the same), of that size and time.
+// (The change time, which that open did not ask for, is taken now: on the next attempt it
+// tells every change since.) Unknown when the source changed.
 FileIdentity sourceAsCopied(const std::string& source, const SourceFacts& opened) {
-    if (!opened.idKnown)
-        return FileIdentity();
-    const HANDLE handle = CreateFileA(source.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return FileIdentity();
-    const FileIdentity now = identityOfHandle(handle);
-    FILE_ID_INFO id{};
-    const bool sameFile = GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) &&
-                          id.VolumeSerialNumber == opened.id.VolumeSerialNumber &&
-                          std::memcmp(&id.FileId, &opened.id.FileId, sizeof id.FileId) == 0;
-    CloseHandle(handle);
-    const bool same = now.known() && sameFile && now.size == opened.size &&
+    const FileIdentity now = identityOfPath(source);
+    const bool same = now.known() && opened.file != 0 && now.file == opened.file &&
+                      now.size == opened.size &&
                       now.modified == opened.basics.LastWriteTime.QuadPart;
     return same ? now : FileIdentity();
 }
