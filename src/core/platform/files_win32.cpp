@@ -651,6 +651,46 @@ GoneOn goOnFromKept(const std::string& source, const std::string& target,
 
 } // namespace
 
+namespace {
+
+// The path as the native calls take it: "\\??\\" before the full path (UNC paths as
+// "\\??\\UNC\\server\\share\\...").
+std::wstring nativePathOf(const std::string& path) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty())
+        return std::wstring();
+    full.resize(
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return L"\\??\\" + full.substr(4);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+// Gives the file held open (with DELETE access) the name `target`, failing rather than
+// replacing a file there, as MoveFileEx without MOVEFILE_REPLACE_EXISTING does.
+bool renameHeld(HANDLE held, const std::string& target) {
+    const std::wstring name = nativePathOf(target);
+    if (name.empty())
+        return false;
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, name.data(), bytes);
+    return SetFileInformationByHandle(held, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+} // namespace
+
 // The system's own copy, into a temporary name beside the target that is then moved to the
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
@@ -759,9 +799,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         }
     }
     // Held open again until its move: while the copy waits to be named, no clean-up of another
-    // copy into this folder takes the finished file for a killed copy's leftover.
-    const HANDLE holding = CreateFileA(temporary.path().c_str(), GENERIC_READ, kShareWithOthers,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // copy into this folder takes the finished file for a killed copy's leftover. The hold is
+    // allowed to rename it, so that the move needs no open of its own (under Wine one more
+    // round trip to its server; on a share, requests) and nothing is let go before it.
+    const HANDLE holding =
+        CreateFileA(temporary.path().c_str(), GENERIC_READ | DELETE, kShareWithOthers, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (holding == INVALID_HANDLE_VALUE) {
         win32::rememberLastError();
         return failedOn(control, FailedSide::TargetFolder);
@@ -788,11 +831,10 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return false;
     }
 
-    // The rename needs the only open that does not share removal.
-    held.release();
-    // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
-    if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    // Renamed through the hold, without replacing what is there.
+    if (!renameHeld(holding, target)) {
         const DWORD error = GetLastError();
+        held.release();
         if (isFolder(attributesOf(target))) {
             win32::rememberFailure(win32::kFolderInTheWay);
             return failedOn(control, FailedSide::TargetFolder);
@@ -807,6 +849,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         keepWhatArrived();
         return false;
     }
+    held.release();
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
     // Wine's does not always. Set here, both systems agree.
