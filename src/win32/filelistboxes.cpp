@@ -12,6 +12,13 @@
 
 namespace {
 
+// How often changed status rows are painted during a run of quick files: about a display's
+// frame, so the list looks no different.
+constexpr DWORD kRowPaintIntervalMs = 16;
+// The status list's timer that paints the rows changed last; list boxes number their own
+// timers from 1 up.
+constexpr UINT_PTR kRowTimer = 0x4B52;
+
 // The digit grouping separator of the user's locale, in the code page the core's texts use;
 // a comma where the locale gives none or the code page cannot hold it.
 std::string localeGroupSeparator() {
@@ -39,6 +46,8 @@ FileListBoxes::FileListBoxes(const copyrun::FileList& files, HWND sources, HWND 
 }
 
 FileListBoxes::~FileListBoxes() {
+    if (rowsTimer_)
+        KillTimer(statuses_, kRowTimer);
     for (HWND list : {sources_, statuses_})
         controlhooks::unhook(list, listProc);
 }
@@ -64,6 +73,8 @@ void FileListBoxes::fill() {
     }
     for (Tip& tip : tips_)
         tip.index = -1;
+    // Everything is painted anew; the rows noted may stand elsewhere now.
+    changedRows_.clear();
 }
 
 void FileListBoxes::entriesReplaced() {
@@ -88,14 +99,53 @@ void FileListBoxes::entriesAdded(std::size_t first, std::size_t count) {
     }
 }
 
+// A status changes twice for every file, and each repaint costs the window system several
+// round trips (under Wine each one a request to its server): painted at once, a run of small
+// files would spend more time painting rows than copying them. Rows that change within a
+// frame's time are painted together, the last ones when the timer comes.
 void FileListBoxes::entryChanged(std::size_t index) {
     if (index >= files_.size())
         return;
-    RECT row{};
-    if (SendMessageW(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) != LB_ERR)
-        InvalidateRect(statuses_, &row, FALSE);
+    changedRows_.push_back(index);
+    const DWORD sinceShown = GetTickCount() - rowsShownAt_;
+    if (sinceShown < kRowPaintIntervalMs && !rowsTimer_)
+        rowsTimer_ = SetTimer(statuses_, kRowTimer, kRowPaintIntervalMs - sinceShown, nullptr) != 0;
+    // At once when the last rows were shown a frame ago, or when there is no timer to wait for.
+    if (sinceShown >= kRowPaintIntervalMs || !rowsTimer_)
+        showChangedRows();
     if (static_cast<int>(index) == tips_[1].index)
         trackTip(statuses_, tips_[1].index);
+}
+
+// The changed rows that are in view, invalidated in one call.
+void FileListBoxes::showChangedRows() {
+    if (rowsTimer_)
+        KillTimer(statuses_, kRowTimer);
+    rowsTimer_ = false;
+    rowsShownAt_ = GetTickCount();
+    std::sort(changedRows_.begin(), changedRows_.end());
+    changedRows_.erase(std::unique(changedRows_.begin(), changedRows_.end()), changedRows_.end());
+    RECT client{};
+    GetClientRect(statuses_, &client);
+    HRGN rows = CreateRectRgn(0, 0, 0, 0);
+    bool any = false;
+    for (const std::size_t index : changedRows_) {
+        RECT row{};
+        RECT shown{};
+        if (index >= files_.size() ||
+            SendMessageW(statuses_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)) ==
+                LB_ERR ||
+            !IntersectRect(&shown, &row, &client))
+            continue;
+        HRGN one = CreateRectRgnIndirect(&shown);
+        CombineRgn(rows, rows, one, RGN_OR);
+        DeleteObject(one);
+        any = true;
+    }
+    changedRows_.clear();
+    if (any)
+        InvalidateRgn(statuses_, rows, FALSE);
+    DeleteObject(rows);
 }
 
 void FileListBoxes::entriesRemoved(const std::vector<std::ptrdiff_t>& newIndexOf) {
@@ -251,6 +301,10 @@ bool FileListBoxes::statusText(UINT message, WPARAM index, LPARAM buffer, LRESUL
 LRESULT CALLBACK FileListBoxes::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<FileListBoxes*>(data);
+    if (message == WM_TIMER && wParam == kRowTimer && list == self->statuses_) {
+        self->showChangedRows();
+        return 0;
+    }
     LRESULT text = 0;
     if (list == self->statuses_ && self->statusText(message, wParam, lParam, &text))
         return text;

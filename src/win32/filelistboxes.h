@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class FileListBoxes : public copyrun::FileListView {
 public:
@@ -42,6 +43,7 @@ private:
     void scrollTogether(HWND moved);
     std::wstring tipFor(HWND list, int index) const;
     void trackTip(HWND list, int index);
+    void showChangedRows();
 
     const copyrun::FileList& files_;
     HWND sources_;
@@ -52,6 +54,11 @@ private:
         std::wstring text;
     };
     Tip tips_[2]; // the sources', the statuses'
+
+    // Status rows changed since they were last invalidated, painted together (entryChanged).
+    std::vector<std::size_t> changedRows_;
+    DWORD rowsShownAt_ = 0;  // GetTickCount() of the last invalidation
+    bool rowsTimer_ = false; // the timer that shows the last changed rows is set
 
     int itemHeight_;
     bool syncing_ = false;

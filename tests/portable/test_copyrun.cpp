@@ -286,6 +286,23 @@ TEST_P(UnsyncedFiles, StayAsErrors) {
     }
 }
 
+// Enough files that Windows flushes them on several threads: every failure still stays with
+// its own file.
+TEST_F(Run, ManyUnsyncedFilesEachKeepTheirOwnFailure) {
+    constexpr int kFiles = 100;
+    std::vector<std::string> sources;
+    for (int i = 0; i < kFiles; ++i)
+        sources.push_back(source("file" + std::to_string(i), std::to_string(i)));
+    select(sources);
+    platform::faults::failEvery(platform::faults::Call::Sync, 1, EIO);
+
+    run_.copyFiles();
+
+    EXPECT_EQ(words(), std::vector<std::string>(kFiles, "error"));
+    for (std::size_t i = 0; i < list_.size(); ++i)
+        EXPECT_EQ(list_.at(i).reason.rfind("target: ", 0), 0u) << list_.at(i).reason;
+}
+
 INSTANTIATE_TEST_SUITE_P(, UnsyncedFiles, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& row) {
                              return row.param ? "Repeated" : "Once";

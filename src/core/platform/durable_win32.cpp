@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 namespace platform {
 
 namespace {
@@ -36,13 +40,33 @@ std::string flush(const std::string& target) {
     return flushed ? std::string() : lastFailure();
 }
 
+// Flushes of many targets are made on a few threads at once: each waits for its disk on its
+// own, and a disk (or a share's server) takes several of them as one write. A handful of
+// targets is flushed in turn, on the caller's thread.
+constexpr std::size_t kTargetsPerFlushThread = 32;
+constexpr std::size_t kFlushThreads = 8;
+
 } // namespace
 
 std::vector<std::string> makeDurable(const std::vector<std::string>& targets) {
-    std::vector<std::string> failures;
-    failures.reserve(targets.size());
-    for (const std::string& target : targets)
-        failures.push_back(flush(target));
+    std::vector<std::string> failures(targets.size());
+    const std::size_t threads =
+        std::min(kFlushThreads, std::max<std::size_t>(1, targets.size() / kTargetsPerFlushThread));
+    const auto flushEvery = [&](std::size_t first) {
+        for (std::size_t i = first; i < targets.size(); i += threads)
+            failures[i] = flush(targets[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t first = 1; first < threads; ++first) {
+        try {
+            helpers.emplace_back(flushEvery, first);
+        } catch (const std::system_error&) {
+            flushEvery(first); // no thread to be had: those targets on this one
+        }
+    }
+    flushEvery(0);
+    for (std::thread& helper : helpers)
+        helper.join();
     return failures;
 }
 

@@ -9,6 +9,7 @@
 #include "core/platform/verify.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -458,20 +459,40 @@ File openExistingForReadWrite(const std::string& path) {
 
 namespace {
 
+// What the source's one open before the system copy tells of it. Asked for one by one rather
+// than through GetFileInformationByHandle (or FileIdInfo), whose volume serial number Wine
+// answers through a round trip to its mount manager, another process, for every file.
+struct SourceFacts {
+    std::int64_t size = 0;
+    FILE_BASIC_INFO basics{};
+    // The file's number on its volume, as GetFileInformationByHandle tells it; 0 when the
+    // file system does not say.
+    std::uint64_t file = 0;
+
+    bool takeFrom(HANDLE handle) {
+        LARGE_INTEGER length{};
+        if (!GetFileSizeEx(handle, &length) ||
+            !GetFileInformationByHandleEx(handle, FileBasicInfo, &basics, sizeof basics))
+            return win32::rememberLastError();
+        size = length.QuadPart;
+        IO_STATUS_BLOCK status{};
+        FILE_INTERNAL_INFORMATION internal{};
+        if (NtQueryInformationFile(handle, &status, &internal, sizeof internal,
+                                   FileInternalInformation) >= 0)
+            file = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+        return true;
+    }
+};
+
 // What the system's copy read, as far as its open told: the source now, when it is still that
-// file, of that size and time. (The change time, which that open did not ask for, is taken
-// now: on the next attempt it tells every change since.) Unknown when the source changed.
-FileIdentity sourceAsCopied(const std::string& source, const BY_HANDLE_FILE_INFORMATION& info) {
+// file (its number; the path, and with it the volume, is the same), of that size and time.
+// (The change time, which that open did not ask for, is taken now: on the next attempt it
+// tells every change since.) Unknown when the source changed.
+FileIdentity sourceAsCopied(const std::string& source, const SourceFacts& opened) {
     const FileIdentity now = identityOfPath(source);
-    const auto wide = [](DWORD high, DWORD low) {
-        return static_cast<std::int64_t>((std::uint64_t(high) << 32) | low);
-    };
-    const bool same =
-        now.known() && now.volume == info.dwVolumeSerialNumber &&
-        now.file == static_cast<std::uint64_t>(wide(info.nFileIndexHigh, info.nFileIndexLow)) &&
-        now.size == wide(info.nFileSizeHigh, info.nFileSizeLow) &&
-        now.modified ==
-            wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    const bool same = now.known() && opened.file != 0 && now.file == opened.file &&
+                      now.size == opened.size &&
+                      now.modified == opened.basics.LastWriteTime.QuadPart;
     return same ? now : FileIdentity();
 }
 
@@ -630,6 +651,46 @@ GoneOn goOnFromKept(const std::string& source, const std::string& target,
 
 } // namespace
 
+namespace {
+
+// The path as the native calls take it: "\\??\\" before the full path (UNC paths as
+// "\\??\\UNC\\server\\share\\...").
+std::wstring nativePathOf(const std::string& path) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+    std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty())
+        return std::wstring();
+    full.resize(
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return L"\\??\\" + full.substr(4);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+// Gives the file held open (with DELETE access) the name `target`, failing rather than
+// replacing a file there, as MoveFileEx without MOVEFILE_REPLACE_EXISTING does.
+bool renameHeld(HANDLE held, const std::string& target) {
+    const std::wstring name = nativePathOf(target);
+    if (name.empty())
+        return false;
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, name.data(), bytes);
+    return SetFileInformationByHandle(held, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+} // namespace
+
 // The system's own copy, into a temporary name beside the target that is then moved to the
 // target's name without replacing anything: the file appears there only complete, and a
 // file that someone else put there meanwhile is never destroyed. A failed copy leaves
@@ -637,22 +698,17 @@ GoneOn goOnFromKept(const std::string& source, const std::string& target,
 bool systemCopy(const std::string& source, const std::string& target, CopyControl& control,
                 bool verify) {
     // Only disk files: the system copy would read a device or a pipe forever. The one open
-    // that checks this also tells the size and the read-only attribute, so the source's path
-    // is not looked up again for them.
-    BY_HANDLE_FILE_INFORMATION sourceInfo{};
+    // that checks this also tells the size, the read-only attribute and which file it is, so
+    // the source's path is not looked up again for them.
+    SourceFacts sourceFacts;
     {
         File in = openForReading(source);
-        if (!in.isOpen())
+        if (!in.isOpen() || !sourceFacts.takeFrom(nativeOf(in.handle())))
             return failedOn(control, FailedSide::Source);
-        if (!GetFileInformationByHandle(nativeOf(in.handle()), &sourceInfo)) {
-            win32::rememberLastError();
-            return failedOn(control, FailedSide::Source);
-        }
         if (!in.close())
             return failedOn(control, FailedSide::Source);
     }
-    const std::int64_t total = static_cast<std::int64_t>(
-        (std::uint64_t(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow);
+    const std::int64_t total = sourceFacts.size;
     // The copy makes its temporary itself, failing if the name exists: that create is the
     // name's reservation, and the copy's own open holds the file while it is written.
     // Copying into a file made beforehand cost a second create, an open to tell it from the
@@ -677,7 +733,7 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
     // What arrived, kept for the next attempt where it may go on from it.
     const auto keepWhatArrived = [&] {
         keepTemporary(control, temporary, target,
-                      resumed ? resumedFrom : sourceAsCopied(source, sourceInfo));
+                      resumed ? resumedFrom : sourceAsCopied(source, sourceFacts));
     };
     // Known at once, rather than after copying the whole content next to it.
     if (!control.targetKnownMissing() && isFolder(attributesOf(target))) {
@@ -743,9 +799,12 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         }
     }
     // Held open again until its move: while the copy waits to be named, no clean-up of another
-    // copy into this folder takes the finished file for a killed copy's leftover.
-    const HANDLE holding = CreateFileA(temporary.path().c_str(), GENERIC_READ, kShareWithOthers,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // copy into this folder takes the finished file for a killed copy's leftover. The hold is
+    // allowed to rename it, so that the move needs no open of its own (under Wine one more
+    // round trip to its server; on a share, requests) and nothing is let go before it.
+    const HANDLE holding =
+        CreateFileA(temporary.path().c_str(), GENERIC_READ | DELETE, kShareWithOthers, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (holding == INVALID_HANDLE_VALUE) {
         win32::rememberLastError();
         return failedOn(control, FailedSide::TargetFolder);
@@ -772,11 +831,10 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         return false;
     }
 
-    // The rename needs the only open that does not share removal.
-    held.release();
-    // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace what is there.
-    if (!MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    // Renamed through the hold, without replacing what is there.
+    if (!renameHeld(holding, target)) {
         const DWORD error = GetLastError();
+        held.release();
         if (isFolder(attributesOf(target))) {
             win32::rememberFailure(win32::kFolderInTheWay);
             return failedOn(control, FailedSide::TargetFolder);
@@ -791,10 +849,11 @@ bool systemCopy(const std::string& source, const std::string& target, CopyContro
         keepWhatArrived();
         return false;
     }
+    held.release();
     temporary.keep();
     // Windows' copy gives the new file the source's read-only attribute, as Explorer's does;
     // Wine's does not always. Set here, both systems agree.
-    if ((sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((sourceFacts.basics.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         const DWORD targetAttributes = attributesOf(target);
         if (targetAttributes != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesA(target.c_str(), targetAttributes | FILE_ATTRIBUTE_READONLY);
