@@ -185,8 +185,14 @@ TForm1::TForm1(DialogInterface* dialogs, std::string programFolder, QWidget* par
     Button4 = ui->Button4;
     CheckBox1 = ui->CheckBox1;
     CheckBox2 = ui->CheckBox2;
-    for (const mainform::TickBox& box : mainform::kTickBoxes)
-        tickBoxes_.push_back(findChild<QCheckBox*>(QString::fromLatin1(box.control)));
+    for (const mainform::TickBox& box : mainform::kTickBoxes) {
+        auto* tick = findChild<QCheckBox*>(QString::fromLatin1(box.control));
+        // A row of the table without its box in the form is the build's fault: name it here
+        // rather than fail somewhere later on a box that is not there.
+        if (tick == nullptr)
+            qFatal("The form has no check box %s for the window's table of boxes", box.control);
+        tickBoxes_.push_back(tick);
+    }
     DirectoryEdit1 = ui->DirectoryEdit1;
     Label1 = ui->Label1;
     Label2 = ui->Label2;
