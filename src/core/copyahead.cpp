@@ -23,33 +23,29 @@ constexpr std::size_t kLookAheadPerCopy = 4;
 } // namespace
 
 void EntryCopy::begin(const std::function<KeepAliveCopier::Job()>& ownJob) {
-    if (!ahead_)
-        copies_->copier_.start(ownJob());
+    if (!copy_)
+        copy_ = copies_->copier_.start(ownJob());
 }
 
 bool EntryCopy::awaitTargetChecked(const FileJob& job, bool* unanswered) {
-    return !ahead_ || job.checked.load(std::memory_order_acquire) ||
-           copies_->copier_.awaitTargetChecked(ahead_, unanswered);
+    return !begunAhead_ || job.checked.load(std::memory_order_acquire) ||
+           copies_->copier_.awaitTargetChecked(copy_, unanswered);
 }
 
 void EntryCopy::confirm(bool keep) {
-    if (ahead_)
-        copies_->copier_.confirm(ahead_, keep);
-    else
-        copies_->copier_.confirm(keep);
+    copies_->copier_.confirm(copy_, keep);
 }
 
 bool EntryCopy::ended() const {
-    return ahead_ && KeepAliveCopier::ended(ahead_);
+    return KeepAliveCopier::ended(copy_);
 }
 
+// Only the entry's own copies say how long copies take here: one begun ahead has had the
+// time the run spent on the entries before it.
 KeepAliveCopier::Outcome EntryCopy::finish(const KeepAliveCopier::ProgressView& showProgress) {
-    KeepAliveCopier& copier = copies_->copier_;
-    if (ahead_)
-        return copier.finish(ahead_, showProgress);
     const auto start = std::chrono::steady_clock::now();
-    KeepAliveCopier::Outcome outcome = copier.finish(showProgress);
-    if (outcome.succeeded)
+    KeepAliveCopier::Outcome outcome = copies_->copier_.finish(copy_, showProgress);
+    if (outcome.succeeded && !begunAhead_)
         copies_->ownCopyTook(std::chrono::steady_clock::now() - start);
     return outcome;
 }

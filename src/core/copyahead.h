@@ -30,7 +30,7 @@ public:
 
     // A copy of the entry's own begins only once the entries before it are settled: its
     // question, its failure or its own copy come after theirs. One begun ahead goes on.
-    bool beginsAfterEarlierEntries() const { return ahead_ == nullptr; }
+    bool beginsAfterEarlierEntries() const { return !begunAhead_; }
 
     // A copy begun ahead is under way already; the entry's own is begun here, with the job
     // that `ownJob` makes.
@@ -41,18 +41,19 @@ public:
     bool awaitTargetChecked(const FileJob& job, bool* unanswered);
     void confirm(bool keep);
     // Whether the run may go on to the next entries while this copy names its file: only a
-    // copy on a thread of the pool may, since the copier's own thread takes one job at a time.
-    bool mayNameWhileTheRunGoesOn() const { return ahead_ != nullptr; }
+    // copy begun ahead may, since the shown file's thread takes one job at a time.
+    bool mayNameWhileTheRunGoesOn() const { return begunAhead_; }
     bool ended() const;
     KeepAliveCopier::Outcome finish(const KeepAliveCopier::ProgressView& showProgress);
 
 private:
     friend class CopiesAhead;
-    EntryCopy(CopiesAhead& copies, KeepAliveCopier::AheadCopy ahead)
-        : copies_(&copies), ahead_(std::move(ahead)) {}
+    EntryCopy(CopiesAhead& copies, KeepAliveCopier::Handle ahead)
+        : copies_(&copies), copy_(std::move(ahead)), begunAhead_(copy_ != nullptr) {}
 
     CopiesAhead* copies_ = nullptr;
-    KeepAliveCopier::AheadCopy ahead_; // null: the entry's own copy
+    KeepAliveCopier::Handle copy_; // null until the entry's own copy begins
+    bool begunAhead_ = false;
 };
 
 class CopiesAhead {
@@ -103,7 +104,7 @@ private:
     friend class EntryCopy;
     struct Begun {
         std::shared_ptr<FileJob> job;
-        KeepAliveCopier::AheadCopy copy;
+        KeepAliveCopier::Handle copy;
         TargetFolder folder;
     };
     std::size_t inFlight() const { return begun_.size() + confirmed_.size(); }

@@ -1481,15 +1481,15 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
         };
     };
 
-    copier.start(copyTo("dropped"));
-    copier.confirm(false);
-    const copyrun::KeepAliveCopier::Outcome dropped = copier.finish();
+    const copyrun::KeepAliveCopier::Handle first = copier.start(copyTo("dropped"));
+    copier.confirm(first, false);
+    const copyrun::KeepAliveCopier::Outcome dropped = copier.finish(first);
     EXPECT_FALSE(dropped.succeeded);
     EXPECT_FALSE(dropped.abandoned);
 
-    copier.start(copyTo("kept"));
-    copier.confirm(true);
-    EXPECT_TRUE(copier.finish().succeeded);
+    const copyrun::KeepAliveCopier::Handle second = copier.start(copyTo("kept"));
+    copier.confirm(second, true);
+    EXPECT_TRUE(copier.finish(second).succeeded);
     EXPECT_EQ(out.listing(), "kept");
 }
 
@@ -1505,7 +1505,7 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
     ASSERT_TRUE(writeFile(in.file("plain"), "plain"));
     ScriptedWindow window;
     copyrun::KeepAliveCopier copier(window);
-    copier.start([&](platform::CopyControl& control) {
+    const copyrun::KeepAliveCopier::Handle job = copier.start([&](platform::CopyControl& control) {
         return SystemCopyFile(in.file("job"), out.file("job"), copyrun::CopyOptions{}, control);
     });
 
@@ -1523,8 +1523,8 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    copier.confirm(false);
-    copier.finish();
+    copier.confirm(job, false);
+    copier.finish(job);
     plain.join();
 
     EXPECT_TRUE(plainResult.get());
@@ -2548,6 +2548,37 @@ TEST_F(HungShare, ASecondStopEndsTheRunThoughTheCopyIsBlocked) {
 
     letGo();
     EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing().empty(); }))
+        << target_.listing();
+}
+
+// Once a copy of the file being shown was left to its thread, that thread takes no further
+// job: the sync of the file done before it, which comes next, neither waits for the share nor
+// holds the run.
+TEST_F(HungShare, WhatComesAfterACopyLeftToItsThreadDoesNotWaitForIt) {
+    CopyRun oneByOne(list_, window_, 1);
+    std::vector<Entry> entries(2);
+    entries[0].source = source("small", "s");
+    entries[1].source = source("f", testfiles::patternBytes(4 * kHoldAt, 34));
+    oneByOne.useSelectedFiles(std::move(entries));
+    int presses = 0;
+    window_.onWaitTick = [&] {
+        if (presses < 2 && held()) {
+            ++presses;
+            oneByOne.stopOrExit();
+        }
+    };
+
+    oneByOne.copyFiles();
+
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(held()) << "the run waited for the share";
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(oneByOne.state(), RunState::Idle);
+    ASSERT_EQ(words(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(list_.at(0).reason, "Stopped: the share did not answer");
+
+    letGo();
+    EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing() == "small"; }))
         << target_.listing();
 }
 
