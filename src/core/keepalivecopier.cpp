@@ -41,6 +41,9 @@ struct KeepAliveCopier::Copy {
     std::atomic<std::int64_t> copied{0};
     std::atomic<std::int64_t> total{0};
     std::atomic<bool> targetChecked{false};
+    // Someone waits for the target to be checked (awaitTargetChecked): only then is the news
+    // worth a wake-up of the window, which otherwise waits for the copy's end alone.
+    std::atomic<bool> targetAwaited{false};
     Outcome outcome; // written before state becomes Done
 };
 
@@ -245,7 +248,7 @@ KeepAliveCopier::Handle KeepAliveCopier::begin(Job job, int lane, int threads) {
     // sleeps, or this sees it waiting and wakes it.
     copy->control->onTargetChecked([raw = copy.get(), shared = shared_.get(), waiter = &wait_] {
         raw->targetChecked.store(true);
-        if (raw->state.load() == Waiting)
+        if (raw->targetAwaited.load() && raw->state.load() == Waiting)
             shared->wakeWindow(waiter);
     });
     if (shared.abandoned.load())
@@ -314,6 +317,7 @@ bool KeepAliveCopier::awaitTargetChecked(const Handle& copy, bool* unanswered) {
     if (shared_->abandoned.load())
         return false;
     busy_ = true;
+    copy->targetAwaited.store(true);
     bool gaveUp = false;
     shared_->awaitEnd(*copy, wait_, nullptr, [&, raw = copy.get()] {
         return raw->targetChecked.load() || (gaveUp = gaveUp || giveUpOnInterrupted(*raw->control));

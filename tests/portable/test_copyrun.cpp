@@ -1539,9 +1539,12 @@ public:
     bool woken = false;
     bool timedOut = false;
 
+    int wakes = 0;
+
     void wakeFromCopy() override {
         std::lock_guard<std::mutex> lock(mutex);
         woken = true;
+        ++wakes;
         wake_.notify_all();
     }
     void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
@@ -1565,25 +1568,66 @@ private:
     std::condition_variable wake_;
 };
 
+// On the copy's thread: returns once the window sleeps in its wait.
+void awaitSleep(WokenOnlyWindow& window) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(window.mutex);
+            if (window.asleep)
+                return;
+        }
+        std::this_thread::yield();
+    }
+}
+
 // A copy longer than the window watches for a quick end: the window goes to sleep in its
 // wait, and the copier wakes it when the copy ends.
 TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheCopy) {
     WokenOnlyWindow window;
     copyrun::KeepAliveCopier copier(window);
     const copyrun::KeepAliveCopier::Outcome outcome = copier.run([&](platform::CopyControl&) {
-        // Ends once the window sleeps in its wait.
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(window.mutex);
-                if (window.asleep)
-                    return true;
-            }
-            std::this_thread::yield();
-        }
+        awaitSleep(window);
+        return true;
     });
 
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_EQ(window.waits, 1);
+    EXPECT_FALSE(window.timedOut);
+}
+
+// A copy ahead that has looked at its target wakes the window that waits for that, though the
+// copy itself then waits for the window's confirmation before it ends.
+TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheTargetCheck) {
+    WokenOnlyWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    const copyrun::KeepAliveCopier::Handle copy = copier.startAhead(
+        [&](platform::CopyControl& control) {
+            awaitSleep(window);
+            control.reportTargetChecked();
+            return control.mayName();
+        },
+        1);
+
+    EXPECT_TRUE(copier.awaitTargetChecked(copy));
+    EXPECT_FALSE(window.timedOut);
+    copier.confirm(copy, true);
+    EXPECT_TRUE(copier.finish(copy).succeeded);
+}
+
+// A window that waits only for a copy's end is woken once, at the end: the target check on the
+// way is no news to it, and a wake-up per file costs a run of small files its time.
+TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheEndOnlyAtTheEnd) {
+    WokenOnlyWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    const copyrun::KeepAliveCopier::Outcome outcome =
+        copier.run([&](platform::CopyControl& control) {
+            awaitSleep(window);
+            control.reportTargetChecked();
+            return true;
+        });
+
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_EQ(window.wakes, 1);
     EXPECT_FALSE(window.timedOut);
 }
 
