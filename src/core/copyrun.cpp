@@ -1,22 +1,21 @@
 #include "core/copyrun.h"
 
 #include "core/commandline.h"
+#include "core/copyahead.h"
 #include "core/doKestrinUnit.h"
 #include "core/failureside.h"
-#include "core/folderwalk.h"
+#include "core/filejob.h"
 #include "core/groupeddigits.h"
-#include "core/pathnames.h"
 #include "core/platform/durable.h"
 #include "core/platform/files.h"
 #include "core/platform/keptcopy.h"
-#include "core/platform/names.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace copyrun {
@@ -75,161 +74,34 @@ const char* const kCopiedAtOnce =
 constexpr int kFirstBackOffMs = 250;
 constexpr int kLongestBackOffMs = 4000;
 
-// Copies that kept the run waiting this long, several in a row, say that copies here take time
-// (a share, a slow disk): from then on the run copies new files ahead on all its threads.
-constexpr auto kSlowCopy = std::chrono::milliseconds(2);
-constexpr int kSlowCopiesToCopyAhead = 3;
-// Where copies take microseconds, new files are copied ahead too, on fewer threads: the copies
-// then never make the run wait and the run never makes a copy wait, while more threads would
-// only queue up for the target folder's lock.
-constexpr int kQuickCopyThreads = 3;
-// How far past the entry it shows the run looks for files to copy ahead, in copies: entries
-// skipped (a name taken, a kept copy) must not make it walk a long list at every file.
-constexpr std::size_t kLookAheadPerCopy = 4;
-
-// A file's paths and what its copy found out on the copy's thread. Held by the jobs
-// themselves: an abandoned job may outlive the run's frame.
-struct FileJob {
-    std::string source;
-    std::string target;
-    // The run's target folder and what of the entry it takes to make the folders on the way
-    // to `target` (a file of a dropped folder), on the copy's thread.
-    std::string folder;
-    Entry folders;
-    CopyOptions options; // as they were when the job was made
-    doKestrinUnit::Result result;
-    // What an earlier attempt kept, handed to the copy; after it, what this one kept.
-    std::unique_ptr<platform::KeptCopy> kept;
-    std::int64_t keptBefore = 0; // how much was kept when the attempt began
-    // Set on the copy's thread when what was kept was refused because the source changed:
-    // the copy began anew.
-    std::atomic<bool> begunAnew{false};
-    // Set by a copy begun ahead once it has looked at the target: `exists` is valid when
-    // `checked` is seen true.
-    std::atomic<bool> checked{false};
-    bool exists = false;
-    // The two files as the existence test found them, for the overwrite question; looked at
-    // on the copy's thread, since on a share that hangs a look can block as long as a read.
-    overwritedetail::Facts files;
-    // Copied while other copies took room on the same disk at the same time.
-    bool parallel = false;
-};
-
-std::string targetNameKey(const Entry& entry) {
-    return platform::nameKey(targetNameOf(entry));
-}
-
-// The job of `entry` copied into `folder`.
-std::shared_ptr<FileJob> jobFor(const Entry& entry, const std::string& folder) {
-    auto job = std::make_shared<FileJob>();
-    job->source = entry.source;
-    job->target = pathnames::targetPathFor(folder, targetNameOf(entry));
-    if (!entry.targetName.empty()) {
-        job->folder = folder;
-        job->folders.source = entry.source;
-        job->folders.targetName = entry.targetName;
-        job->folders.isFolder = entry.isFolder;
-    }
-    return job;
-}
-
-// The folders a file of a dropped tree goes into come first; an empty folder's entry is
-// copied once its folder is made.
-bool makeFolders(FileJob& job, doKestrinUnit::Result* result) {
-    std::string reason;
-    if (folderwalk::makeTargetFolders(job.folder, job.folders, &reason)) {
-        result->outcome = doKestrinUnit::Outcome::Copied;
-        return true;
-    }
-    result->outcome = doKestrinUnit::Outcome::Failed;
-    result->reason = std::move(reason);
-    return false;
-}
-
-// Runs one half of a file's copy with what the file keeps going in and out.
-template <typename Half>
-bool runHalf(FileJob& job, platform::CopyControl& control, const Half& half) {
-    control.keep(std::move(job.kept));
-    control.onBegunAnew([&job] { job.begunAnew.store(true, std::memory_order_release); });
-    job.result = half(job.source, job.target, job.options, control);
-    control.onBegunAnew(nullptr);
-    job.kept = control.takeKept();
-    return job.result.outcome == doKestrinUnit::Outcome::Copied;
-}
-
-// The first half of a file's copy as a job for the copier; tells the job what the existence
-// test found.
-KeepAliveCopier::Job newTargetJob(const std::shared_ptr<FileJob>& job) {
-    return [job](platform::CopyControl& control) {
-        if (!job->folders.targetName.empty() &&
-            (!makeFolders(*job, &job->result) || job->folders.isFolder)) {
-            job->exists = false;
-            job->checked.store(true, std::memory_order_release);
-            control.reportTargetChecked();
-            return job->result.outcome == doKestrinUnit::Outcome::Copied;
-        }
-        return runHalf(*job, control,
-                       [&job](const std::string& source, const std::string& target,
-                              const CopyOptions& options, platform::CopyControl& copyControl) {
-                           return doKestrinUnit::copyIfNew(
-                               source, target, options, copyControl, [&](bool exists) {
-                                   if (exists)
-                                       job->files = overwritedetail::factsOf(source, target);
-                                   job->exists = exists;
-                                   job->checked.store(true, std::memory_order_release);
-                                   copyControl.reportTargetChecked();
-                               });
-                       });
-    };
-}
-
-// A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes"; `roundUp` for what
-// is needed, so that a need is never shown smaller than it is, down for what is free.
-std::string roomText(std::int64_t bytes, bool roundUp) {
-    const auto in = [&](std::int64_t unit) {
-        return std::to_string(roundUp ? (bytes + unit - 1) / unit : bytes / unit);
-    };
+// A size in the unit that reads best: "24 MiB", "512 KiB", "100 bytes", its number of units
+// counted by `in`.
+template <typename In> std::string roomText(std::int64_t bytes, const In& in) {
     if (bytes >= (std::int64_t(1) << 20))
-        return in(std::int64_t(1) << 20) + " MiB";
+        return std::to_string(in(std::int64_t(1) << 20)) + " MiB";
     if (bytes >= 1024)
-        return in(1024) + " KiB";
+        return std::to_string(in(1024)) + " KiB";
     return std::to_string(bytes) + " bytes";
 }
 
-bool sameFolder(const TargetFolder& a, const TargetFolder& b) {
-    return a.path == b.path && a.exact == b.exact;
+// A need is never shown smaller than it is, nor the room that is free larger.
+std::string neededText(std::int64_t bytes) {
+    return roomText(bytes, [bytes](std::int64_t unit) { return (bytes + unit - 1) / unit; });
+}
+
+std::string freeText(std::int64_t bytes) {
+    return roomText(bytes, [bytes](std::int64_t unit) { return bytes / unit; });
 }
 
 } // namespace
 
-struct CopyRun::Attempt {
-    FileList::EntryId id;
-    std::size_t index; // where the entry stood when last seen
-    TargetFolder folder;
-    CopyOptions options; // read with the folder, for the job this attempt makes
-    std::shared_ptr<FileJob> job;
-};
-
-// A new file's copy begun before the run reached its entry.
-struct CopyRun::CopyAhead {
-    std::shared_ptr<FileJob> job;
-    KeepAliveCopier::AheadCopy copy;
-    TargetFolder folder;
-};
-
-// A copy begun ahead whose entry the run has reached and confirmed; its outcome is shown once
-// every earlier entry's is.
-struct CopyRun::PendingCopy {
-    Attempt attempt;
-    KeepAliveCopier::AheadCopy copy;
-    std::string targetKey; // of the entry's target name: no other copy ahead may take it
-};
-
 struct CopyRun::RunScope {
-    explicit RunScope(CopyWait& wait) : copier(wait) {}
+    RunScope(CopyWait& wait, int copiesAhead, bool aheadFromStart)
+        : copier(wait), ahead(copier, copiesAhead, aheadFromStart) {}
 
     // First, so that it goes last: it gives up every copy begun ahead that is still under way.
     KeepAliveCopier copier;
+    CopiesAhead ahead;
     // What the copier's job is doing: a new file may be dropped, a rewrite in place may not.
     enum class InFlight { Nothing, NewTarget, InPlace } inFlight = InFlight::Nothing;
     bool overwriteAll = false; // "Yes" for all remaining files of this run
@@ -246,14 +118,6 @@ struct CopyRun::RunScope {
     bool doneLaterVerified = false;
     bool doneLaterBegunAnew = false;
     bool copiedInPass = false;
-    // Copies of new files ahead of the entry shown, by entry; the confirmed ones in list order.
-    bool copyingAhead = false;
-    // The target's disk ran out of room while copies went on at once: one at a time from
-    // then on, so that each file that fits gets all the room it needs.
-    bool oneAtATime = false;
-    int slowCopiesInARow = 0;
-    std::map<FileList::EntryId, CopyAhead> ahead;
-    std::deque<PendingCopy> pending;
     // The targets written in this pass, by entry: made durable before their entries leave.
     std::map<FileList::EntryId, std::string> written;
 };
@@ -277,26 +141,15 @@ CopyRun::~CopyRun() {
 // A copy begun ahead for an entry that has gone is dropped at once: it is never named.
 void CopyRun::entriesReplaced() {
     kept_.clear();
-    dropCopiesAhead(Dropping::All);
+    if (scope_)
+        scope_->ahead.dropAll();
 }
 
 void CopyRun::entriesRemoved(const std::vector<std::ptrdiff_t>&) {
     for (auto it = kept_.begin(); it != kept_.end();)
         it = files_.find(it->first) == FileList::npos ? kept_.erase(it) : std::next(it);
-    dropCopiesAhead(Dropping::OfGoneEntries);
-}
-
-void CopyRun::dropCopiesAhead(Dropping which) {
-    if (!scope_)
-        return;
-    for (auto it = scope_->ahead.begin(); it != scope_->ahead.end();) {
-        if (which == Dropping::OfGoneEntries && files_.find(it->first) != FileList::npos) {
-            ++it;
-            continue;
-        }
-        scope_->copier.drop(it->second.copy);
-        it = scope_->ahead.erase(it);
-    }
+    if (scope_)
+        scope_->ahead.dropGone(files_);
 }
 
 int CopyRun::backOffMs(int failedPasses) {
@@ -341,7 +194,7 @@ void CopyRun::copyFiles() {
     showState(RunState::Running);
     {
         // Everything a run keeps goes with it, the answers "for all remaining files" too.
-        RunScope scope(window_);
+        RunScope scope(window_, copiesAhead_, aheadFromStart_);
         scope_ = &scope;
         runPasses();
         scope_ = nullptr;
@@ -460,17 +313,17 @@ bool CopyRun::runPass() {
             if (closeRequested() || scope_->stopNow || i >= files_.size())
                 break;
             // What has ended is shown at once, and its place goes to the next copy ahead.
-            settlePending(0, Settling::OnlyEnded);
+            settle(Settle::Ended);
             beginCopiesAhead(i);
             copyEntry(files_.idAt(i), i);
         }
-        settlePending();
+        settle(Settle::All);
         // Files dropped while the last copies were being named stand after every entry the
         // pass has passed: they are copied in it too.
         if (i >= files_.size() || closeRequested() || scope_->stopNow)
             break;
     }
-    dropCopiesAhead(Dropping::All);
+    scope_->ahead.dropAll();
     showPreviousDone();
     return scope_->copiedInPass;
 }
@@ -574,20 +427,11 @@ bool CopyRun::locate(Attempt& attempt) const {
 }
 
 CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
-    if (!locate(attempt)) {
-        showPreviousDone();
-        return AttemptEnd::NotCopied;
-    }
-    // An entry without a copy of its own under way waits for the outcomes of the entries
-    // before it: its question, its failure or its own copy come after theirs.
-    const KeepAliveCopier::AheadCopy ahead = takeCopyAhead(attempt);
-    if (!ahead) {
-        settlePending();
-        if (!locate(attempt)) {
-            showPreviousDone();
-            return AttemptEnd::NotCopied;
-        }
-    }
+    if (!locate(attempt))
+        return goneBeforeCopy();
+    EntryCopy copy;
+    if (!takeCopy(attempt, copy))
+        return goneBeforeCopy();
     // Never copy into the root because the field was emptied during the run, nor to or from
     // a file whose name the window's text can only approximate.
     const Entry& entry = files_.at(attempt.index);
@@ -600,16 +444,12 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
                               (entry.exact ? failureside::kTargetFolder : failureside::kSource) +
                                   std::string(kInexactName));
 
-    if (ahead)
-        scope_->inFlight = RunScope::InFlight::NewTarget;
-    else
-        beginNewTargetCopy(attempt);
+    beginCopy(attempt, copy);
     showCopyUnderWay(attempt);
     // Whether the target exists decides whether the run may go on before this file is done;
     // a copy begun ahead has usually found out long before.
     bool unanswered = false;
-    if (ahead && !attempt.job->checked.load(std::memory_order_acquire) &&
-        !scope_->copier.awaitTargetChecked(ahead, &unanswered)) {
+    if (!copy.awaitTargetChecked(*attempt.job, &unanswered)) {
         if (unanswered)
             tellUnanswered(attempt);
         return AttemptEnd::NotCopied;
@@ -618,24 +458,10 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     // folder changed meanwhile drops the copy before its file gets its name.
     const bool folderKept = sameFolder(window_.targetFolder(), attempt.folder);
     const bool keep = folderKept && !closeRequested() && locate(attempt);
-    KeepAliveCopier::Outcome outcome;
-    if (ahead) {
-        scope_->copier.confirm(ahead, keep);
-        // A new file confirmed names itself while the run goes on to the next entries.
-        if (keep && targetKnownNew(attempt)) {
-            scope_->inFlight = RunScope::InFlight::Nothing;
-            settlePending(static_cast<std::size_t>(copiesAhead_) - 1);
-            scope_->pending.push_back({attempt, ahead, targetNameKey(files_.at(attempt.index))});
-            return AttemptEnd::Pending;
-        }
-        settlePending();
-        scope_->inFlight = RunScope::InFlight::NewTarget;
-        outcome = scope_->copier.finish(ahead, progressView(attempt));
-        scope_->inFlight = RunScope::InFlight::Nothing;
-    } else {
-        scope_->copier.confirm(keep);
-        outcome = awaitCopy(attempt);
-    }
+    copy.confirm(keep);
+    if (keep && copy.mayNameWhileTheRunGoesOn() && targetKnownNew(attempt))
+        return leaveToName(attempt, std::move(copy));
+    const KeepAliveCopier::Outcome outcome = awaitCopy(attempt, copy);
     if (outcome.unanswered)
         tellUnanswered(attempt);
     if (outcome.abandoned || !locate(attempt))
@@ -643,31 +469,35 @@ CopyRun::AttemptEnd CopyRun::attemptCopy(Attempt& attempt) {
     if (!folderKept)
         return AttemptEnd::BeginAgain;
 
-    if (attempt.job->result.outcome == doKestrinUnit::Outcome::TargetExists) {
-        // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
-        // during the existence test or the question keeps it from beginning at all.
-        if (rewriteRefused())
-            return leaveUnchanged(attempt);
-        const bool overwrite = mayOverwrite(attempt);
-        if (!locate(attempt))
-            return AttemptEnd::NotCopied;
-        if (!overwrite) {
-            files_.setStatus(attempt.index, Status::Exists);
-            return AttemptEnd::NotCopied;
-        }
-        if (rewriteRefused())
-            return leaveUnchanged(attempt);
-        outcome = overwriteInPlace(attempt);
-        if (outcome.abandoned)
-            return AttemptEnd::NotCopied;
-        // A failed rewrite leaves the target part new, part old. Where no entry will show
-        // that (its entry has gone, or the window closes after this file), a box tells it.
-        const bool shown = locate(attempt);
-        if (!outcome.succeeded && (!shown || closeRequested()))
-            tellFailedRewrite(attempt, outcome);
-        if (!shown)
-            return AttemptEnd::NotCopied;
+    if (attempt.job->result.outcome == doKestrinUnit::Outcome::TargetExists)
+        return rewriteExisting(attempt);
+    return recordOutcome(attempt, outcome);
+}
+
+CopyRun::AttemptEnd CopyRun::rewriteExisting(Attempt& attempt) {
+    // A rewrite in place cannot be stopped once begun: a second Stop or a close that came
+    // during the existence test or the question keeps it from beginning at all.
+    if (rewriteRefused())
+        return leaveUnchanged(attempt);
+    const bool overwrite = mayOverwrite(attempt);
+    if (!locate(attempt))
+        return AttemptEnd::NotCopied;
+    if (!overwrite) {
+        files_.setStatus(attempt.index, Status::Exists);
+        return AttemptEnd::NotCopied;
     }
+    if (rewriteRefused())
+        return leaveUnchanged(attempt);
+    const KeepAliveCopier::Outcome outcome = overwriteInPlace(attempt);
+    if (outcome.abandoned)
+        return AttemptEnd::NotCopied;
+    // A failed rewrite leaves the target part new, part old. Where no entry will show
+    // that (its entry has gone, or the window closes after this file), a box tells it.
+    const bool shown = locate(attempt);
+    if (!outcome.succeeded && (!shown || closeRequested()))
+        tellFailedRewrite(attempt, outcome);
+    if (!shown)
+        return AttemptEnd::NotCopied;
     return recordOutcome(attempt, outcome);
 }
 
@@ -734,62 +564,33 @@ CopyRun::AttemptEnd CopyRun::failBeforeCopy(Attempt& attempt, std::string reason
     return AttemptEnd::NotCopied;
 }
 
+CopyRun::AttemptEnd CopyRun::goneBeforeCopy() {
+    showPreviousDone();
+    return AttemptEnd::NotCopied;
+}
+
 // Begins copies of the new files after the entry at `index`, so that they are under way while
-// the run shows that entry: each is written where no one sees it and named only once the run
-// reaches its entry and confirms it. Skipped: an entry whose file name an earlier entry, or a
-// copy still naming its file, shares (it would race for the same target: it waits for its
-// turn), an entry that keeps part of its copy (it goes on from there when reached), and an
-// entry whose overwrite was declined.
+// the run shows that entry. Besides those the copies ahead skip by themselves, an entry that
+// keeps part of its copy waits for its turn (it goes on from there when reached), and so does
+// an entry whose overwrite was declined.
 void CopyRun::beginCopiesAhead(std::size_t index) {
-    RunScope& scope = *scope_;
-    const auto limit = static_cast<std::size_t>(copiesAhead_);
-    const auto inFlight = [&scope] { return scope.ahead.size() + scope.pending.size(); };
-    if (limit <= 1 || scope.oneAtATime || inFlight() >= limit)
+    if (!scope_->ahead.haveRoom())
         return;
-    const bool slowCopies = scope.copyingAhead || aheadFromStart_;
     const TargetFolder folder = window_.targetFolder();
     if (folder.path.empty() || !folder.exact)
         return;
-    const CopyOptions options = window_.runOptions().copy;
-    std::set<std::string> names;
-    for (const PendingCopy& pending : scope.pending)
-        names.insert(pending.targetKey);
-    const std::size_t end = std::min(files_.size(), index + 1 + kLookAheadPerCopy * limit);
-    for (std::size_t j = index; j < end && inFlight() < limit; ++j) {
-        const Entry& entry = files_.at(j);
-        const FileList::EntryId id = files_.idAt(j);
-        const bool nameTaken = !names.insert(targetNameKey(entry)).second;
-        if (j == index || nameTaken || !entry.exact || !entry.refusal.empty() ||
-            scope.ahead.count(id) != 0 || kept_.count(id) != 0 || scope.declined.count(id) != 0)
-            continue;
-        CopyAhead& copy = scope.ahead[id];
-        copy.job = jobFor(entry, folder.path);
-        copy.job->parallel = true;
-        copy.job->options = options;
-        copy.folder = folder;
-        // One thread fewer than copies: the copier's own thread makes the last one, so that
-        // no more than copiesAhead_ files' buffers are ever in use.
-        const int threads =
-            slowCopies ? copiesAhead_ - 1 : std::min(kQuickCopyThreads, copiesAhead_ - 1);
-        copy.copy = scope.copier.startAhead(newTargetJob(copy.job), threads);
-    }
+    scope_->ahead.begin(files_, index, folder, window_.runOptions().copy,
+                        [this](FileList::EntryId id) {
+                            return kept_.count(id) != 0 || scope_->declined.count(id) != 0;
+                        });
 }
 
-// The copy begun ahead for this entry, when it still applies: the same source, into the folder
-// the run copies to now. One that does not is dropped, never named.
-KeepAliveCopier::AheadCopy CopyRun::takeCopyAhead(Attempt& attempt) {
-    const auto found = scope_->ahead.find(attempt.id);
-    if (found == scope_->ahead.end())
-        return nullptr;
-    CopyAhead copy = std::move(found->second);
-    scope_->ahead.erase(found);
-    if (!sameFolder(copy.folder, attempt.folder) ||
-        copy.job->source != files_.at(attempt.index).source) {
-        scope_->copier.drop(copy.copy);
-        return nullptr;
-    }
-    attempt.job = copy.job;
-    return copy.copy;
+bool CopyRun::takeCopy(Attempt& attempt, EntryCopy& copy) {
+    copy = scope_->ahead.take(attempt, files_.at(attempt.index));
+    if (!copy.beginsAfterEarlierEntries())
+        return true;
+    settle(Settle::All);
+    return locate(attempt);
 }
 
 // A confirmed copy may name its file while the run goes on only when its target was found not
@@ -798,47 +599,69 @@ bool CopyRun::targetKnownNew(const Attempt& attempt) const {
     return attempt.job->checked.load(std::memory_order_acquire) && !attempt.job->exists;
 }
 
-// Shows the outcomes of the confirmed copies in list order, waiting for each as for any copy,
-// until `keep` are left; Settling::OnlyEnded: only those that have ended, without waiting.
-void CopyRun::settlePending(std::size_t keep, Settling how) {
-    while (scope_->pending.size() > keep &&
-           (how == Settling::Await || KeepAliveCopier::ended(scope_->pending.front().copy))) {
-        PendingCopy pending = std::move(scope_->pending.front());
-        scope_->pending.pop_front();
+// A new file confirmed names itself while the run goes on to the next entries.
+CopyRun::AttemptEnd CopyRun::leaveToName(Attempt& attempt, EntryCopy copy) {
+    scope_->inFlight = RunScope::InFlight::Nothing;
+    std::string targetKey = targetNameKey(files_.at(attempt.index));
+    settle(Settle::ToMakeRoom);
+    scope_->ahead.leaveToName({attempt, std::move(copy), std::move(targetKey)});
+    return AttemptEnd::Pending;
+}
+
+// Shows the outcomes of the confirmed copies in list order, waiting for each as for any copy:
+// all of them, only those that have ended, or until one more may be left to name.
+void CopyRun::settle(Settle which) {
+    CopiesAhead& ahead = scope_->ahead;
+    const auto next = [&ahead, which] {
+        switch (which) {
+        case Settle::Ended:
+            return ahead.takeEnded();
+        case Settle::ToMakeRoom:
+            return ahead.takeToMakeRoom();
+        case Settle::All:
+            break;
+        }
+        return ahead.takeFirst();
+    };
+    while (std::optional<CopiesAhead::Confirmed> confirmed = next()) {
+        Attempt& attempt = confirmed->attempt;
         scope_->inFlight = RunScope::InFlight::NewTarget;
-        const KeepAliveCopier::Outcome outcome =
-            scope_->copier.finish(pending.copy, progressView(pending.attempt));
+        const KeepAliveCopier::Outcome outcome = confirmed->copy.finish(progressView(attempt));
         scope_->inFlight = RunScope::InFlight::Nothing;
         if (outcome.unanswered) {
-            tellUnanswered(pending.attempt);
+            tellUnanswered(attempt);
             continue;
         }
         if (outcome.abandoned) {
-            scope_->pending.clear();
+            ahead.forgetConfirmed();
             return;
         }
-        if (!locate(pending.attempt))
+        if (!locate(attempt))
             continue;
         showPreviousDone();
-        recordOutcome(pending.attempt, outcome);
+        recordOutcome(attempt, outcome);
     }
 }
 
 // The existence test goes to the copy's thread with the copy: on a stalled share it can block
 // as long as a read.
-void CopyRun::beginNewTargetCopy(Attempt& attempt) {
-    const auto job = jobFor(files_.at(attempt.index), attempt.folder.path);
-    job->options = attempt.options;
+void CopyRun::beginCopy(Attempt& attempt, EntryCopy& copy) {
+    scope_->inFlight = RunScope::InFlight::NewTarget;
+    copy.begin([this, &attempt] { return newTargetJob(ownJob(attempt)); });
+}
+
+// The job of an entry without a copy begun ahead: it goes on from what an earlier attempt kept.
+std::shared_ptr<FileJob> CopyRun::ownJob(Attempt& attempt) {
+    const auto job = jobFor(files_.at(attempt.index), attempt.folder.path, attempt.options);
     const auto kept = kept_.find(attempt.id);
     if (kept != kept_.end()) {
         job->kept = std::move(kept->second);
         job->keptBefore = job->kept->bytes;
         kept_.erase(kept);
     }
-    job->parallel = !scope_->ahead.empty() || !scope_->pending.empty();
+    job->parallel = scope_->ahead.underWay();
     attempt.job = job;
-    scope_->inFlight = RunScope::InFlight::NewTarget;
-    scope_->copier.start(newTargetJob(job));
+    return job;
 }
 
 // The window handles its events and shows the copy while it runs, instead of before the
@@ -853,18 +676,13 @@ void CopyRun::showCopyUnderWay(Attempt& attempt) {
     }
 }
 
-KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt) {
-    const auto start = std::chrono::steady_clock::now();
-    KeepAliveCopier::Outcome outcome = scope_->copier.finish(progressView(attempt));
+// The entries before come first: a copy that could not be left to name its file is shown in
+// list order.
+KeepAliveCopier::Outcome CopyRun::awaitCopy(Attempt& attempt, EntryCopy& copy) {
+    settle(Settle::All);
+    scope_->inFlight = RunScope::InFlight::NewTarget;
+    KeepAliveCopier::Outcome outcome = copy.finish(progressView(attempt));
     scope_->inFlight = RunScope::InFlight::Nothing;
-    // Only copies that got their files across say how long copies take here (one that failed
-    // may have waited for a busy machine, not for the target), and only several in a row: a
-    // single pause of a busy machine is no share.
-    if (outcome.succeeded) {
-        const bool slow = std::chrono::steady_clock::now() - start >= kSlowCopy;
-        scope_->slowCopiesInARow = slow ? scope_->slowCopiesInARow + 1 : 0;
-        scope_->copyingAhead |= scope_->slowCopiesInARow >= kSlowCopiesToCopyAhead;
-    }
     return outcome;
 }
 
@@ -877,16 +695,12 @@ bool CopyRun::mayOverwrite(Attempt& attempt) {
 }
 
 KeepAliveCopier::Outcome CopyRun::overwriteInPlace(Attempt& attempt) {
-    const std::shared_ptr<FileJob> job = attempt.job;
     scope_->inFlight = RunScope::InFlight::InPlace;
     // A rewrite that stalls is told on the held Stop button (see mayCloseNow).
     rewriteStall_.start();
     const KeepAliveCopier::ProgressView showProgress = progressView(attempt);
-    KeepAliveCopier::Outcome outcome = scope_->copier.run(
-        [job](platform::CopyControl& control) {
-            return runHalf(*job, control, doKestrinUnit::overwrite);
-        },
-        [&](std::int64_t copied, std::int64_t total) {
+    KeepAliveCopier::Outcome outcome =
+        scope_->copier.run(inPlaceJob(attempt.job), [&](std::int64_t copied, std::int64_t total) {
             showProgress(copied, total);
             if (rewriteStall_.justStalled(copied) && shown_ != RunState::Running)
                 window_.showRunState(shown_);
@@ -908,10 +722,8 @@ void CopyRun::tellFailedRewrite(const Attempt& attempt, const KeepAliveCopier::O
 }
 
 void CopyRun::copyOneAtATime(const Attempt& attempt) {
-    if (scope_->oneAtATime)
+    if (!scope_->ahead.copyOneAtATime())
         return;
-    scope_->oneAtATime = true;
-    dropCopiesAhead(Dropping::All);
     // What entries further on keep holds room as well; they begin anew when reached.
     for (auto it = kept_.begin(); it != kept_.end();) {
         const std::size_t index = files_.find(it->first);
@@ -930,7 +742,7 @@ std::string CopyRun::roomNote(const Attempt& attempt) {
     const std::int64_t needed = std::max<std::int64_t>(size - kept, 0);
     if (free >= needed)
         return std::string();
-    return ": " + roomText(needed, true) + " needed, " + roomText(free, false) + " free";
+    return ": " + neededText(needed) + " needed, " + freeText(free) + " free";
 }
 
 CopyRun::AttemptEnd CopyRun::recordOutcome(Attempt& attempt,

@@ -94,6 +94,10 @@ using KeptCopies = std::map<FileList::EntryId, std::unique_ptr<platform::KeptCop
 // How many new files a run copies at once, ahead of the one it shows.
 constexpr int kCopiesAhead = 8;
 
+struct Attempt;  // one try at copying one entry into one target folder (filejob.h)
+class EntryCopy; // that attempt's copy (copyahead.h)
+struct FileJob;
+
 class CopyRun : private FileListView {
 public:
     // `copiesAhead`: at most that many new files are copied at once (1: one file at a time).
@@ -155,13 +159,9 @@ private:
     };
     // What one run holds from its start to its end.
     struct RunScope;
-    // One try at copying one entry into one target folder.
-    struct Attempt;
     // Pending: confirmed and left to name its file while the run goes on; its outcome is
-    // shown, in list order, by settlePending().
+    // shown, in list order, by settle().
     enum class AttemptEnd { Copied, NotCopied, BeginAgain, Pending };
-    struct CopyAhead;
-    struct PendingCopy;
 
     void setPhase(Phase phase);
     void makeDoneDurable();
@@ -179,18 +179,29 @@ private:
     // The steps of one attempt.
     AttemptEnd attemptCopy(Attempt& attempt);
     bool locate(Attempt& attempt) const;
+    // The entry went before its copy began.
+    AttemptEnd goneBeforeCopy();
     void beginCopiesAhead(std::size_t index);
-    KeepAliveCopier::AheadCopy takeCopyAhead(Attempt& attempt);
+    // The copy begun ahead for the entry, or else one of its own, once the entries before it
+    // are settled. False: the entry went meanwhile.
+    bool takeCopy(Attempt& attempt, EntryCopy& copy);
     // The copy's target was found not to exist: the run may go on while it names its file.
     bool targetKnownNew(const Attempt& attempt) const;
-    enum class Settling { Await, OnlyEnded };
-    void settlePending(std::size_t keep = 0, Settling how = Settling::Await);
-    enum class Dropping { All, OfGoneEntries };
-    void dropCopiesAhead(Dropping which);
+    AttemptEnd leaveToName(Attempt& attempt, EntryCopy copy);
+    // Which of the copies left to name their files have their outcomes shown now.
+    enum class Settle {
+        All,        // every one, each awaited
+        Ended,      // those that have ended, in list order, without waiting
+        ToMakeRoom, // the first ones, until one more copy may be left to name
+    };
+    void settle(Settle which);
     AttemptEnd failBeforeCopy(Attempt& attempt, std::string reason);
-    void beginNewTargetCopy(Attempt& attempt);
+    // The target exists: the question, then the rewrite in place.
+    AttemptEnd rewriteExisting(Attempt& attempt);
+    void beginCopy(Attempt& attempt, EntryCopy& copy);
+    std::shared_ptr<FileJob> ownJob(Attempt& attempt);
     void showCopyUnderWay(Attempt& attempt);
-    KeepAliveCopier::Outcome awaitCopy(Attempt& attempt);
+    KeepAliveCopier::Outcome awaitCopy(Attempt& attempt, EntryCopy& copy);
     bool mayOverwrite(Attempt& attempt);
     // A second Stop or a close request has come: no rewrite in place may begin.
     bool rewriteRefused() const;

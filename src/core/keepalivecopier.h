@@ -1,7 +1,8 @@
-// Runs the run's copies on threads of their own, the file being shown and those copied ahead
-// on a small pool, while the window's thread waits and stays alive: it repaints and answers
-// the desktop however long a single read blocks. The
-// thread and the hand-off are the same for every window; how a window waits is its own.
+// Runs the run's copies on threads of a pool of their own, the file being shown and those
+// copied ahead alike, while the window's thread waits and stays alive: it repaints and answers
+// the desktop however long a single read blocks. Every copy is a handle that goes start, target
+// checked, confirm, finish. The threads and the hand-off are the same for every window; how a
+// window waits is its own.
 #pragma once
 
 #include "core/doKestrinUnit.h"
@@ -50,72 +51,64 @@ public:
         platform::CopyFailure failure; // where and why a failed job's copy failed
     };
 
-    // The thread starts here and serves every job until the object goes: one thread for a
-    // whole run, not one per file.
+    // One job on a thread of the pool, from its start to its finish. The job is kept until it
+    // ends, so it must hold what it uses (an abandoned job outlives the caller's frame).
+    struct Copy;
+    using Handle = std::shared_ptr<Copy>;
+
+    // The first thread starts here and serves the file being shown until the object goes: one
+    // thread for a whole run, not one per file.
     explicit KeepAliveCopier(CopyWait& wait);
     ~KeepAliveCopier();
     KeepAliveCopier(const KeepAliveCopier&) = delete;
     KeepAliveCopier& operator=(const KeepAliveCopier&) = delete;
 
-    // Runs `job` on the copy's thread and returns when it has ended; meanwhile the window
-    // waits through its CopyWait. Not reentrant. The job is kept until it ends, so it must
-    // hold what it uses (an abandoned job outlives the caller's frame).
-    Outcome run(Job job, const ProgressView& showProgress = nullptr);
-
-    // run() in parts, so that the window's thread can handle its events while the job runs
-    // and only then decide on it: start() hands the job over and returns at once; confirm()
-    // tells whether a new file that the job makes may get its name (a system copy given the
-    // job's control waits for that before naming, and leaves nothing behind when told no);
-    // finish() waits for the job's end. Every start() is followed by one confirm() and then
-    // one finish().
-    void start(Job job);
-    void confirm(bool keep);
-    Outcome finish(const ProgressView& showProgress = nullptr);
-
-    // Called on the window's thread while a job runs (between start() and the end of
-    // finish()): finish() returns at once, abandoned, and the job is left to its thread. A
-    // copy given the job's control stops at its next piece and never names a new file; one that
-    // stalls in a read keeps its thread until the program ends, which no longer waits for it. Every
-    // later run() or finish() returns abandoned at once.
-    void abandon();
-    // Called on the window's thread while a job runs: its copies stop at their next piece and
-    // keep what arrived (platform::CopyControl::interrupt); finish() waits for the job's end,
-    // but no longer than `patience` from now: a copy blocked in a call that does not return
-    // (a share that hangs) is then abandoned alone, and finish() returns unanswered. Its
-    // thread is left to end on its own, which no one waits for, not even the copier's end;
-    // the copier's own thread, once left so, takes no further job (start() and finish()
-    // answer abandoned). Copies begun ahead are given up the same way, each on its own.
-    void interrupt(std::chrono::milliseconds patience);
-    // True while a job runs that the window's thread has not yet seen end: abandon() would
-    // end it now.
-    bool busy() const { return busy_; }
-
-    // Copies begun ahead of the one the window's thread waits for, each on a thread of a small
-    // pool of its own (at most `threads` threads, made as needed). A new file such a job makes
-    // waits for confirm() before it gets its name; a copy dropped, abandoned, or still
-    // unconfirmed when the copier goes never names its file and leaves nothing behind.
-    // interrupt() and abandon() reach these copies too.
-    struct Ahead;
-    using AheadCopy = std::shared_ptr<Ahead>;
-    AheadCopy startAhead(Job job, int threads);
-    void confirm(const AheadCopy& copy, bool keep);
-    void drop(const AheadCopy& copy);
+    // The copy of the file being shown, on the first thread, which no copy ahead takes: it
+    // begins at once. One at a time: each is finished before the next starts.
+    Handle start(Job job);
+    // A copy begun ahead of the one the window's thread waits for, on one of at most `threads`
+    // further threads (made as needed).
+    Handle startAhead(Job job, int threads);
     // Waits as finish() does, but only until the copy has looked at its target (its job calls
     // the control's reportTargetChecked()) or has ended. False when the copier was abandoned,
     // or the copy was given up unanswered (then `*unanswered` is set, when given).
-    bool awaitTargetChecked(const AheadCopy& copy, bool* unanswered = nullptr);
+    bool awaitTargetChecked(const Handle& copy, bool* unanswered = nullptr);
+    // Whether a new file that the job makes may get its name: a system copy given the job's
+    // control waits for that before naming, and leaves nothing behind when told no. A copy
+    // dropped, abandoned, or still unconfirmed when the copier goes never names its file.
+    void confirm(const Handle& copy, bool keep);
+    void drop(const Handle& copy) { confirm(copy, false); }
     // True once the copy has ended: finish() then returns at once.
-    static bool ended(const AheadCopy& copy);
-    // Waits for the copy's end as finish() does.
-    Outcome finish(const AheadCopy& copy, const ProgressView& showProgress = nullptr);
+    static bool ended(const Handle& copy);
+    // Waits for the copy's end; meanwhile the window waits through its CopyWait.
+    Outcome finish(const Handle& copy, const ProgressView& showProgress = nullptr);
+    // A copy of the file being shown with nothing to decide between its start and its end (a
+    // rewrite in place): started, confirmed and awaited at once.
+    Outcome run(Job job, const ProgressView& showProgress = nullptr);
+
+    // Called on the window's thread while a job runs: every later finish() returns abandoned
+    // at once, and the jobs are left to their threads. A copy given its job's control stops at
+    // its next piece and never names a new file; one that stalls in a read keeps its thread
+    // until the program ends, which no longer waits for it.
+    void abandon();
+    // Called on the window's thread while a job runs: every copy stops at its next piece and
+    // keeps what arrived (platform::CopyControl::interrupt); finish() waits for the job's end,
+    // but no longer than `patience` from now: a copy blocked in a call that does not return
+    // (a share that hangs) is then abandoned alone, and finish() returns unanswered. Its
+    // thread is left to end on its own, which no one waits for, not even the copier's end;
+    // the first thread, once left so, takes no further job (start()'s copies answer
+    // abandoned).
+    void interrupt(std::chrono::milliseconds patience);
+    // True from the start of the shown file's copy until its finish, and while the window's
+    // thread waits for any copy: abandon() would end it now.
+    bool busy() const { return busy_; }
 
 private:
     struct Shared;
-    void endAheadCopies(std::chrono::steady_clock::time_point graceEnd);
+    Handle begin(Job job, int lane, int threads);
     // True when an interrupted copy has had its patience: abandons that copy's control.
     bool giveUpOnInterrupted(platform::CopyControl& control);
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<platform::CopyControl> control_; // the job's that was started last
     CopyWait& wait_;
     bool busy_ = false;
 };

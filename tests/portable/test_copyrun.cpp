@@ -1499,15 +1499,15 @@ TEST(KeepAliveCopier, ADroppedJobLeavesNothingAndTheNextKeptOneIsNamed) {
         };
     };
 
-    copier.start(copyTo("dropped"));
-    copier.confirm(false);
-    const copyrun::KeepAliveCopier::Outcome dropped = copier.finish();
+    const copyrun::KeepAliveCopier::Handle first = copier.start(copyTo("dropped"));
+    copier.confirm(first, false);
+    const copyrun::KeepAliveCopier::Outcome dropped = copier.finish(first);
     EXPECT_FALSE(dropped.succeeded);
     EXPECT_FALSE(dropped.abandoned);
 
-    copier.start(copyTo("kept"));
-    copier.confirm(true);
-    EXPECT_TRUE(copier.finish().succeeded);
+    const copyrun::KeepAliveCopier::Handle second = copier.start(copyTo("kept"));
+    copier.confirm(second, true);
+    EXPECT_TRUE(copier.finish(second).succeeded);
     EXPECT_EQ(out.listing(), "kept");
 }
 
@@ -1523,7 +1523,7 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
     ASSERT_TRUE(writeFile(in.file("plain"), "plain"));
     ScriptedWindow window;
     copyrun::KeepAliveCopier copier(window);
-    copier.start([&](platform::CopyControl& control) {
+    const copyrun::KeepAliveCopier::Handle job = copier.start([&](platform::CopyControl& control) {
         return SystemCopyFile(in.file("job"), out.file("job"), copyrun::CopyOptions{}, control);
     });
 
@@ -1541,8 +1541,8 @@ TEST(KeepAliveCopier, ACopyOnAnotherThreadDoesNotWaitForAJobsConfirmation) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    copier.confirm(false);
-    copier.finish();
+    copier.confirm(job, false);
+    copier.finish(job);
     plain.join();
 
     EXPECT_TRUE(plainResult.get());
@@ -1557,9 +1557,12 @@ public:
     bool woken = false;
     bool timedOut = false;
 
+    int wakes = 0;
+
     void wakeFromCopy() override {
         std::lock_guard<std::mutex> lock(mutex);
         woken = true;
+        ++wakes;
         wake_.notify_all();
     }
     void keepAliveUntil(const std::function<bool()>& ended, const std::function<void()>&) override {
@@ -1583,25 +1586,66 @@ private:
     std::condition_variable wake_;
 };
 
+// On the copy's thread: returns once the window sleeps in its wait.
+void awaitSleep(WokenOnlyWindow& window) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(window.mutex);
+            if (window.asleep)
+                return;
+        }
+        std::this_thread::yield();
+    }
+}
+
 // A copy longer than the window watches for a quick end: the window goes to sleep in its
 // wait, and the copier wakes it when the copy ends.
 TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheCopy) {
     WokenOnlyWindow window;
     copyrun::KeepAliveCopier copier(window);
     const copyrun::KeepAliveCopier::Outcome outcome = copier.run([&](platform::CopyControl&) {
-        // Ends once the window sleeps in its wait.
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(window.mutex);
-                if (window.asleep)
-                    return true;
-            }
-            std::this_thread::yield();
-        }
+        awaitSleep(window);
+        return true;
     });
 
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_EQ(window.waits, 1);
+    EXPECT_FALSE(window.timedOut);
+}
+
+// A copy ahead that has looked at its target wakes the window that waits for that, though the
+// copy itself then waits for the window's confirmation before it ends.
+TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheTargetCheck) {
+    WokenOnlyWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    const copyrun::KeepAliveCopier::Handle copy = copier.startAhead(
+        [&](platform::CopyControl& control) {
+            awaitSleep(window);
+            control.reportTargetChecked();
+            return control.mayName();
+        },
+        1);
+
+    EXPECT_TRUE(copier.awaitTargetChecked(copy));
+    EXPECT_FALSE(window.timedOut);
+    copier.confirm(copy, true);
+    EXPECT_TRUE(copier.finish(copy).succeeded);
+}
+
+// A window that waits only for a copy's end is woken once, at the end: the target check on the
+// way is no news to it, and a wake-up per file costs a run of small files its time.
+TEST(KeepAliveCopier, WakesTheWindowThatWaitsForTheEndOnlyAtTheEnd) {
+    WokenOnlyWindow window;
+    copyrun::KeepAliveCopier copier(window);
+    const copyrun::KeepAliveCopier::Outcome outcome =
+        copier.run([&](platform::CopyControl& control) {
+            awaitSleep(window);
+            control.reportTargetChecked();
+            return true;
+        });
+
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_EQ(window.wakes, 1);
     EXPECT_FALSE(window.timedOut);
 }
 
@@ -2626,6 +2670,37 @@ TEST_F(HungShare, ASecondStopEndsTheRunThoughTheCopyIsBlocked) {
 
     letGo();
     EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing().empty(); }))
+        << target_.listing();
+}
+
+// Once a copy of the file being shown was left to its thread, that thread takes no further
+// job: the sync of the file done before it, which comes next, neither waits for the share nor
+// holds the run.
+TEST_F(HungShare, WhatComesAfterACopyLeftToItsThreadDoesNotWaitForIt) {
+    CopyRun oneByOne(list_, window_, 1);
+    std::vector<Entry> entries(2);
+    entries[0].source = source("small", "s");
+    entries[1].source = source("f", testfiles::patternBytes(4 * kHoldAt, 34));
+    oneByOne.useSelectedFiles(std::move(entries));
+    int presses = 0;
+    window_.onWaitTick = [&] {
+        if (presses < 2 && held()) {
+            ++presses;
+            oneByOne.stopOrExit();
+        }
+    };
+
+    oneByOne.copyFiles();
+
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(held()) << "the run waited for the share";
+    EXPECT_FALSE(testfiles::exists(share_ + ".control/go")) << "the run waited for the share";
+    EXPECT_EQ(oneByOne.state(), RunState::Idle);
+    ASSERT_EQ(words(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(list_.at(0).reason, "Stopped: the share did not answer");
+
+    letGo();
+    EXPECT_TRUE(testfiles::waitUntil([&] { return target_.listing() == "small"; }))
         << target_.listing();
 }
 
