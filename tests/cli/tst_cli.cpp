@@ -356,9 +356,20 @@ QString copyInTheWindow(QProcess& kestrin, const QString& programFolder, const Q
         return QString();
     if (beforeTheRun)
         beforeTheRun();
-    if (!pressKeyIn(window, QStringLiteral("alt+c")))
-        return QString();
-    return window;
+    // Without a window manager nothing hands the focus back when the dialog goes, and a key
+    // sent at that moment may reach no window: the run has begun once the title says so, and
+    // until then Copy Files is pressed again (during a run it does nothing).
+    const QString copyingTitle = QString::fromLatin1(kWindowTitle) + QStringLiteral(" (copying)");
+    for (int press = 0; press < 5; ++press) {
+        if (press > 0)
+            qWarning("Copy Files pressed again: the run had not begun");
+        if (!pressKeyIn(window, QStringLiteral("alt+c")))
+            return QString();
+        if (testfiles::waitUntil([&] { return !visibleWindows(copyingTitle).isEmpty(); },
+                                 std::chrono::seconds(10)))
+            return window;
+    }
+    return QString();
 }
 
 // Mounts the share and makes the program folder for a close during a copy on it; what failed,
