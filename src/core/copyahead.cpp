@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace copyrun {
 
@@ -38,6 +39,11 @@ void EntryCopy::confirm(bool keep) {
 
 bool EntryCopy::ended() const {
     return KeepAliveCopier::ended(copy_);
+}
+
+void EntryCopy::awaitEnded() {
+    if (copy_)
+        copies_->copier_.awaitEnded(copy_);
 }
 
 // Only the entry's own copies say how long copies take here: one begun ahead has had the
@@ -156,7 +162,19 @@ bool CopiesAhead::copyOneAtATime() {
     if (oneAtATime_)
         return false;
     oneAtATime_ = true;
+    std::vector<KeepAliveCopier::Handle> dropped;
+    for (const auto& begun : begun_)
+        dropped.push_back(begun.second.copy);
     dropAll();
+    // What they wrote is free room only once they have stopped and removed it, and the next
+    // file, now copied alone, needs all the room there is. They stop at their next piece; the
+    // wait is the window's, so a Stop still ends it.
+    for (const KeepAliveCopier::Handle& copy : dropped)
+        copier_.finish(copy);
+    // Those confirmed before it go on to their end, whole or failed for room, before the next
+    // file begins alone; their outcomes are shown in order as before.
+    for (Confirmed& confirmed : confirmed_)
+        confirmed.copy.awaitEnded();
     return true;
 }
 

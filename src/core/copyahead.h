@@ -44,6 +44,8 @@ public:
     // copy begun ahead may, since the shown file's thread takes one job at a time.
     bool mayNameWhileTheRunGoesOn() const { return begunAhead_; }
     bool ended() const;
+    // Waits for the copy's end; its outcome stays for finish().
+    void awaitEnded();
     KeepAliveCopier::Outcome finish(const KeepAliveCopier::ProgressView& showProgress);
 
 private:

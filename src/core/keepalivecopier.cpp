@@ -309,6 +309,11 @@ void KeepAliveCopier::confirm(const Handle& copy, bool keep) {
     copy->control->decideNaming(keep);
 }
 
+void KeepAliveCopier::drop(const Handle& copy) {
+    copy->control->abandon();
+    confirm(copy, false);
+}
+
 bool KeepAliveCopier::ended(const Handle& copy) {
     return copy->state.load(std::memory_order_acquire) == Done;
 }
@@ -330,6 +335,14 @@ bool KeepAliveCopier::awaitTargetChecked(const Handle& copy, bool* unanswered) {
         return false;
     }
     return !shared_->abandoned.load();
+}
+
+void KeepAliveCopier::awaitEnded(const Handle& copy) {
+    if (shared_->abandoned.load())
+        return;
+    const bool wasBusy = std::exchange(busy_, true);
+    shared_->awaitEnd(*copy, wait_, nullptr, [&] { return giveUpOnInterrupted(*copy->control); });
+    busy_ = wasBusy;
 }
 
 KeepAliveCopier::Outcome KeepAliveCopier::finish(const Handle& copy,

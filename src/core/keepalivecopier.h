@@ -77,9 +77,14 @@ public:
     // control waits for that before naming, and leaves nothing behind when told no. A copy
     // dropped, abandoned, or still unconfirmed when the copier goes never names its file.
     void confirm(const Handle& copy, bool keep);
-    void drop(const Handle& copy) { confirm(copy, false); }
+    // A copy no longer wanted: it stops at its next piece, as an abandoned one does, and
+    // leaves nothing behind. (Told only "no name", it would go on writing the whole file
+    // first, and on a full disk take the room the copies after it need.)
+    void drop(const Handle& copy);
     // True once the copy has ended: finish() then returns at once.
     static bool ended(const Handle& copy);
+    // Waits as finish() does until the copy has ended, and leaves its outcome to finish().
+    void awaitEnded(const Handle& copy);
     // Waits for the copy's end; meanwhile the window waits through its CopyWait.
     Outcome finish(const Handle& copy, const ProgressView& showProgress = nullptr);
     // A copy of the file being shown with nothing to decide between its start and its end (a

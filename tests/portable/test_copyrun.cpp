@@ -2555,9 +2555,11 @@ TEST_F(FullDisk, CopiesAheadStopAndEveryFileThatFitsArrives) {
 TEST_F(FullDisk, ARepeatedRunPausesOnceNothingMoreFits) {
     window_.repeat = true;
     window_.onWait = [&] {
-        // The pause between passes: no copy is under way then.
+        // The pause between passes: every entry left has failed in the pass before. (A wait
+        // inside a pass, for a copy's start or its target check, finds an entry still
+        // waiting or being copied.)
         for (std::size_t i = 0; i < list_.size(); ++i)
-            if (list_.at(i).status == Status::Copying)
+            if (list_.at(i).status != Status::Error)
                 return;
         run_.stopOrExit();
     };
