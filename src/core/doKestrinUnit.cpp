@@ -86,24 +86,33 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     start.source = &in;
     start.sourceNow = sourceAsRead;
     start.written = &out;
-    const std::unique_ptr<platform::KeptCopy> earlier = control.takeKept();
+    std::unique_ptr<platform::KeptCopy> earlier = control.takeKept();
+    // Before the first write the target is as the earlier attempt left it: a failure here
+    // (a share whose link drops again at once) hands what it kept on to the next attempt,
+    // which checks it anew, instead of making that one begin at byte 0.
+    const auto failBeforeWriting = [&](platform::FailedSide side) {
+        failOn(side);
+        if (earlier)
+            control.keep(std::move(earlier));
+        return false;
+    };
     const platform::ResumePoint resume = platform::resumeOffset(earlier.get(), start);
     if (resume.sourceChanged)
         control.reportBegunAnew();
     const std::int64_t resumeAt = resume.offset;
     if (resumeAt < 0)
-        return failOn(platform::FailedSide::Target);
+        return failBeforeWriting(platform::FailedSide::Target);
     // The proof covers the whole file: a resumed copy reads the kept part of the source again.
     const bool verify = options.verifyAfterCopy;
     platform::ContentHash sourceRead;
     if (verify && resumeAt > 0 && (!sourceRead.addFrom(in, 0, resumeAt) || !in.seekTo(resumeAt)))
-        return failOn(platform::FailedSide::Source);
+        return failBeforeWriting(platform::FailedSide::Source);
 
     // The copy overwrites in place: on a disk without room for the source, the old content
     // would be lost and the new one incomplete. Asking for the room first fails such a copy
     // before its first byte is written.
     if (!out.reserve(sourceAsRead.size))
-        return failOn(platform::FailedSide::Target);
+        return failBeforeWriting(platform::FailedSide::Target);
 
     const std::int64_t oldLength = out.size();
     // The length before this rewrite from its start, which a target that lost writes must
