@@ -9,7 +9,8 @@
 // machine's loopback (tests/portable/support/realshares.h, root only), beside the link's
 // round trip as one open and close of a file through the mount.
 //
-// Usage: share_bench [--cases share,local,big,samba,sshfs] [--files N] [--local-files N,...]
+// Usage: share_bench [--cases share,local,big,samba,sshfs,sshfs-drops,sshfs-rewrite-drops,...]
+//                    [--files N] [--local-files N,...]
 // [--big-mib M]
 //                    [--rounds R] [--latency-ms L] [--ahead K,...] [--ahead-at-once yes]
 //                    [--server parallel|serial-lookups|fuse2] [--cp-at-once N] [--dir PARENT]
@@ -483,9 +484,10 @@ public:
 };
 
 // One new file of each size onto the share with repeat ticked, the link dropped whenever
-// another --drop-mib MiB have been written: the bytes written per byte of the file.
+// another --drop-mib MiB have been written: the bytes written per byte of the file. With
+// `existing`, the file is rewritten in place over an older one of the same length instead.
 void dropsCase(const Options& options, const std::string& base, testfiles::RealShare::Kind kind,
-               const char* kindName) {
+               const char* kindName, bool existing) {
     testfiles::RealShare share(kind);
     if (!share.isMounted())
         fail(std::string(kindName) + ": " + share.error());
@@ -494,9 +496,10 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
     benchtools::writeWholeFile(probe, "x", 1);
     double load[1] = {0};
     (void)::getloadavg(load, 1);
-    std::printf("%s, new files, the link dropped every %ld MiB written (round trip %.3f ms, "
+    std::printf("%s, %s, the link dropped every %ld MiB written (round trip %.3f ms, "
                 "load average %.2f):\n",
-                kindName, options.dropMib, roundTripMs(probe), load[0]);
+                kindName, existing ? "existing targets rewritten in place" : "new files",
+                options.dropMib, roundTripMs(probe), load[0]);
     std::remove(probe.c_str());
     for (const int mib : options.dropSizesMib) {
         const std::string source = base + "/dropsource";
@@ -507,6 +510,9 @@ void dropsCase(const Options& options, const std::string& base, testfiles::RealS
         const std::string target = share.file("drops" + std::to_string(mib));
         if (::mkdir(target.c_str(), 0755) != 0)
             die("mkdir " + target);
+        if (existing)
+            benchtools::writePatternFile(target + "/dropsource", static_cast<std::uint64_t>(size),
+                                         99);
         GivingUpWindow window;
         window.folder = target;
         window.repeat = true;
@@ -616,9 +622,13 @@ int main(int argc, char** argv) {
         else if (name == "sshfs")
             realShareCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs");
         else if (name == "samba-drops")
-            dropsCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)");
+            dropsCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)", false);
         else if (name == "sshfs-drops")
-            dropsCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs");
+            dropsCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs", false);
+        else if (name == "samba-rewrite-drops")
+            dropsCase(options, base, testfiles::RealShare::Kind::Samba, "Samba (smbnetfs)", true);
+        else if (name == "sshfs-rewrite-drops")
+            dropsCase(options, base, testfiles::RealShare::Kind::Sshfs, "sshfs", true);
 #endif
         else
             fail("unknown case " + name);

@@ -7,6 +7,7 @@
 #include "core/platform/verify.h"
 #include "core/tornrewrite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -16,10 +17,15 @@ namespace {
 // that delivers fewer bytes than this, never by asking for the file's size.
 constexpr std::int32_t kBlockRequest = 65535;
 constexpr std::size_t kBufferSize = 65536;
+// On a share that may lose its last writes with its link, a sync this often proves how far
+// the server holds the new content: a drop then costs at most this much read back, never
+// the whole file written again.
+constexpr std::int64_t kSyncStep = 16 * 1024 * 1024;
 
 // Keeps how far a rewrite in place that broke off has come, for the next attempt.
 void keepRewritten(platform::CopyControl& control, const std::string& target, std::int64_t reached,
-                   const platform::FileIdentity& sourceAsRead, std::int64_t lengthBefore) {
+                   const platform::FileIdentity& sourceAsRead, std::int64_t lengthBefore,
+                   std::int64_t proven) {
     auto kept = std::make_unique<platform::KeptCopy>();
     kept->inPlace = true;
     kept->target = target;
@@ -27,6 +33,7 @@ void keepRewritten(platform::CopyControl& control, const std::string& target, st
     kept->total = sourceAsRead.size;
     kept->sourceAsCopied = sourceAsRead;
     kept->lengthBefore = lengthBefore;
+    kept->provenBytes = proven;
     // As the close left it: bytes held back for whole pages went out with it.
     kept->targetAsLeft = platform::identityOfPath(target);
     if (kept->targetAsLeft.known())
@@ -79,24 +86,33 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     start.source = &in;
     start.sourceNow = sourceAsRead;
     start.written = &out;
-    const std::unique_ptr<platform::KeptCopy> earlier = control.takeKept();
+    std::unique_ptr<platform::KeptCopy> earlier = control.takeKept();
+    // Before the first write the target is as the earlier attempt left it: a failure here
+    // (a share whose link drops again at once) hands what it kept on to the next attempt,
+    // which checks it anew, instead of making that one begin at byte 0.
+    const auto failBeforeWriting = [&](platform::FailedSide side) {
+        failOn(side);
+        if (earlier)
+            control.keep(std::move(earlier));
+        return false;
+    };
     const platform::ResumePoint resume = platform::resumeOffset(earlier.get(), start);
     if (resume.sourceChanged)
         control.reportBegunAnew();
     const std::int64_t resumeAt = resume.offset;
     if (resumeAt < 0)
-        return failOn(platform::FailedSide::Target);
+        return failBeforeWriting(platform::FailedSide::Target);
     // The proof covers the whole file: a resumed copy reads the kept part of the source again.
     const bool verify = options.verifyAfterCopy;
     platform::ContentHash sourceRead;
     if (verify && resumeAt > 0 && (!sourceRead.addFrom(in, 0, resumeAt) || !in.seekTo(resumeAt)))
-        return failOn(platform::FailedSide::Source);
+        return failBeforeWriting(platform::FailedSide::Source);
 
     // The copy overwrites in place: on a disk without room for the source, the old content
     // would be lost and the new one incomplete. Asking for the room first fails such a copy
     // before its first byte is written.
     if (!out.reserve(sourceAsRead.size))
-        return failOn(platform::FailedSide::Target);
+        return failBeforeWriting(platform::FailedSide::Target);
 
     const std::int64_t oldLength = out.size();
     // The length before this rewrite from its start, which a target that lost writes must
@@ -105,6 +121,12 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
     // Each block ends inside a memory page; where the target is not in memory the system
     // would read that page from the disk before changing part of it, once per block.
     out.writeInWholePages();
+    // What a sync proved on the server (-1: not on such a share). A resumed copy keeps the
+    // earlier proof: the bytes it compared were read through the share, not synced.
+    const bool syncs = platform::writesCrossANetwork(out);
+    std::int64_t synced = !syncs         ? -1
+                          : resumeAt > 0 ? std::max<std::int64_t>(earlier->provenBytes, 0)
+                                         : 0;
 
     const std::int64_t total = control.wantsProgress() ? sourceAsRead.size : 0;
     std::int64_t copied = resumeAt;
@@ -136,6 +158,8 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
             break;
         }
         copied += w;
+        if (syncs && copied - synced >= kSyncStep && out.flushToDisk())
+            synced = copied;
         reached = copied - out.heldBack();
         report(reached);
     } while (n == kBlockRequest && w == n);
@@ -175,7 +199,7 @@ bool BlockCopyFile(const std::string& source, const std::string& target,
                      tornrewrite::withNote(control.failure().reason,
                                            targetClosed ? copied : reached, oldLength));
     if (transferFailed && reached > 0)
-        keepRewritten(control, target, reached, sourceAsRead, lengthBefore);
+        keepRewritten(control, target, reached, sourceAsRead, lengthBefore, synced);
     return complete && cut && proven && sourceClosed && targetClosed;
 }
 

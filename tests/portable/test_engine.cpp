@@ -936,6 +936,41 @@ INSTANTIATE_TEST_SUITE_P(POSIX, DiskFullOnASmallFileSystem,
                                            FullDisk{"existing target", true, false}),
                          rowName<FullDisk>);
 
+// A resumed rewrite that fails before its first write (here: no room on the disk) leaves the
+// target as the earlier attempt left it, so what that one kept goes on to the next attempt
+// rather than making it begin at byte 0.
+TEST_F(Engine, ARewriteThatFailsBeforeWritingHandsWhatWasKeptOn) {
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
+    ASSERT_TRUE(makeFolder(file("small")));
+    testfiles::SmallFileSystem disk(file("small"), 256 * 1024);
+    ASSERT_TRUE(disk.isMounted()) << disk.mountError();
+    const std::string content = patternBytes(600 * 1024, 31);
+    const std::int64_t rewritten = 50 * 1024;
+    const std::string target = file("small", "target");
+    const std::string left =
+        content.substr(0, std::size_t(rewritten)) + patternBytes(50 * 1024, 32);
+    ASSERT_TRUE(writeFile(file("source"), content));
+    ASSERT_TRUE(writeFile(target, left));
+    auto kept = std::make_unique<platform::KeptCopy>();
+    kept->inPlace = true;
+    kept->target = target;
+    kept->bytes = rewritten;
+    kept->total = std::int64_t(content.size());
+    kept->lengthBefore = std::int64_t(left.size());
+    kept->sourceAsCopied = platform::identityOfPath(file("source"));
+    kept->targetAsLeft = platform::identityOfPath(target);
+
+    platform::CopyControl control;
+    control.keep(std::move(kept));
+    EXPECT_FALSE(BlockCopyFile(file("source"), target, copyrun::CopyOptions{}, control));
+    EXPECT_EQ(control.failure().reason, "No space left on device");
+    EXPECT_TRUE(readFile(target) == left);
+    kept = control.takeKept();
+    ASSERT_TRUE(kept) << "what the earlier attempt kept was dropped";
+    EXPECT_EQ(kept->bytes, rewritten);
+}
+
 // A nearly full copy-on-write disk: a small btrfs. Rewriting a block there takes a new one,
 // which a reservation does not promise for the blocks the file already has; a source longer
 // than the free space is refused before the first byte, and the old content stays whole.

@@ -179,3 +179,91 @@ INSTANTIATE_TEST_SUITE_P(
     testfiles::rowName<Case>);
 
 } // namespace
+
+namespace {
+
+// A rewrite in place whose last writes were lost within the target's old length: the target
+// holds the new content up to `arrived`, the old content behind it, and the earlier attempt
+// had written up to kept `bytes`.
+struct LostCase {
+    const char* name;
+    std::int64_t synced;    // the kept provenBytes
+    std::int64_t oldAgrees; // how many old bytes after `arrived` equal the source's
+    std::int64_t flipped;   // a byte of the target changed here, -1: none
+    std::int64_t expected;  // where the copy goes on
+    bool toldSourceChanged; // as ever when the bytes read again differ and nothing helps
+};
+
+constexpr std::int64_t kArrived = 2 * kResumeCheckBytes + 777;
+constexpr std::int64_t kWritten = 3 * kResumeCheckBytes + 5;
+
+void PrintTo(const LostCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LostWritesInPlace : public ::testing::TestWithParam<LostCase> {
+protected:
+    testfiles::TempFolder folder_;
+};
+
+TEST_P(LostWritesInPlace, GoesOnFromTheFirstByteThatDiffersAfterTheSync) {
+    const LostCase& row = GetParam();
+    const std::string content = testfiles::patternBytes(kSourceSize, 33);
+    const std::string sourcePath = folder_.file("source");
+    const std::string targetPath = folder_.file("target");
+    ASSERT_TRUE(testfiles::writeFile(sourcePath, content));
+    // The old target is as long as the source: no length tells where the new content ends.
+    std::string target = content.substr(0, std::size_t(kArrived + row.oldAgrees));
+    target += std::string(std::size_t(kSourceSize) - target.size(), 'o');
+    if (row.flipped >= 0)
+        target[std::size_t(row.flipped)] ^= 0x5a;
+    ASSERT_TRUE(testfiles::writeFile(targetPath, target));
+
+    platform::KeptCopy kept;
+    kept.inPlace = true;
+    kept.target = targetPath;
+    kept.bytes = kWritten;
+    kept.total = kSourceSize;
+    kept.lengthBefore = kSourceSize;
+    kept.provenBytes = row.synced;
+    kept.sourceAsCopied = platform::identityOfPath(sourcePath);
+    kept.targetAsLeft = platform::identityOfPath(targetPath);
+
+    platform::File source = platform::openForReading(sourcePath);
+    platform::File written = platform::openExistingForReadWrite(targetPath);
+    ASSERT_TRUE(source.isOpen() && written.isOpen());
+    platform::CopyStart start;
+    start.inPlace = true;
+    start.target = targetPath;
+    start.source = &source;
+    start.sourceNow = source.identity();
+    start.written = &written;
+
+    const platform::ResumePoint point = platform::resumeOffset(&kept, start);
+    EXPECT_EQ(point.offset, row.expected);
+    EXPECT_EQ(point.sourceChanged, row.toldSourceChanged);
+    // Every byte before the offset is the source's: nothing the copy skips is wrong.
+    EXPECT_EQ(target.substr(0, std::size_t(point.offset)),
+              content.substr(0, std::size_t(point.offset)));
+    char next = 0;
+    ASSERT_EQ(source.read(&next, 1), 1);
+    EXPECT_EQ(next, content[std::size_t(row.expected)]);
+    ASSERT_EQ(written.read(&next, 1), 1);
+    EXPECT_EQ(next, target[std::size_t(row.expected)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LostWritesInPlace,
+    ::testing::Values(LostCase{"synced_before_the_lost_writes", kResumeCheckBytes, 0, -1, kArrived,
+                               false},
+                      LostCase{"synced_at_the_start", 0, 0, -1, kArrived, false},
+                      LostCase{"old_bytes_that_agree_are_kept", kResumeCheckBytes, 300, -1,
+                               kArrived + 300, false},
+                      LostCase{"all_that_was_written_agrees", kResumeCheckBytes,
+                               kWritten - kArrived, -1, kWritten, false},
+                      LostCase{"never_synced", -1, 0, -1, 0, true},
+                      LostCase{"a_byte_before_the_sync_differs", 2 * kResumeCheckBytes, 0,
+                               2 * kResumeCheckBytes - 10, 0, true}),
+    testfiles::rowName<LostCase>);
+
+} // namespace

@@ -16,10 +16,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using copyrun::CopyRun;
 using copyrun::Entry;
@@ -104,6 +106,9 @@ struct ShareCase {
     std::vector<std::int64_t> sizes;
     bool existingTarget = false;
     Moment moment = Moment::None; // what the link does while the copy is held midway
+    // The drop loses the last writes the client had confirmed: the server's target holds
+    // its old content there again, as when they were still in flight.
+    bool lastWritesLost = false;
 };
 
 void PrintTo(const ShareCase& row, std::ostream* out) {
@@ -160,6 +165,15 @@ const std::vector<ShareCase> kCases = [] {
                         {6 * kMiB + 3},
                         false,
                         Moment::Hang});
+        // (smbnetfs carries a copy over a drop by itself.)
+        if (kind == RealShare::Kind::Sshfs)
+            rows.push_back({"sshfs existing target drops, last writes lost",
+                            kind,
+                            Side::Target,
+                            {6 * kMiB + 3},
+                            true,
+                            Moment::Drop,
+                            true});
         // (smbnetfs has no links: its naming is a rename.)
         if (kind == RealShare::Kind::Sshfs)
             rows.push_back({"sshfs naming's answer lost",
@@ -214,6 +228,20 @@ bool serverHoldsNewContent(const std::string& onDisk, const std::string& content
     const std::string now = readFile(onDisk);
     const auto count = static_cast<std::size_t>(bytes);
     return now.size() >= count && now.compare(0, count, content, 0, count) == 0;
+}
+
+// Puts the old content of the server's file back over its bytes from `from` to `to`, as if
+// the writes there had never arrived.
+bool loseWrites(const std::string& onDisk, const std::string& old, std::int64_t from,
+                std::int64_t to) {
+    if (from < 0 || to <= from)
+        return false;
+    const int fd = ::open(onDisk.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto count = static_cast<std::size_t>(to - from);
+    const bool written = ::pwrite(fd, old.data() + from, count, from) == ssize_t(count);
+    return ::close(fd) == 0 && written;
 }
 
 // What the first entry's second attempt shows after its first "error": where its progress
@@ -343,6 +371,11 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
                     },
                     std::chrono::seconds(30)));
             }
+            if (row.lastWritesLost) {
+                const std::int64_t shown = second.shownBeforeTheBreak;
+                EXPECT_TRUE(loseWrites(targetOnDisk + "/" + sizeName(0),
+                                       patternBytes(row.sizes[0] + kMiB, 99), shown - kMiB, shown));
+            }
             if (row.moment == Moment::Drop)
                 share_->dropLink();
             else
@@ -377,6 +410,11 @@ TEST_P(OnARealShare, EveryFileArrivesWholeAndNothingElseIsLeft) {
         row.share == Side::Target) {
         ASSERT_GE(share_->bytesReceived(), 0) << "the kernel does not count a socket's bytes";
         EXPECT_LE(received, total + total / 5) << "bytes the server received";
+    }
+    // The lost writes' place is found by reading back, not by beginning anew.
+    if (row.lastWritesLost) {
+        EXPECT_GE(second.kept, 0) << "the drop never broke the copy off";
+        EXPECT_FALSE(second.begunAnew);
     }
     if (row.moment == Moment::Drop && row.share == Side::Target && !row.existingTarget) {
         // Samba's client may carry the copy over the drop without a failure; sshfs fails it.

@@ -163,6 +163,11 @@ File openForReading(const std::string& path);
 // An existing file for reading and writing at its start; nothing is emptied or created.
 File openExistingForReadWrite(const std::string& path);
 
+// Whether `file` lies on a share (a network file system, FUSE) whose writes may be confirmed
+// before its server has them, so that a link that drops can lose the last ones: only a sync
+// proves what the server holds.
+bool writesCrossANetwork(const File& file);
+
 // Copies the content of `source` into a new file at `target`. The file is written where no
 // one sees it and gets the target's name only once it is complete, with the source's
 // permission bits and modification time; an entry that is under that name by then is never

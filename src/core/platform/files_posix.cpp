@@ -74,6 +74,29 @@ int openRetrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// Whether the file system of `fd` is one other computers write too, or one whose locks may
+// stay inside this machine: a network file system, or FUSE (sshfs, smbnetfs), whose server
+// may pass no lock requests on. There a lock taken and a mark missing say nothing of a copy
+// running elsewhere.
+bool sharedWithOtherComputers(int fd) {
+    constexpr long kShared[] = {0x65735546 /* FUSE */,
+                                0x6969 /* NFS */,
+                                0x517b /* smbfs */,
+                                static_cast<long>(0xff534d42) /* CIFS */,
+                                static_cast<long>(0xfe534d42) /* SMB2 */,
+                                0x01021997 /* 9p */,
+                                0x00c36400 /* Ceph */,
+                                0x5346414f /* AFS */};
+    struct statfs where;
+    if (::fstatfs(fd, &where) != 0)
+        return true;
+    for (const long type : kShared) {
+        if (static_cast<long>(where.f_type) == type)
+            return true;
+    }
+    return false;
+}
+
 bool sizeIsContentLength(const File& file) {
     // The kernel's own views, whose files report a size of their own making.
     constexpr long kMadeUpSizes[] = {0x62656572 /* sysfs */,      0x9fa0 /* proc */,
@@ -91,6 +114,10 @@ bool sizeIsContentLength(const File& file) {
 }
 
 } // namespace detail
+
+bool writesCrossANetwork(const File& file) {
+    return file.isOpen() && detail::sharedWithOtherComputers(file.handle());
+}
 
 namespace {
 

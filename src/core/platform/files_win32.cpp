@@ -424,6 +424,11 @@ struct KeptCopy::Partial {
 KeptCopy::KeptCopy() = default;
 KeptCopy::~KeptCopy() = default;
 
+// Not told here yet: a rewrite that lost writes on a Windows share begins anew, as before.
+bool writesCrossANetwork(const File&) {
+    return false;
+}
+
 bool File::flushToDisk() {
     if (injectedFailure(faults::Call::Sync))
         return false;

@@ -53,6 +53,37 @@ bool sourceUnchanged(const KeptCopy& kept, const CopyStart& now) {
     return kept.sourceAsCopied == now.sourceNow && kept.bytes <= now.sourceNow.size;
 }
 
+// Where `a` and `b` first differ between `from` and `to`, `to` when nowhere; -1 when a read
+// fails or ends early.
+std::int64_t firstDifference(File& a, File& b, std::int64_t from, std::int64_t to) {
+    std::vector<char> fromA(static_cast<std::size_t>(kResumeCheckBytes));
+    std::vector<char> fromB(fromA.size());
+    for (std::int64_t at = from; at < to; at += kResumeCheckBytes) {
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::int64_t>(kResumeCheckBytes, to - at));
+        if (a.readAt(at, fromA.data(), count) != count ||
+            b.readAt(at, fromB.data(), count) != count)
+            return -1;
+        const auto ends = std::mismatch(fromA.begin(), fromA.begin() + count, fromB.begin());
+        if (ends.first != fromA.begin() + count)
+            return at + (ends.first - fromA.begin());
+    }
+    return to;
+}
+
+// A rewrite in place whose last writes were lost at a drop: its content up to the synced
+// offset is on the server, and every byte after it that reads as the source's is right,
+// whether the rewrite or the old content put it there. It goes on from the first byte that
+// differs, -1 when nothing was synced or the bytes cannot be read.
+std::int64_t pastTheLostWrites(const KeptCopy& kept, const CopyStart& now) {
+    if (!kept.inPlace || kept.provenBytes < 0)
+        return -1;
+    const std::int64_t end = std::min(kept.bytes, now.written->identity().size);
+    if (kept.provenBytes > end)
+        return -1;
+    return firstDifference(*now.source, *now.written, kept.provenBytes, end);
+}
+
 } // namespace
 
 ResumePoint resumeOffset(const KeptCopy* kept, const CopyStart& now) {
@@ -65,12 +96,17 @@ ResumePoint resumeOffset(const KeptCopy* kept, const CopyStart& now) {
     }
     if (!writtenAsLeft(*kept, now))
         return point;
-    const std::int64_t held = heldBytes(*kept, now);
-    // A rewritten target that lost writes within its old length: from the start, though
-    // nothing of the source changed.
-    if (held < 0)
-        return point;
-    const bool same = keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace);
+    const std::int64_t byLength = heldBytes(*kept, now);
+    std::int64_t held = byLength;
+    bool same = held >= 0 && keptPartReadsTheSame(*now.source, *now.written, held, !now.inPlace);
+    if (!same) {
+        held = pastTheLostWrites(*kept, now);
+        // A rewritten target that lost writes within its old length and was never synced:
+        // from the start, though nothing of the source changed.
+        if (held < 0 && byLength < 0)
+            return point;
+        same = held >= 0 && keptPartReadsTheSame(*now.source, *now.written, held, false);
+    }
     point.sourceChanged = !same;
     const std::int64_t at = same ? held : 0;
     point.offset = now.source->seekTo(at) && now.written->seekTo(at) ? at : -1;

@@ -31,6 +31,10 @@ struct KeptCopy {
     // In place: the target's length before the rewrite began, -1 when not known. A target that
     // grew past it holds the new content up to its length, even where writes were lost.
     std::int64_t lengthBefore = -1;
+    // In place on a share that may lose its last writes with its link: the new content up to
+    // here was proven to be on the server by a sync; -1 where nothing was synced. Any byte
+    // after it that reads as the source's is right, whoever wrote it.
+    std::int64_t provenBytes = -1;
 
     // The system's half of a new target's unfinished file: kept open, and locked where it
     // has a name. Each backend says what it is.

@@ -21,4 +21,8 @@ int closeIgnoringInterrupts(int fd);
 // The folder part of a path: the text before its last separator, "." when it has none.
 std::string folderOf(const std::string& path);
 
+// Whether the file system of `fd` is one other computers write too, or one whose locks may
+// stay inside this machine: a network file system or FUSE (sshfs, smbnetfs).
+bool sharedWithOtherComputers(int fd);
+
 } // namespace platform::detail

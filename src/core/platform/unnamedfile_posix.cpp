@@ -184,29 +184,6 @@ void forgetOwnHiddenFile(const std::string& path) {
     ownHiddenFiles.erase(path);
 }
 
-// Whether the file system of `fd` is one other computers write too, or one whose locks may
-// stay inside this machine: a network file system, or FUSE (sshfs, smbnetfs), whose server
-// may pass no lock requests on. There a lock taken and a mark missing say nothing of a copy
-// running elsewhere.
-bool sharedWithOtherComputers(int fd) {
-    constexpr long kShared[] = {0x65735546 /* FUSE */,
-                                0x6969 /* NFS */,
-                                0x517b /* smbfs */,
-                                static_cast<long>(0xff534d42) /* CIFS */,
-                                static_cast<long>(0xfe534d42) /* SMB2 */,
-                                0x01021997 /* 9p */,
-                                0x00c36400 /* Ceph */,
-                                0x5346414f /* AFS */};
-    struct statfs where;
-    if (::fstatfs(fd, &where) != 0)
-        return true;
-    for (const long type : kShared) {
-        if (static_cast<long>(where.f_type) == type)
-            return true;
-    }
-    return false;
-}
-
 // A live copy writes to its hidden file all the time; one left alone for a day is abandoned.
 bool untouchedForADay(const struct stat& st) {
     constexpr time_t kDay = 24 * 60 * 60;
